@@ -1,0 +1,47 @@
+# The two commands of the README, and a few more for developers.
+#   make run    set up, build (Release) and start the program
+#   make test   set up, build and run every test
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+APP ?= mosaic-window
+ARGS ?=
+CMAKE_FLAGS ?=
+
+# The environment every test relies on (CTest sets it too, per test).
+TEST_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=2
+
+.PHONY: setup configure build run test bench asan tsan clean
+
+setup:
+	@tools/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(APP)
+	$(BUILD_DIR)/bin/$(APP) $(ARGS)
+
+test: build
+	cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
+
+bench: setup
+	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DMOSAIC_TESTS=OFF -DMOSAIC_BENCH=ON >/dev/null
+	cmake --build $(BUILD_DIR)-bench -j $(JOBS)
+
+# Sanitizer builds of the tests, each in its own folder.
+asan: setup
+	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSAIC_ASAN=ON >/dev/null
+	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
+	cd $(BUILD_DIR)-asan && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
+
+tsan: setup
+	cmake -S . -B $(BUILD_DIR)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSAIC_TSAN=ON >/dev/null
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
+	cd $(BUILD_DIR)-tsan && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
+
+clean:
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-tsan

@@ -1,0 +1,12 @@
+# Sanitizer builds: one option each; they apply to every target of the build.
+if(MOSAIC_ASAN AND MOSAIC_TSAN)
+  message(FATAL_ERROR "MOSAIC_ASAN and MOSAIC_TSAN cannot be combined")
+endif()
+if(MOSAIC_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(MOSAIC_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

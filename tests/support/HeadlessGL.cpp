@@ -1,0 +1,65 @@
+// Headless GL fixture shared by rendering tests.
+#include "support/HeadlessGL.h"
+
+#include "kit/PngWriter.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+
+namespace testsupport {
+
+kit::GLSurface* headlessSurface(int width, int height) {
+    static std::unique_ptr<kit::GLSurface> surface = [&] {
+        kit::GLSurfaceOptions options;
+        options.title = "test";
+        options.width = width;
+        options.height = height;
+        options.visible = false;
+        return kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
+    }();
+    return surface.get();
+}
+
+Rgba readPixel(int x, int y) {
+    std::uint8_t p[4] = {0, 0, 0, 0};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+    return Rgba{p[0], p[1], p[2], p[3]};
+}
+
+bool nearlyEqual(const Rgba& a, const Rgba& b, int tolerance) {
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+std::string saveFrameForTest(const std::string& suffix) {
+    kit::GLSurface* s = headlessSurface();
+    if (!s) {
+        return {};
+    }
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "frame";
+    std::string path = std::string(MOSAIC_TEST_OUTPUT_DIR) + "/" + name + suffix + ".png";
+    auto pixels = s->readFrame();
+    if (pixels.empty() || !kit::writePng(path, pixels.data(), s->drawableWidth(), s->drawableHeight())) {
+        return {};
+    }
+    return path;
+}
+
+void HeadlessGLTest::SetUp() {
+    surface = headlessSurface();
+    if (!surface) {
+        GTEST_SKIP() << "no GL ES 2 context on this machine";
+    }
+    ASSERT_TRUE(surface->makeCurrent());
+}
+
+std::ostream& operator<<(std::ostream& os, const Rgba& c) {
+    return os << "rgba(" << int(c.r) << "," << int(c.g) << "," << int(c.b) << "," << int(c.a) << ")";
+}
+
+}  // namespace testsupport
