@@ -1,0 +1,57 @@
+// mosaic::log: formats into a buffer that grows until the whole message fits.
+#include "core/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace mosaic {
+
+namespace {
+
+constexpr int kFirstBufferSize = 16384;
+// A formatter that keeps failing (a broken format, a wide character it cannot
+// convert) must not make the log loop for ever.
+constexpr int kMaxFormatAttempts = 8;
+
+}  // namespace
+
+void log(const char* format, ...) {
+    int size = kFirstBufferSize;
+    char* buffer = nullptr;
+    int length = -1;
+    for (int attempt = 0; attempt < kMaxFormatAttempts; ++attempt) {
+        char* grown = static_cast<char*>(std::realloc(buffer, static_cast<size_t>(size)));
+        if (!grown) {
+            std::free(buffer);
+            return;
+        }
+        buffer = grown;
+        va_list args;
+        va_start(args, format);
+        length = std::vsnprintf(buffer, static_cast<size_t>(size - 3), format, args);
+        va_end(args);
+        if (length < 0) {
+            size *= 2;
+            continue;
+        }
+        if (length >= size - 3) {
+            // Room for the text, the newline and the terminator.
+            size = length + 3;
+            continue;
+        }
+        break;
+    }
+    if (length < 0 || length >= size - 3) {
+        std::free(buffer);
+        return;
+    }
+    buffer[length] = '\n';
+    buffer[length + 1] = '\0';
+    std::fputs(buffer, stdout);
+    std::fflush(stdout);
+    std::free(buffer);
+}
+
+}  // namespace mosaic
