@@ -30,20 +30,23 @@ void log(const char* format, ...) {
         buffer = grown;
         va_list args;
         va_start(args, format);
-        length = std::vsnprintf(buffer, static_cast<size_t>(size - 3), format, args);
+        // One byte stays free for the newline; vsnprintf keeps one for the
+        // terminator.
+        length = std::vsnprintf(buffer, static_cast<size_t>(size - 1), format, args);
         va_end(args);
         if (length < 0) {
             size *= 2;
             continue;
         }
-        if (length >= size - 3) {
-            // Room for the text, the newline and the terminator.
-            size = length + 3;
+        if (length >= size - 2) {
+            // Cut short: make room for the whole text, the newline and the
+            // terminator, and format again.
+            size = length + 2;
             continue;
         }
         break;
     }
-    if (length < 0 || length >= size - 3) {
+    if (length < 0 || length >= size - 2) {
         std::free(buffer);
         return;
     }
