@@ -38,7 +38,7 @@ void log(const char* format, ...) {
             size *= 2;
             continue;
         }
-        if (length >= size - 2) {
+        if (length > size - 2) {
             // Cut short: make room for the whole text, the newline and the
             // terminator, and format again.
             size = length + 2;
@@ -46,7 +46,7 @@ void log(const char* format, ...) {
         }
         break;
     }
-    if (length < 0 || length >= size - 2) {
+    if (length < 0 || length > size - 2) {
         std::free(buffer);
         return;
     }
