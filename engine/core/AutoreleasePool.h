@@ -15,7 +15,7 @@ public:
     // Pushes itself onto the pool stack and becomes the current pool for as
     // long as it lives.
     explicit AutoreleasePool(const std::string& name);
-    // Clears, then pops itself: pools die in the reverse order of creation.
+    // Clears, then leaves the stack; pools normally die newest first.
     ~AutoreleasePool();
 
     AutoreleasePool(const AutoreleasePool&) = delete;
@@ -54,7 +54,7 @@ private:
     AutoreleasePoolStack& operator=(const AutoreleasePoolStack&) = delete;
 
     void push(AutoreleasePool* pool);
-    void pop();
+    void pop(AutoreleasePool* pool);
 
     std::vector<AutoreleasePool*> _releasePoolStack;
 };

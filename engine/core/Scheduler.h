@@ -175,10 +175,8 @@ private:
     template <class Match>
     void unscheduleTimer(void* target, Match matches);
     void removeTimerEntry(SchedulerTimerHashEntry* entry);
-    void appendUpdateIn(SchedulerUpdateEntry** list, const SchedulerCallback& callback,
-                        void* target, bool paused);
-    void priorityIn(SchedulerUpdateEntry** list, const SchedulerCallback& callback, void* target,
-                    int priority, bool paused);
+    void insertUpdateEntry(SchedulerUpdateEntry** list, const SchedulerCallback& callback,
+                           void* target, int priority, bool paused);
     void runUpdateList(SchedulerUpdateEntry* list, float dt);
     void runTimers(float dt);
     void runQueuedFunctions();

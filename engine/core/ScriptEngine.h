@@ -102,8 +102,8 @@ public:
     // Installs an engine (taking ownership), deleting the previous one.
     void setScriptEngine(ScriptEngine* engine);
 
-    // The four senders assume an installed engine: callers check the script
-    // type the object recorded, which is nonzero only when one was installed.
+    // Callers send only for objects whose recorded script type is nonzero;
+    // with no engine installed the senders answer false.
 
     // For type 2 nodes: offered first; a pending inside-call flag is consumed
     // instead of sending.
