@@ -1,0 +1,210 @@
+// The process-wide director: owns the scheduler, the action manager, the event
+// dispatcher, the renderer, the texture cache and the console; keeps the scene
+// stack and the running scene; runs one frame per display-link call and keeps
+// the model-view, projection and texture matrix stacks.
+// Engine thread only (the thread that last started the frame timer).
+#pragma once
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Mat4.h"
+#include "core/Ref.h"
+#include "core/Vec2.h"
+#include "core/Vector.h"
+
+namespace mosaic {
+
+class ActionManager;
+class Console;
+class EventCustom;
+class EventDispatcher;
+class GLView;
+class LabelAtlas;
+class Node;
+class Renderer;
+class Scene;
+class Scheduler;
+class TextureCache;
+
+class Director : public Ref {
+public:
+    // Names of the custom events the director dispatches; all but the reset
+    // event carry the director as user data.
+    static const char* const EVENT_PROJECTION_CHANGED;     // "director_projection_changed"
+    static const char* const EVENT_BEFORE_SET_NEXT_SCENE;  // "director_before_set_next_scene"
+    static const char* const EVENT_AFTER_SET_NEXT_SCENE;   // "director_after_set_next_scene"
+    static const char* const EVENT_AFTER_DRAW;             // "director_after_draw"
+    static const char* const EVENT_BEFORE_DRAW;            // "director_before_draw"
+    static const char* const EVENT_AFTER_VISIT;            // "director_after_visit"
+    static const char* const EVENT_BEFORE_UPDATE;          // "director_before_update"
+    static const char* const EVENT_AFTER_UPDATE;           // "director_after_update"
+    static const char* const EVENT_RESET;                  // "director_reset"
+
+    // Kinds of matrix stack. Any other value given to the matrix operations
+    // is ignored by the writers and read as MODELVIEW by getMatrix.
+    enum class MatrixStackType : int { MODELVIEW = 0, PROJECTION = 1, TEXTURE = 2 };
+
+    enum class Projection : int { TWO_D = 0, THREE_D = 1, CUSTOM = 2 };
+
+    // Creates the director (constructor, then init) on first use; never null.
+    static Director* getInstance();
+
+    Director();
+    ~Director() override;
+
+    bool init();
+    // Reads the "mosaic.x.*" configuration keys.
+    void applyConfiguration();
+
+    // --- Configuration ---
+    void setGLView(GLView* view);
+    GLView* getGLView() const { return _glView; }
+    void setContentScaleFactor(float factor);
+    float getContentScaleFactor() const { return _contentScaleFactor; }
+    void setDisplayStats(bool displayStats) { _displayStats = displayStats; }
+    bool isDisplayStats() const { return _displayStats; }
+    // The old overlay node leaves the stage and is released; the new one is
+    // retained and enters.
+    void setOverlayNode(Node* node);
+    Node* getOverlayNode() const { return _overlayNode; }
+    void setProjection(Projection projection);
+    Projection getProjection() const { return _projection; }
+
+    // --- Frame timing ---
+    // The display link's entry: the delta it supplies replaces the clock.
+    void runFrameWithDelta(float dt);
+    void runFrame();
+    void drawFrame();
+    void startFrameTimer();
+    void stopFrameTimer();
+    bool isAnimationInvalid() const { return _animationInvalid; }
+    void setAnimationInterval(float seconds);
+    float getAnimationInterval() const { return _animationInterval; }
+    void pause();
+    void resume();
+    bool isPaused() const { return _paused; }
+    float getDeltaTime() const { return _deltaTime; }
+    float getFrameRate() const { return _frameRate; }
+    unsigned int getTotalFrames() const { return _totalFrames; }
+    float getSecondsPerFrame() const { return _secondsPerFrame; }
+    std::thread::id getEngineThreadId() const { return _engineThread; }
+
+    // --- Scenes ---
+    void startWithScene(Scene* scene);
+    void pushScene(Scene* scene);
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return _runningScene; }
+    Scene* getNextScene() const { return _nextScene; }
+    bool isSendCleanupToScene() const { return _sendCleanupToScene; }
+    const Vector<Scene*>& getSceneStack() const { return _sceneStack; }
+    // Runs at the start of a drawn frame when a scene is pending.
+    void switchToNextScene();
+
+    // --- Matrices ---
+    void pushMatrix(MatrixStackType type);
+    void popMatrix(MatrixStackType type);
+    void loadIdentityMatrix(MatrixStackType type);
+    void loadMatrix(MatrixStackType type, const Mat4& mat);
+    void multiplyMatrix(MatrixStackType type, const Mat4& mat);
+    const Mat4& getMatrix(MatrixStackType type) const;
+    void pushProjectionMatrix(size_t index);
+    void popProjectionMatrix(size_t index);
+    void loadProjectionIdentityMatrix(size_t index);
+    void loadProjectionMatrix(const Mat4& mat, size_t index);
+    void multiplyProjectionMatrix(const Mat4& mat, size_t index);
+    const Mat4& getProjectionMatrix(size_t index) const;
+    size_t getProjectionStackCount() const { return _projectionStacks.size(); }
+    void resetMatrixStacks();
+
+    // --- Sizes and coordinates ---
+    const Size& getWindowSize() const { return _windowSize; }
+    Size getWindowSizeInPixels() const;
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    float getEyeDistance() const;
+    // A point in view coordinates (origin top left, y down) to GL coordinates.
+    Vec2 convertToGL(const Vec2& point) const;
+
+    // --- Owned services ---
+    Scheduler* getScheduler() const { return _scheduler; }
+    ActionManager* getActionManager() const { return _actionManager; }
+    EventDispatcher* getEventDispatcher() const { return _eventDispatcher; }
+    Renderer* getRenderer() const { return _renderer; }
+    TextureCache* getTextureCache() const { return _textureCache; }
+    Console* getConsole() const { return _console; }
+
+    // --- Ending ---
+    void requestEnd() { _purgeRequested = true; }
+    // Resets everything, ends the view and destroys the director.
+    void tearDown();
+    void shutdownNow();
+
+protected:
+    void computeDeltaTime();
+    void updateStatsLabels();
+    void buildStatsLabels();
+    std::vector<Mat4>* stackFor(MatrixStackType type);
+
+    bool _purgeRequested = false;
+    // Each stack's top is its last element.
+    std::vector<Mat4> _modelViewStack;
+    std::vector<std::vector<Mat4>> _projectionStacks;
+    std::vector<Mat4> _textureStack;
+
+    Scheduler* _scheduler = nullptr;
+    ActionManager* _actionManager = nullptr;
+    EventDispatcher* _eventDispatcher = nullptr;
+    EventCustom* _eventProjectionChanged = nullptr;
+    EventCustom* _eventBeforeDraw = nullptr;
+    EventCustom* _eventAfterDraw = nullptr;
+    EventCustom* _eventAfterVisit = nullptr;
+    EventCustom* _eventBeforeUpdate = nullptr;
+    EventCustom* _eventAfterUpdate = nullptr;
+    EventCustom* _eventReset = nullptr;
+    EventCustom* _eventBeforeSetNextScene = nullptr;
+    EventCustom* _eventAfterSetNextScene = nullptr;
+
+    float _deltaTime = 0.0f;
+    bool _deltaSupplied = false;
+
+    GLView* _glView = nullptr;
+    TextureCache* _textureCache = nullptr;
+
+    float _animationInterval = 1.0f / 60.0f;
+    float _savedAnimationInterval = 1.0f / 60.0f;
+
+    bool _displayStats = false;
+    float _statsTime = 0.0f;
+    float _frameRate = 0.0f;
+    LabelAtlas* _fpsLabel = nullptr;
+    LabelAtlas* _callsLabel = nullptr;
+    LabelAtlas* _verticesLabel = nullptr;
+
+    bool _paused = false;
+    unsigned int _totalFrames = 0;
+    unsigned int _statsFrames = 0;
+    float _secondsPerFrame = 1.0f;
+
+    Scene* _runningScene = nullptr;
+    // Held by the scene stack, not by this field.
+    Scene* _nextScene = nullptr;
+    bool _sendCleanupToScene = false;
+    Vector<Scene*> _sceneStack;
+
+    std::chrono::steady_clock::time_point _lastUpdate;
+    bool _nextDeltaZero = false;
+    Projection _projection = Projection::THREE_D;
+    Size _windowSize;
+    float _contentScaleFactor = 1.0f;
+    Node* _overlayNode = nullptr;
+    Renderer* _renderer = nullptr;
+    Console* _console = nullptr;
+    bool _statsLabelsStale = true;
+    std::thread::id _engineThread;
+    bool _animationInvalid = false;
+};
+
+}  // namespace mosaic
