@@ -1,0 +1,279 @@
+// The OpenAL back end: sources, caches, players and the retiring timer.
+#include "audio/ios/AudioEngineImpl.h"
+
+#include <new>
+
+#include "audio/AudioEngine.h"
+#include "audio/ios/AudioDecoder.h"
+#include "audio/ios/AudioEngineSessionHandler.h"
+#include "audio/ios/AudioLog.h"
+#include "core/Director.h"
+#include "core/Scheduler.h"
+#include "platform/FileUtils.h"
+
+#define AUDIO_LOG_TAG "AudioEngineImpl.cpp"
+
+namespace mosaic {
+namespace experimental {
+
+namespace {
+
+// OpenAL's buffers-processed notification kind.
+constexpr ALuint kBuffersProcessedNotification = 0x1016;
+
+using SourceAddNotificationProc = ALenum (*)(ALuint source, ALuint notificationID,
+                                             void (*callback)(ALuint, ALuint, void*),
+                                             void* userData);
+
+ALCdevice* s_ALDevice = nullptr;
+ALCcontext* s_ALContext = nullptr;
+AudioEngineImpl* s_instance = nullptr;
+SourceAddNotificationProc s_sourceAddNotification = nullptr;
+bool s_sourceAddNotificationLookedUp = false;
+
+}  // namespace
+
+AudioEngineImpl::AudioEngineImpl() { s_instance = this; }
+
+AudioEngineImpl::~AudioEngineImpl() {
+    if (_scheduler) {
+        _scheduler->unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this);
+    }
+
+    // Players go before the caches they play: each waits for a start in
+    // progress and joins its streaming thread, so nothing touches a cache or
+    // a source after it is gone.
+    std::unordered_map<int, AudioPlayer*> players;
+    {
+        std::lock_guard<std::mutex> lock(_threadMutex);
+        players.swap(_audioPlayers);
+    }
+    for (auto& entry : players) {
+        _unusedSourcesPool.push_back(entry.second->getSource());
+        delete entry.second;
+    }
+
+    if (s_ALContext) {
+        if (_sourcesGenerated) alDeleteSources(kMaxAudioSources, _alSources);
+        _audioCaches.clear();
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(s_ALContext);
+        s_ALContext = nullptr;
+    }
+    if (s_ALDevice) {
+        alcCloseDevice(s_ALDevice);
+        s_ALDevice = nullptr;
+    }
+    delete _sessionHandler;
+    _sessionHandler = nullptr;
+    if (s_instance == this) s_instance = nullptr;
+}
+
+ALCcontext* AudioEngineImpl::getContext() { return s_ALContext; }
+
+bool AudioEngineImpl::init() {
+    _sessionHandler = new (std::nothrow) AudioEngineSessionHandler();
+
+    s_ALDevice = alcOpenDevice(nullptr);
+    if (!s_ALDevice) {
+        ALOGE("%s: cannot open the OpenAL device", __PRETTY_FUNCTION__);
+        return false;
+    }
+    s_ALContext = alcCreateContext(s_ALDevice, nullptr);
+    if (!s_ALContext) {
+        ALOGE("%s: cannot create the OpenAL context", __PRETTY_FUNCTION__);
+        return false;
+    }
+    alcMakeContextCurrent(s_ALContext);
+
+    alGetError();
+    alGenSources(kMaxAudioSources, _alSources);
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        ALOGE("%s:generating sources failed! error = %x", __PRETTY_FUNCTION__, error);
+        return false;
+    }
+    _sourcesGenerated = true;
+
+    if (!s_sourceAddNotificationLookedUp) {
+        s_sourceAddNotificationLookedUp = true;
+        s_sourceAddNotification = reinterpret_cast<SourceAddNotificationProc>(
+            alcGetProcAddress(nullptr, "alSourceAddNotification"));
+    }
+    for (ALuint source : _alSources) {
+        _unusedSourcesPool.push_back(source);
+        if (s_sourceAddNotification) {
+            s_sourceAddNotification(source, kBuffersProcessedNotification,
+                                    &AudioEngineImpl::onSourceNotification, nullptr);
+        }
+    }
+
+    // Some OpenAL implementations set up their buffer bookkeeping on the
+    // first generation; do it here, before any worker thread generates.
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alDeleteBuffers(1, &buffer);
+    alGetError();
+
+    _scheduler = Director::getInstance()->getScheduler();
+    ALOGI("OpenAL was initialized successfully!");
+    return true;
+}
+
+AudioCache* AudioEngineImpl::preload(const std::string& filePath,
+                                     const std::function<void(bool)>& callback) {
+    AudioCache* cache = nullptr;
+    auto found = _audioCaches.find(filePath);
+    if (found == _audioCaches.end()) {
+        cache = &_audioCaches.try_emplace(filePath).first->second;
+        cache->setFullPath(FileUtils::getInstance()->resolveFullPath(filePath));
+        cache->_scheduler = _scheduler;
+        // The ticket settles the cache even when the task is dropped unrun.
+        auto ticket = std::make_shared<AudioCache::TaskTicket>(cache);
+        AudioEngine::postTask([ticket] { ticket->run(); });
+    } else {
+        cache = &found->second;
+    }
+    if (callback) cache->addLoadCallback(callback);
+    return cache;
+}
+
+const AudioCache* AudioEngineImpl::findCache(const std::string& filePath) const {
+    auto found = _audioCaches.find(filePath);
+    return found == _audioCaches.end() ? nullptr : &found->second;
+}
+
+int AudioEngineImpl::play(const std::string& filePath, bool loop, float volume) {
+    if (!s_ALDevice) return AudioEngine::INVALID_AUDIO_ID;
+
+    // A file that cannot be decoded gives no id: a known failure at once, an
+    // unknown file after a look at its header (decoding itself stays on the
+    // workers).
+    auto known = _audioCaches.find(filePath);
+    if (known != _audioCaches.end()) {
+        if (known->second.getState() == AudioCache::State::FAILED) {
+            ALOGE("%s: %s cannot be decoded", __PRETTY_FUNCTION__, filePath.c_str());
+            return AudioEngine::INVALID_AUDIO_ID;
+        }
+    } else {
+        AudioDecoder probe;
+        if (!probe.openFile(FileUtils::getInstance()->resolveFullPath(filePath).c_str())) {
+            ALOGE("%s: %s cannot be decoded", __PRETTY_FUNCTION__, filePath.c_str());
+            return AudioEngine::INVALID_AUDIO_ID;
+        }
+    }
+
+    if (_unusedSourcesPool.empty()) return AudioEngine::INVALID_AUDIO_ID;
+    ALuint source = _unusedSourcesPool.front();
+
+    AudioPlayer* player = new (std::nothrow) AudioPlayer();
+    if (!player) return AudioEngine::INVALID_AUDIO_ID;
+    _unusedSourcesPool.pop_front();
+    player->_alSource = source;
+    player->_loop = loop;
+    player->_volume = volume;
+
+    AudioCache* cache = preload(filePath, nullptr);
+    player->_audioCache = cache;
+
+    const int audioID = _currentAudioID;
+    {
+        std::lock_guard<std::mutex> lock(_threadMutex);
+        _audioPlayers.emplace(audioID, player);
+    }
+    cache->addPlayCallback([this, cache, audioID] { _play2d(cache, audioID); });
+
+    if (_lazyInitLoop) {
+        _lazyInitLoop = false;
+        _scheduler->scheduleSelectorForever(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update),
+                                            this, kUpdateInterval, false);
+    }
+    ++_currentAudioID;
+    return audioID;
+}
+
+void AudioEngineImpl::_play2d(AudioCache* cache, int audioID) {
+    if (cache->isDestroyed() || cache->getState() != AudioCache::State::READY) {
+        ALOGD("AudioEngineImpl::_play2d, cache was destroyed or not ready!");
+        std::lock_guard<std::mutex> lock(_threadMutex);
+        auto found = _audioPlayers.find(audioID);
+        if (found != _audioPlayers.end()) found->second->_removeByAudioEngine = true;
+        return;
+    }
+    std::lock_guard<std::mutex> lock(_threadMutex);
+    auto found = _audioPlayers.find(audioID);
+    if (found == _audioPlayers.end()) return;
+    if (found->second->play2d()) {
+        _scheduler->runOnEngineThread([audioID] { AudioEngine::markInstancePlaying(audioID); });
+    }
+}
+
+bool AudioEngineImpl::pause(int audioID) {
+    auto found = _audioPlayers.find(audioID);
+    if (found == _audioPlayers.end()) return false;
+    alGetError();
+    alSourcePause(found->second->_alSource);
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        ALOGE("%s: audio id = %d, error = %x", __PRETTY_FUNCTION__, audioID, error);
+        return false;
+    }
+    return true;
+}
+
+bool AudioEngineImpl::resume(int audioID) {
+    auto found = _audioPlayers.find(audioID);
+    if (found == _audioPlayers.end()) return false;
+    alGetError();
+    alSourcePlay(found->second->_alSource);
+    ALenum error = alGetError();
+    if (error != AL_NO_ERROR) {
+        ALOGE("%s: audio id = %d, error = %x", __PRETTY_FUNCTION__, audioID, error);
+        return false;
+    }
+    return true;
+}
+
+void AudioEngineImpl::update(float /*dt*/) {
+    for (auto it = _audioPlayers.begin(); it != _audioPlayers.end();) {
+        const int audioID = it->first;
+        AudioPlayer* player = it->second;
+        // Ready is read before the state: a recycled source still reports
+        // the stop of its previous sound until the start path plays it, and
+        // ready is only set after that.
+        const bool ready = player->isReady();
+        ALint state = 0;
+        alGetSourcei(player->_alSource, AL_SOURCE_STATE, &state);
+        if (player->isRemovalRequested() || (ready && state == AL_STOPPED)) {
+            AudioEngine::removeInstance(audioID);
+            {
+                std::lock_guard<std::mutex> lock(_threadMutex);
+                it = _audioPlayers.erase(it);
+            }
+            ALuint source = player->_alSource;
+            delete player;
+            _unusedSourcesPool.push_back(source);
+        } else {
+            ++it;
+        }
+    }
+    if (_audioPlayers.empty()) {
+        _lazyInitLoop = true;
+        _scheduler->unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this);
+    }
+}
+
+void AudioEngineImpl::onSourceNotification(ALuint source, ALuint notificationID,
+                                           void* /*userData*/) {
+    if (notificationID != kBuffersProcessedNotification || !s_instance) return;
+    std::lock_guard<std::mutex> lock(s_instance->_threadMutex);
+    for (auto& entry : s_instance->_audioPlayers) {
+        AudioPlayer* player = entry.second;
+        if (player->_alSource == source && player->_streamingSource) {
+            player->wakeStreamingThread();
+        }
+    }
+}
+
+}  // namespace experimental
+}  // namespace mosaic

@@ -1,0 +1,80 @@
+// The OpenAL back end of AudioEngine: the device and context, a fixed pool of
+// 24 sources, one AudioCache per sound file and one AudioPlayer per live
+// audio id; players that have finished or failed are retired by a timer on
+// the engine thread. Threading: engine thread, except the start path (run on
+// an audio worker right after decoding) and onSourceNotification (the
+// library's thread); both look players up under the back end's mutex.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "audio/ios/AudioCache.h"
+#include "audio/ios/AudioPlayer.h"
+#include "core/Ref.h"
+
+namespace mosaic {
+
+class Scheduler;
+
+namespace experimental {
+
+class AudioEngineSessionHandler;
+
+class AudioEngineImpl : public Ref {
+public:
+    static constexpr int kMaxAudioSources = 24;
+    // Seconds between two retiring passes.
+    static constexpr float kUpdateInterval = 0.05f;
+
+    AudioEngineImpl();
+    ~AudioEngineImpl() override;
+
+    bool init();
+    // Never null.
+    AudioCache* preload(const std::string& filePath, const std::function<void(bool)>& callback);
+    // volume is already clamped into [0, 1]. -1 when refused.
+    int play(const std::string& filePath, bool loop, float volume);
+    bool pause(int audioID);
+    bool resume(int audioID);
+    void update(float dt);
+
+    // The start path: registered with the cache by play.
+    void _play2d(AudioCache* cache, int audioID);
+
+    static void onSourceNotification(ALuint source, ALuint notificationID, void* userData);
+
+    // The process-wide OpenAL context, for the session handler.
+    static ALCcontext* getContext();
+
+    // For diagnostics and tests.
+    int getFreeSourceCount() const { return static_cast<int>(_unusedSourcesPool.size()); }
+    int getPlayerCount() const { return static_cast<int>(_audioPlayers.size()); }
+    const AudioCache* findCache(const std::string& filePath) const;
+
+private:
+    ALuint _alSources[kMaxAudioSources] = {};
+    bool _sourcesGenerated = false;
+    std::list<ALuint> _unusedSourcesPool;
+
+    // Held by value: an entry's address stays valid while the map holds it.
+    std::unordered_map<std::string, AudioCache> _audioCaches;
+    std::unordered_map<int, AudioPlayer*> _audioPlayers;
+    // Guards insertion into and removal from the players map, and the
+    // lookups other threads make; the engine thread reads it without.
+    std::mutex _threadMutex;
+
+    bool _lazyInitLoop = true;
+    int _currentAudioID = 0;
+    Scheduler* _scheduler = nullptr;
+    AudioEngineSessionHandler* _sessionHandler = nullptr;
+};
+
+}  // namespace experimental
+}  // namespace mosaic

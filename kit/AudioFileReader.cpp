@@ -1,0 +1,73 @@
+// libsndfile back end of kit::AudioFileReader.
+#include "kit/AudioFileReader.h"
+
+#include <sndfile.h>
+
+namespace kit {
+
+AudioFileReader::~AudioFileReader() { close(); }
+
+bool AudioFileReader::open(const std::string& path) {
+    close();
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        _errorCode = sf_error(nullptr);
+        _errorText = sf_strerror(nullptr);
+        if (_errorCode == 0) _errorCode = SF_ERR_UNRECOGNISED_FORMAT;
+        return false;
+    }
+    if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) {
+        sf_close(file);
+        _errorCode = SF_ERR_MALFORMED_FILE;
+        _errorText = "invalid channel count, sample rate or length";
+        return false;
+    }
+    // Float and double files are scaled to the full 16-bit range instead of
+    // being clipped to -1..1.
+    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
+    _file = file;
+    _frames = info.frames;
+    _channels = info.channels;
+    _sampleRate = info.samplerate;
+    _errorCode = 0;
+    _errorText.clear();
+    return true;
+}
+
+void AudioFileReader::close() {
+    if (_file) sf_close(static_cast<SNDFILE*>(_file));
+    _file = nullptr;
+    _frames = 0;
+    _channels = 0;
+    _sampleRate = 0;
+}
+
+std::int64_t AudioFileReader::readFrames(std::int16_t* destination, std::int64_t count) {
+    if (count == 0) return 0;
+    if (!_file || !destination || count < 0) return -1;
+    SNDFILE* file = static_cast<SNDFILE*>(_file);
+    sf_count_t read = sf_readf_short(file, destination, count);
+    if (read < 0 || (read == 0 && sf_error(file) != SF_ERR_NO_ERROR)) {
+        recordError();
+        return -1;
+    }
+    return read;
+}
+
+bool AudioFileReader::seek(std::int64_t frame) {
+    if (!_file || frame < 0) return false;
+    if (sf_seek(static_cast<SNDFILE*>(_file), frame, SEEK_SET) < 0) {
+        recordError();
+        return false;
+    }
+    return true;
+}
+
+void AudioFileReader::recordError() {
+    SNDFILE* file = static_cast<SNDFILE*>(_file);
+    _errorCode = sf_error(file);
+    _errorText = sf_strerror(file);
+}
+
+}  // namespace kit
