@@ -23,9 +23,6 @@ bool AudioFileReader::open(const std::string& path) {
         _errorText = "invalid channel count, sample rate or length";
         return false;
     }
-    // Float and double files are scaled to the full 16-bit range instead of
-    // being clipped to -1..1.
-    sf_command(file, SFC_SET_SCALE_FLOAT_INT_READ, nullptr, SF_TRUE);
     _file = file;
     _frames = info.frames;
     _channels = info.channels;
