@@ -353,9 +353,6 @@ protected:
     void detachChild(Node* child, size_t index, bool cleanup);
     void updateRotationQuat();
     void updateRotation3D();
-    // True when a callback asked to stop.
-    bool matchChildrenByName(const std::string& name, const std::function<bool(Node*)>& callback) const;
-    bool findChildrenRecursive(const std::string& name, const std::function<bool(Node*)>& callback) const;
     bool sendScriptNodeEventFirst(int code);
     void sendScriptNodeEventAfter(int code);
 
