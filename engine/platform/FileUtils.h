@@ -175,6 +175,11 @@ protected:
     virtual void processValueMap(ValueMap& map) const;
     virtual void processValueVector(ValueVector& vec) const;
 
+    // True when a relative name stays inside the folder it is looked up in:
+    // not absolute, and no ".." climbs above its start. Names from files
+    // (the lookup dictionary, a font's page list) must pass it.
+    static bool staysInsideFolder(const std::string& name);
+
     // Guards every member below; recursive because the hooks that run under
     // it call back into resolution.
     mutable std::recursive_mutex _mutex;

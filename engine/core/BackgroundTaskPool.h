@@ -1,0 +1,69 @@
+// Runs work off the engine thread: one worker thread per task type, so tasks
+// of one type run one at a time in push order while types run in parallel.
+// After a task, its completion runs on the engine thread through the
+// scheduler's queue (the director must exist). pushTask is safe from any
+// thread; getInstance and destroyInstance belong to the engine thread.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace mosaic {
+
+class BackgroundTaskPool {
+public:
+    using Task = std::function<void()>;
+    using Completion = std::function<void(void*)>;
+
+    // Task types index the workers. The file operations use the first.
+    static constexpr int FILE_OPERATIONS = 0;
+    static constexpr int TYPE_COUNT = 3;
+
+    static BackgroundTaskPool* getInstance();
+    // Stops the workers: queued tasks are dropped with their completions, a
+    // running task finishes first (this call waits for it).
+    static void destroyInstance();
+
+    // Queues task on the worker of taskType; afterwards completion(param)
+    // runs on the engine thread. An empty task or completion is skipped. A
+    // push to a stopping worker, or of an unknown type, is dropped.
+    void pushTask(int taskType, Completion completion, void* completionParam, Task task);
+
+private:
+    class Worker {
+    public:
+        Worker();
+        ~Worker();
+        Worker(const Worker&) = delete;
+        Worker& operator=(const Worker&) = delete;
+
+        void push(Completion completion, void* completionParam, Task task);
+
+    private:
+        struct CompletionRecord {
+            Completion callback;
+            void* param = nullptr;
+        };
+
+        void run();
+
+        std::thread _thread;
+        std::deque<Task> _tasks;
+        std::deque<CompletionRecord> _completions;  // one per task, same order
+        std::mutex _mutex;                          // guards both queues and _stop
+        std::condition_variable _wake;
+        bool _stop = false;
+    };
+
+    BackgroundTaskPool() = default;
+
+    // Built in order 0, 1, 2 and destroyed in reverse.
+    Worker _workers[TYPE_COUNT];
+
+    static BackgroundTaskPool* s_instance;
+};
+
+}  // namespace mosaic

@@ -1,0 +1,116 @@
+// The file-backed defaults store.
+#include "kit/FileDefaultsStore.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "kit/AtomicFile.h"
+#include "kit/Folders.h"
+
+namespace kit {
+
+namespace {
+
+// Large enough for any real set of preferences; a bigger file is not ours.
+constexpr off_t kMaxStoreSize = 64 * 1024 * 1024;
+
+}  // namespace
+
+FileDefaultsStore::FileDefaultsStore(std::string path) : _path(std::move(path)) {
+    const size_t slash = _path.find_last_of('/');
+    _folder = slash == std::string::npos ? "./" : _path.substr(0, slash + 1);
+    _fileName = slash == std::string::npos ? _path : _path.substr(slash + 1);
+}
+
+DefaultsStore::LoadResult FileDefaultsStore::load(std::string& bytes) {
+    bytes.clear();
+    removeStaleTemporaries();
+    const int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return LoadResult::Missing;
+        }
+        std::fprintf(stderr, "kit::FileDefaultsStore::load: cannot open %s: %s\n", _path.c_str(),
+                     std::strerror(errno));
+        return LoadResult::Failed;
+    }
+    struct stat info;
+    LoadResult result = LoadResult::Loaded;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStoreSize) {
+        std::fprintf(stderr, "kit::FileDefaultsStore::load: %s is not a readable store file\n",
+                     _path.c_str());
+        result = LoadResult::Failed;
+    } else {
+        bytes.resize(static_cast<size_t>(info.st_size));
+        size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got <= 0) {
+                std::fprintf(stderr, "kit::FileDefaultsStore::load: read of %s failed\n",
+                             _path.c_str());
+                result = LoadResult::Failed;
+                bytes.clear();
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+bool FileDefaultsStore::save(const std::string& bytes) {
+    if (!makeFolders(_folder, 0700)) {
+        std::fprintf(stderr, "kit::FileDefaultsStore::save: cannot make %s\n", _folder.c_str());
+        return false;
+    }
+    return writeFileAtomically(_path, bytes.data(), bytes.size(), 0600);
+}
+
+std::string FileDefaultsStore::setAside() {
+    // The first free name: earlier damaged files are never overwritten.
+    for (int n = 1; n < 1000; ++n) {
+        const std::string aside = _path + ".corrupt-" + std::to_string(n);
+        struct stat info;
+        if (::lstat(aside.c_str(), &info) == 0) {
+            continue;
+        }
+        if (::rename(_path.c_str(), aside.c_str()) != 0) {
+            std::fprintf(stderr, "kit::FileDefaultsStore::setAside: cannot rename %s: %s\n",
+                         _path.c_str(), std::strerror(errno));
+            return "";
+        }
+        syncFolder(_folder);
+        std::fprintf(stderr, "kit::FileDefaultsStore::setAside: kept %s as %s\n", _path.c_str(),
+                     aside.c_str());
+        return aside;
+    }
+    std::fprintf(stderr, "kit::FileDefaultsStore::setAside: no free name beside %s\n",
+                 _path.c_str());
+    return "";
+}
+
+void FileDefaultsStore::removeStaleTemporaries() const {
+    DIR* folder = ::opendir(_folder.c_str());
+    if (!folder) {
+        return;
+    }
+    const std::string prefix = _fileName + ".tmp-";
+    while (const dirent* entry = ::readdir(folder)) {
+        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
+            ::unlink((_folder + entry->d_name).c_str());
+        }
+    }
+    ::closedir(folder);
+}
+
+}  // namespace kit

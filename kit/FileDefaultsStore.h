@@ -1,0 +1,29 @@
+// The real defaults store: one file, replaced atomically on every save
+// (temporary file, fsync, rename, folder fsync), readable only by the user.
+// Temporaries left by a process killed mid-save are removed on load. An
+// unusable file is renamed to <file>.corrupt-<n> and kept.
+// One object per file; not safe to use from two threads at once.
+#pragma once
+
+#include "kit/DefaultsStore.h"
+
+namespace kit {
+
+class FileDefaultsStore final : public DefaultsStore {
+public:
+    explicit FileDefaultsStore(std::string path);
+
+    LoadResult load(std::string& bytes) override;
+    bool save(const std::string& bytes) override;
+    std::string setAside() override;
+    std::string location() const override { return _path; }
+
+private:
+    void removeStaleTemporaries() const;
+
+    std::string _path;
+    std::string _folder;  // ends in "/"
+    std::string _fileName;
+};
+
+}  // namespace kit

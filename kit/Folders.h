@@ -1,0 +1,30 @@
+// Where the application's files live: the read-only resource folder (the
+// bundle), Documents for the player's files, Caches for what can be rebuilt,
+// and Preferences for the defaults store. Every path is absolute and ends in
+// "/". The installed folders are read from any thread; install them at start
+// (or in a test's set-up) before anything asks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace kit {
+
+class Folders {
+public:
+    virtual ~Folders() = default;
+    virtual std::string resourceRoot() const = 0;
+    virtual std::string documents() const = 0;
+    virtual std::string caches() const = 0;
+    virtual std::string preferences() const = 0;
+};
+
+// The installed folders; SystemFolders with default settings until something
+// else is installed. Holding the returned pointer keeps them alive.
+std::shared_ptr<const Folders> currentFolders();
+void installFolders(std::shared_ptr<const Folders> folders);
+
+// mkdir -p: true when the folder exists afterwards.
+bool makeFolders(const std::string& path, unsigned mode = 0755);
+
+}  // namespace kit

@@ -1,0 +1,38 @@
+// The in-memory defaults store.
+#include "kit/MemoryDefaultsStore.h"
+
+namespace kit {
+
+DefaultsStore::LoadResult MemoryDefaultsStore::load(std::string& out) {
+    out.clear();
+    if (failLoads) {
+        return LoadResult::Failed;
+    }
+    if (!hasBytes) {
+        return LoadResult::Missing;
+    }
+    out = bytes;
+    return LoadResult::Loaded;
+}
+
+bool MemoryDefaultsStore::save(const std::string& newBytes) {
+    if (failSaves) {
+        return false;
+    }
+    bytes = newBytes;
+    hasBytes = true;
+    ++saveCount;
+    return true;
+}
+
+std::string MemoryDefaultsStore::setAside() {
+    if (!hasBytes) {
+        return "";
+    }
+    setAsideBytes = bytes;
+    bytes.clear();
+    hasBytes = false;
+    return "memory-aside";
+}
+
+}  // namespace kit

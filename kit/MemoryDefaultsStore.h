@@ -1,0 +1,26 @@
+// The null back end of the defaults store: bytes kept in memory, with a
+// switch that makes saves fail, for tests of what the engine does then.
+// Not thread-safe.
+#pragma once
+
+#include "kit/DefaultsStore.h"
+
+namespace kit {
+
+class MemoryDefaultsStore final : public DefaultsStore {
+public:
+    LoadResult load(std::string& bytes) override;
+    bool save(const std::string& bytes) override;
+    std::string setAside() override;
+    std::string location() const override { return "memory"; }
+
+    // What a test arranges and inspects.
+    bool hasBytes = false;
+    std::string bytes;
+    bool failSaves = false;
+    bool failLoads = false;
+    int saveCount = 0;
+    std::string setAsideBytes;  // the last bytes moved aside
+};
+
+}  // namespace kit
