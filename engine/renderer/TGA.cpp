@@ -1,0 +1,142 @@
+// TGA parsing. Pixel data is taken from byte 18 on (the ID and colour-map
+// fields are not read); rows are reversed when bit 5 of the descriptor is
+// set, so both orientations of a file come out in the same row order.
+#include "renderer/TGA.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace mosaic {
+
+namespace {
+
+constexpr std::size_t kHeaderSize = 18;
+// A run-length packet of two bytes or more (packet byte plus one pixel)
+// expands to at most 128 pixels.
+constexpr std::uint64_t kMaxRunLengthExpansion = 128;
+
+void swapRedBlue(unsigned char* pixel, int bytesPerPixel) {
+    if (bytesPerPixel >= 3) {
+        std::swap(pixel[0], pixel[2]);
+    }
+}
+
+void readRunLength(const unsigned char* bytes, std::size_t length, TGAImageInfo& info, int bytesPerPixel) {
+    const std::size_t total = std::size_t(info.width) * std::size_t(info.height);
+    std::size_t offset = kHeaderSize;
+    unsigned char* out = info.imageData;
+    int pending = 0;
+    bool run = false;
+    for (std::size_t i = 0; i < total; ++i, out += bytesPerPixel) {
+        if (pending == 0 || !run) {
+            if (pending == 0) {
+                if (offset >= length) {
+                    return;  // the rest stays zero
+                }
+                run = (bytes[offset] & 0x80) != 0;
+                pending = (bytes[offset] & 0x7F) + 1;
+                ++offset;
+            }
+            if (length - offset < std::size_t(bytesPerPixel)) {
+                return;
+            }
+            std::memcpy(out, bytes + offset, bytesPerPixel);
+            swapRedBlue(out, bytesPerPixel);
+            offset += bytesPerPixel;
+        } else {
+            std::memcpy(out, out - bytesPerPixel, bytesPerPixel);
+        }
+        --pending;
+    }
+}
+
+void flipRows(TGAImageInfo& info, int bytesPerPixel) {
+    const std::size_t rowBytes = std::size_t(info.width) * bytesPerPixel;
+    for (int y = 0; y < info.height / 2; ++y) {
+        unsigned char* top = info.imageData + std::size_t(y) * rowBytes;
+        unsigned char* bottom = info.imageData + std::size_t(info.height - 1 - y) * rowBytes;
+        std::swap_ranges(top, top + rowBytes, bottom);
+    }
+}
+
+}  // namespace
+
+TGAImageInfo::~TGAImageInfo() {
+    std::free(imageData);
+}
+
+unsigned char* TGAImageInfo::takeImageData() {
+    unsigned char* data = imageData;
+    imageData = nullptr;
+    return data;
+}
+
+std::unique_ptr<TGAImageInfo> loadTGA(const unsigned char* bytes, std::size_t length, std::uint64_t maxBytes) {
+    if (!bytes) {
+        return nullptr;
+    }
+    auto info = std::make_unique<TGAImageInfo>();
+    if (length < kHeaderSize) {
+        return info;
+    }
+    info->type = bytes[2];
+    info->width = static_cast<std::int16_t>(bytes[12] | (bytes[13] << 8));
+    info->height = static_cast<std::int16_t>(bytes[14] | (bytes[15] << 8));
+    info->pixelDepth = bytes[16];
+    info->flipped = (bytes[17] & 0x20) ? 1 : 0;
+
+    if (info->type == 1) {
+        info->status = TGA_ERROR_COLOR_MAPPED;
+        return info;
+    }
+    if (info->type != 2 && info->type != 3 && info->type != 10) {
+        info->status = TGA_ERROR_UNSUPPORTED;
+        return info;
+    }
+    if (info->pixelDepth != 8 && info->pixelDepth != 16 && info->pixelDepth != 24 && info->pixelDepth != 32) {
+        info->status = TGA_ERROR_UNSUPPORTED;
+        return info;
+    }
+    if (info->width <= 0 || info->height <= 0) {
+        info->status = TGA_ERROR_HEADER_OR_MEMORY;
+        return info;
+    }
+    const int bytesPerPixel = info->pixelDepth / 8;
+    const std::uint64_t size = std::uint64_t(info->width) * std::uint64_t(info->height) * bytesPerPixel;
+    const std::uint64_t available = length - kHeaderSize;
+    const bool runLength = info->type == 10;
+    // Checked before allocating: raw pixels must all be there, and run-length
+    // data cannot expand past its packets' limit.
+    if (!runLength && available < size) {
+        info->status = TGA_ERROR_PIXEL_DATA;
+        return info;
+    }
+    if (size > maxBytes || (runLength && size > available * kMaxRunLengthExpansion)) {
+        info->status = TGA_ERROR_HEADER_OR_MEMORY;
+        return info;
+    }
+    info->imageData = static_cast<unsigned char*>(std::calloc(size, 1));
+    if (!info->imageData) {
+        info->status = TGA_ERROR_HEADER_OR_MEMORY;
+        return info;
+    }
+    if (runLength) {
+        readRunLength(bytes, length, *info, bytesPerPixel);
+    } else {
+        std::memcpy(info->imageData, bytes + kHeaderSize, size);
+        if (bytesPerPixel >= 3) {
+            for (std::uint64_t i = 0; i < size; i += bytesPerPixel) {
+                swapRedBlue(info->imageData + i, bytesPerPixel);
+            }
+        }
+    }
+    info->status = TGA_OK;
+    if (info->flipped) {
+        flipRows(*info, bytesPerPixel);
+        info->flipped = 0;
+    }
+    return info;
+}
+
+}  // namespace mosaic
