@@ -29,7 +29,7 @@ public:
 
     // The stored value, or the caller's default itself when the key is absent.
     const Value& getValue(const std::string& key, const Value& defaultValue = Value()) const;
-    // Sets (or with a null value removes) an entry.
+    // Replaces or adds an entry (the director reads its start-up keys here).
     void setValue(const std::string& key, const Value& value);
     // Every entry, one per line with a tab before each key.
     std::string getInfo() const;

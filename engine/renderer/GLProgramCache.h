@@ -11,7 +11,6 @@
 
 namespace mosaic {
 
-class EventListenerCustom;
 class GLProgram;
 
 class GLProgramCache : public Ref {
@@ -82,7 +81,6 @@ private:
     void loadPrograms();
 
     std::unordered_map<std::string, GLProgram*> _programs;
-    EventListenerCustom* _configLoadedListener = nullptr;
 };
 
 }  // namespace mosaic
