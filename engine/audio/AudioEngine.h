@@ -33,9 +33,9 @@ enum class AudioInstanceState {
 
 class AudioEngine {
 public:
-    static const int INVALID_AUDIO_ID = -1;
+    static constexpr int INVALID_AUDIO_ID = -1;
     static constexpr double TIME_DELAY_PRECISION = 0.0001;
-    static const int MAX_INSTANCES = 24;
+    static constexpr int MAX_INSTANCES = 24;
 
     // Starts one instance of the file; INVALID_AUDIO_ID when refused or
     // failed. Without a profile no per-profile limit applies.

@@ -78,6 +78,11 @@ public:
     State getState() const { return _state.load(); }
     unsigned int getId() const { return _id; }
     const std::string& getFullPath() const { return _fileFullPath; }
+    // 0 for a cache held whole in one buffer.
+    std::uint32_t getQueueBufferFrames() const { return _queBufferFrames; }
+    // The shared buffer of a whole-file cache, 0xFFFFFFFF when there is none.
+    ALuint getBufferId() const { return _alBufferId; }
+    std::uint32_t getTotalFrames() const { return _totalFrames; }
     void setFullPath(const std::string& path) { _fileFullPath = path; }
     bool isDestroyed() const;
     // Blocks until decoding has ended (or will never start).

@@ -143,6 +143,11 @@ const AudioCache* AudioEngineImpl::findCache(const std::string& filePath) const 
     return found == _audioCaches.end() ? nullptr : &found->second;
 }
 
+ALuint AudioEngineImpl::getSourceOf(int audioID) const {
+    auto found = _audioPlayers.find(audioID);
+    return found == _audioPlayers.end() ? 0 : found->second->getSource();
+}
+
 int AudioEngineImpl::play(const std::string& filePath, bool loop, float volume) {
     if (!s_ALDevice) return AudioEngine::INVALID_AUDIO_ID;
 

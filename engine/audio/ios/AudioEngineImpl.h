@@ -57,6 +57,8 @@ public:
     int getFreeSourceCount() const { return static_cast<int>(_unusedSourcesPool.size()); }
     int getPlayerCount() const { return static_cast<int>(_audioPlayers.size()); }
     const AudioCache* findCache(const std::string& filePath) const;
+    // The OpenAL source of a live id, 0 when the id has no player.
+    ALuint getSourceOf(int audioID) const;
 
 private:
     ALuint _alSources[kMaxAudioSources] = {};
