@@ -702,7 +702,19 @@ void Node::onEnter() {
     if (_onEnterCallback) _onEnterCallback();
     if (_componentContainer && !_componentContainer->isEmpty()) _componentContainer->onEnter();
     _transitionFinished = false;
-    forEachChildSafely(this, _children, [](Node* child) { child->onEnter(); });
+    if (!_children.empty()) {
+        const Vector<Node*> entering(_children);
+        for (Node* child : entering) {
+            if (child->_parent == this) child->onEnter();
+        }
+        // A child added by one of those calls joined while this node was not
+        // yet running, so nothing has entered it.
+        if (_children.data() != entering.data()) {
+            forEachChildSafely(this, _children, [](Node* child) {
+                if (!child->isRunning()) child->onEnter();
+            });
+        }
+    }
     resume();
     // Set after the children, so that a child's onEnter still sees its parent
     // as not running.
