@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/Console.h"
+
 namespace mosaic {
 
 namespace {
@@ -54,6 +56,8 @@ void log(const char* format, ...) {
     buffer[length + 1] = '\0';
     std::fputs(buffer, stdout);
     std::fflush(stdout);
+    // Once the director has made its console, the line also goes there.
+    Console::forwardLogLine(buffer);
     std::free(buffer);
 }
 

@@ -1,5 +1,6 @@
 // The engine's printf-style log: one formatted line to standard output per
-// call. Safe from any thread (one fputs per line).
+// call, also handed to the debug console once one exists. Safe from any
+// thread (one fputs per line).
 #pragma once
 
 namespace mosaic {

@@ -16,9 +16,12 @@ public:
     float m[16];
 
     // The identity.
-    Mat4();
-    Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
-         float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44);
+    constexpr Mat4() : m{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f} {}
+    // Elements given row by row (mRC is row R, column C), as a matrix is
+    // written on paper; stored column-major.
+    constexpr Mat4(float m11, float m12, float m13, float m14, float m21, float m22, float m23, float m24,
+                   float m31, float m32, float m33, float m34, float m41, float m42, float m43, float m44)
+        : m{m11, m21, m31, m41, m12, m22, m32, m42, m13, m23, m33, m43, m14, m24, m34, m44} {}
     explicit Mat4(const float* mat);
 
     void assignIdentity();

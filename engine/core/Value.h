@@ -39,7 +39,7 @@ public:
 
     static const Value Null;
 
-    Value();
+    constexpr Value() : _field{0}, _type(Type::NONE) {}
     explicit Value(unsigned char v);
     Value(int v);
     Value(unsigned int v);
@@ -103,6 +103,8 @@ private:
     void reset(Type type);
 
     union Field {
+        // The whole payload, for bit-for-bit moves; zero is a null pointer.
+        unsigned long long bits;
         unsigned char byteVal;
         int intVal;
         unsigned int unsignedVal;
