@@ -1,0 +1,487 @@
+// UserDefault: values in memory, saved to the kit defaults store as a binary
+// property list, with the old XML file moved in key by key.
+#include "platform/UserDefault.h"
+
+#include <tinyxml2.h>
+
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "core/Base64Utils.h"
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "kit/AtomicFile.h"
+#include "kit/DefaultsStore.h"
+#include "kit/Folders.h"
+#include "platform/FileUtils.h"
+
+namespace mosaic {
+
+UserDefault* UserDefault::s_instance = nullptr;
+
+namespace {
+
+// --- The platform store's conversions between kinds ---
+
+int saturatedInt(double value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= static_cast<double>(INT_MAX)) {
+        return INT_MAX;
+    }
+    if (value <= static_cast<double>(INT_MIN)) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+// True on "Y", "y", "T", "t" or a digit 1-9 after blanks, a sign and zeros.
+bool textToBool(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) {
+        ++i;
+    }
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    while (i < text.size() && text[i] == '0') {
+        ++i;
+    }
+    if (i == text.size()) {
+        return false;
+    }
+    const char c = text[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
+int textToInt(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+// The shortest text that reads back as the same number.
+std::string realToText(double value, bool singlePrecision) {
+    char buffer[40];
+    for (int precision = 1; precision <= 17; ++precision) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", precision, value);
+        const bool same = singlePrecision
+                              ? std::strtof(buffer, nullptr) == static_cast<float>(value)
+                              : std::strtod(buffer, nullptr) == value;
+        if (same) {
+            break;
+        }
+    }
+    return buffer;
+}
+
+bool toDouble(const PropertyList& stored, double& out) {
+    switch (stored.getType()) {
+        case PropertyList::Type::Boolean:
+        case PropertyList::Type::Integer:
+            out = static_cast<double>(stored.getInteger());
+            return true;
+        case PropertyList::Type::Real:
+            out = stored.getReal();
+            return true;
+        case PropertyList::Type::String:
+            out = std::strtod(stored.getString().c_str(), nullptr);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool toBool(const PropertyList& stored, bool& out) {
+    switch (stored.getType()) {
+        case PropertyList::Type::Boolean:
+        case PropertyList::Type::Integer:
+            out = stored.getInteger() != 0;
+            return true;
+        case PropertyList::Type::Real:
+            out = stored.getReal() != 0.0;
+            return true;
+        case PropertyList::Type::String:
+            out = textToBool(stored.getString());
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool toInt(const PropertyList& stored, int& out) {
+    switch (stored.getType()) {
+        case PropertyList::Type::Boolean:
+        case PropertyList::Type::Integer:
+            // A wider integer keeps its low 32 bits, as a 32-bit read does.
+            out = static_cast<int>(static_cast<uint32_t>(static_cast<uint64_t>(stored.getInteger())));
+            return true;
+        case PropertyList::Type::Real:
+            out = saturatedInt(stored.getReal());
+            return true;
+        case PropertyList::Type::String:
+            out = textToInt(stored.getString());
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool toText(const PropertyList& stored, std::string& out) {
+    switch (stored.getType()) {
+        case PropertyList::Type::String:
+            out = stored.getString();
+            return true;
+        case PropertyList::Type::Boolean:
+        case PropertyList::Type::Integer:
+            out = std::to_string(stored.getInteger());
+            return true;
+        case PropertyList::Type::Real:
+            out = realToText(stored.getReal(), stored.isSinglePrecision());
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isValidUtf8(const char* text, size_t length) {
+    std::u32string ignored;
+    return StringUtils::UTF8ToUTF32(std::string(text, length), ignored);
+}
+
+// Data values of the old file are base64 text; false when it does not decode.
+bool base64ToData(const std::string& text, PropertyList& out) {
+    unsigned char* bytes = nullptr;
+    const int length = Base64Utils::decode(reinterpret_cast<const unsigned char*>(text.data()),
+                                           static_cast<unsigned int>(text.size()), &bytes);
+    if (!bytes) {
+        return false;
+    }
+    out = PropertyList::makeData(std::string(reinterpret_cast<char*>(bytes),
+                                             static_cast<size_t>(length)));
+    std::free(bytes);
+    return true;
+}
+
+}  // namespace
+
+// --- Life cycle ---
+
+UserDefault* UserDefault::getInstance() {
+    if (!s_instance) {
+        s_instance = new (std::nothrow) UserDefault();
+        static bool exitHookInstalled = false;
+        if (s_instance && !exitHookInstalled) {
+            exitHookInstalled = true;
+            std::atexit([] {
+                if (s_instance) {
+                    s_instance->flush();
+                }
+            });
+        }
+    }
+    return s_instance;
+}
+
+void UserDefault::destroyInstance() {
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+UserDefault::UserDefault()
+    : _store(kit::currentDefaultsStore()),
+      _legacyPath(kit::currentFolders()->caches() + "UserDefault.xml") {
+    load();
+}
+
+UserDefault::~UserDefault() {
+    flush();
+}
+
+void UserDefault::load() {
+    std::string bytes;
+    switch (_store->load(bytes)) {
+        case kit::DefaultsStore::LoadResult::Missing:
+            return;
+        case kit::DefaultsStore::LoadResult::Failed:
+            setStoreAside("cannot be read");
+            return;
+        case kit::DefaultsStore::LoadResult::Loaded:
+            break;
+    }
+    PropertyList root;
+    if (!PropertyList::parse(bytes.data(), bytes.size(), root) ||
+        root.getType() != PropertyList::Type::Dictionary) {
+        setStoreAside("is damaged");
+        return;
+    }
+    _values = std::move(root);
+}
+
+void UserDefault::setStoreAside(const char* reason) {
+    const std::string aside = _store->setAside();
+    if (aside.empty()) {
+        _storeWritable = false;
+        log("UserDefault::load: the store %s %s and could not be moved aside; nothing will be "
+            "saved this run", _store->location().c_str(), reason);
+        return;
+    }
+    log("UserDefault::load: the store %s %s; kept it as %s and started empty",
+        _store->location().c_str(), reason, aside.c_str());
+}
+
+// --- Saving ---
+
+bool UserDefault::save() {
+    if (!_dirty) {
+        return true;
+    }
+    std::string bytes;
+    if (!_storeWritable || !_values.toBinary(bytes) || !_store->save(bytes)) {
+        log("UserDefault::flush: could not save the values to %s", _store->location().c_str());
+        return false;
+    }
+    _dirty = false;
+    return true;
+}
+
+void UserDefault::flush() {
+    if (save()) {
+        removePendingLegacyEntries();
+    }
+}
+
+void UserDefault::deleteValueForKey(const char* key) {
+    if (!key) {
+        return;
+    }
+    if (_values.getDictionary().erase(key) > 0) {
+        _dirty = true;
+    }
+    flush();
+}
+
+// --- Getting and setting ---
+
+const PropertyList* UserDefault::find(const char* key, Kind kind) {
+    if (!key) {
+        log("UserDefault: a key is null");
+        return nullptr;
+    }
+    moveLegacyValue(key, kind);
+    const auto found = _values.getDictionary().find(key);
+    return found == _values.getDictionary().end() ? nullptr : &found->second;
+}
+
+void UserDefault::store(const char* key, PropertyList value) {
+    // Text that is not UTF-8 could never be saved, and would block every
+    // later save with it.
+    if (!key || !isValidUtf8(key, std::strlen(key)) ||
+        (value.getType() == PropertyList::Type::String &&
+         !isValidUtf8(value.getString().data(), value.getString().size()))) {
+        log("UserDefault: refused a value whose key is null or whose key or text is not UTF-8");
+        return;
+    }
+    _values.getDictionary()[key] = std::move(value);
+    _dirty = true;
+    // An old-file entry for the key must never come back over this value:
+    // it goes once the store holds the value on disk, and is ignored until
+    // then.
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (_pendingLegacyRemovals.count(key) == 0 && openLegacy(document) &&
+        findLegacyEntry(document, key)) {
+        _pendingLegacyRemovals.insert(key);
+        flush();
+    }
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue) {
+    const PropertyList* stored = find(key, Kind::Bool);
+    bool value = defaultValue;
+    return stored && toBool(*stored, value) ? value : defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue) {
+    const PropertyList* stored = find(key, Kind::Integer);
+    int value = defaultValue;
+    return stored && toInt(*stored, value) ? value : defaultValue;
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue) {
+    const PropertyList* stored = find(key, Kind::Float);
+    double value = 0.0;
+    return stored && toDouble(*stored, value) ? static_cast<float>(value) : defaultValue;
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue) {
+    const PropertyList* stored = find(key, Kind::Double);
+    double value = 0.0;
+    return stored && toDouble(*stored, value) ? value : defaultValue;
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue) {
+    const PropertyList* stored = find(key, Kind::String);
+    std::string value;
+    return stored && toText(*stored, value) ? value : defaultValue;
+}
+
+Data UserDefault::getDataForKey(const char* key, const Data& defaultValue) {
+    const PropertyList* stored = find(key, Kind::Data);
+    if (!stored || stored->getType() != PropertyList::Type::Data) {
+        return defaultValue;
+    }
+    Data value;
+    value.copy(reinterpret_cast<const unsigned char*>(stored->getString().data()),
+               static_cast<ssize_t>(stored->getString().size()));
+    return value;
+}
+
+void UserDefault::setBoolForKey(const char* key, bool value) {
+    store(key, PropertyList::makeBoolean(value));
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value) {
+    store(key, PropertyList::makeInteger(value));
+}
+
+void UserDefault::setFloatForKey(const char* key, float value) {
+    store(key, PropertyList::makeReal(value, true));
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value) {
+    store(key, PropertyList::makeReal(value));
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value) {
+    store(key, PropertyList::makeString(value));
+}
+
+void UserDefault::setDataForKey(const char* key, const Data& value) {
+    const size_t size = value.getBytes() ? static_cast<size_t>(value.getSize()) : 0;
+    store(key, PropertyList::makeData(
+                   std::string(reinterpret_cast<const char*>(value.getBytes()), size)));
+}
+
+// --- The old XML file ---
+
+bool UserDefault::openLegacy(tinyxml2::XMLDocument& document) {
+    FileUtils* files = FileUtils::getInstance();
+    if (!files || !files->isFileExist(_legacyPath)) {
+        return false;
+    }
+    const std::string content = files->getStringFromFile(_legacyPath);
+    if (content.empty()) {
+        log("can not read xml file");
+        return false;
+    }
+    document.Parse(content.data(), content.size());
+    const tinyxml2::XMLElement* root = document.RootElement();
+    if (!root) {
+        log("read root node error");
+        return false;
+    }
+    if (!root->FirstChildElement()) {
+        // Every value has moved out: the file has served its purpose.
+        std::remove(_legacyPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+tinyxml2::XMLElement* UserDefault::findLegacyEntry(tinyxml2::XMLDocument& document,
+                                                   const char* key) {
+    if (_pendingLegacyRemovals.count(key) > 0) {
+        return nullptr;
+    }
+    for (tinyxml2::XMLElement* entry = document.RootElement()->FirstChildElement(); entry;
+         entry = entry->NextSiblingElement()) {
+        if (std::strcmp(entry->Name(), key) == 0) {
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+bool UserDefault::saveLegacy(tinyxml2::XMLDocument& document) {
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    // Replaced in one step: a crash while rewriting must not lose the
+    // values that have not moved yet.
+    return kit::writeFileAtomically(_legacyPath, printer.CStr(),
+                                    static_cast<size_t>(printer.CStrSize() - 1));
+}
+
+void UserDefault::moveLegacyValue(const char* key, Kind kind) {
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!openLegacy(document)) {
+        return;
+    }
+    tinyxml2::XMLElement* entry = findLegacyEntry(document, key);
+    if (!entry) {
+        return;
+    }
+    if (!entry->FirstChild()) {
+        // An entry without a value has nothing to move.
+        entry->Parent()->DeleteChild(entry);
+        saveLegacy(document);
+        return;
+    }
+    // The old file holds every value as text.
+    const std::string text = entry->FirstChild()->Value();
+    PropertyList value;
+    switch (kind) {
+        case Kind::Bool:
+            value = PropertyList::makeBoolean(text == "true");
+            break;
+        case Kind::Integer:
+            value = PropertyList::makeInteger(std::atoi(text.c_str()));
+            break;
+        case Kind::Float:
+            value = PropertyList::makeReal(static_cast<float>(std::atof(text.c_str())), true);
+            break;
+        case Kind::Double:
+            value = PropertyList::makeReal(std::atof(text.c_str()));
+            break;
+        case Kind::String:
+            value = PropertyList::makeString(text);
+            break;
+        case Kind::Data:
+            if (!base64ToData(text, value)) {
+                return;  // undecodable data stays in the file
+            }
+            break;
+    }
+    store(key, std::move(value));
+}
+
+void UserDefault::removePendingLegacyEntries() {
+    if (_pendingLegacyRemovals.empty()) {
+        return;
+    }
+    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
+    if (!openLegacy(document)) {
+        _pendingLegacyRemovals.clear();  // the file is gone or unusable
+        return;
+    }
+    tinyxml2::XMLElement* root = document.RootElement();
+    for (tinyxml2::XMLElement* entry = root->FirstChildElement(); entry;) {
+        tinyxml2::XMLElement* next = entry->NextSiblingElement();
+        if (_pendingLegacyRemovals.count(entry->Name()) > 0) {
+            root->DeleteChild(entry);
+        }
+        entry = next;
+    }
+    if (saveLegacy(document)) {
+        _pendingLegacyRemovals.clear();
+    } else {
+        log("UserDefault::flush: could not rewrite %s; its moved entries stay ignored",
+            _legacyPath.c_str());
+    }
+}
+
+}  // namespace mosaic

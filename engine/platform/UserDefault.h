@@ -1,0 +1,97 @@
+// The engine's persistent key-value store: the player's coins, progress and
+// settings. Values are held in memory and kept in the kit defaults store as
+// one binary property list, written on flush, on deleteValueForKey and at
+// exit. Values of the old XML file, "UserDefault.xml" in Caches, move into
+// the store key by key on first access; a value is durable in the store
+// before it leaves the old file. Engine thread only.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "core/Data.h"
+#include "platform/PropertyList.h"
+
+namespace kit {
+class DefaultsStore;
+}
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}
+
+namespace mosaic {
+
+class UserDefault {
+public:
+    // Loads the store on first use. An unreadable or damaged store is kept
+    // aside, logged, and the values start empty.
+    static UserDefault* getInstance();
+    // Saves what is unsaved, then deletes the instance.
+    static void destroyInstance();
+
+    // A value stored as another kind is converted as the platform store
+    // does (numbers and text convert to each other); a key that is missing,
+    // null, or holds something that does not convert gives the default.
+    virtual bool getBoolForKey(const char* key, bool defaultValue);
+    virtual int getIntegerForKey(const char* key, int defaultValue);
+    virtual float getFloatForKey(const char* key, float defaultValue);
+    virtual double getDoubleForKey(const char* key, double defaultValue);
+    virtual std::string getStringForKey(const char* key, const std::string& defaultValue);
+    virtual Data getDataForKey(const char* key, const Data& defaultValue);
+
+    // Setters change the values at once; they reach the disk at the next
+    // flush. A key or a string that is not valid UTF-8 is refused (logged).
+    virtual void setBoolForKey(const char* key, bool value);
+    virtual void setIntegerForKey(const char* key, int value);
+    virtual void setFloatForKey(const char* key, float value);
+    virtual void setDoubleForKey(const char* key, double value);
+    virtual void setStringForKey(const char* key, const std::string& value);
+    virtual void setDataForKey(const char* key, const Data& value);
+
+    // Writes the values out (atomically) when something changed.
+    virtual void flush();
+    virtual void deleteValueForKey(const char* key);
+
+    virtual ~UserDefault();
+
+    // Where the old XML file is looked for.
+    const std::string& getLegacyPath() const { return _legacyPath; }
+
+private:
+    enum class Kind { Bool, Integer, Float, Double, String, Data };
+
+    UserDefault();
+
+    void load();
+    void setStoreAside(const char* reason);
+    // The stored value of key after moving any old-file value in; null when
+    // there is none.
+    const PropertyList* find(const char* key, Kind kind);
+    void store(const char* key, PropertyList value);
+    bool save();
+
+    // --- The old XML file ---
+    bool openLegacy(tinyxml2::XMLDocument& document);
+    tinyxml2::XMLElement* findLegacyEntry(tinyxml2::XMLDocument& document, const char* key);
+    bool saveLegacy(tinyxml2::XMLDocument& document);
+    void moveLegacyValue(const char* key, Kind kind);
+    void removePendingLegacyEntries();
+
+    std::shared_ptr<kit::DefaultsStore> _store;
+    PropertyList _values;  // a dictionary
+    bool _dirty = false;
+    // False when a damaged store could not be moved aside: saving would
+    // destroy it, so nothing is saved this run.
+    bool _storeWritable = true;
+    std::string _legacyPath;
+    // Keys whose old-file entries are to go once the store holds their new
+    // values on disk; until then the old entries are ignored.
+    std::set<std::string> _pendingLegacyRemovals;
+
+    static UserDefault* s_instance;
+};
+
+}  // namespace mosaic

@@ -1,0 +1,175 @@
+// The defaults store's file back end and atomic replacement: what a save
+// leaves on disk, what a failed save leaves, and how an unusable file is
+// kept aside.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/AtomicFile.h"
+#include "kit/FileDefaultsStore.h"
+#include "kit/MemoryDefaultsStore.h"
+#include "kit/TemporaryFolders.h"
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs body in a child process whose files may grow to at most `limit`
+// bytes; returns body's result. Writes past the limit fail with EFBIG, which
+// is how a full disk looks to the writer.
+bool inChildWithFileSizeLimit(rlim_t limit, const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit cap{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class FileDefaultsStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(folders.base().empty()); }
+
+    kit::TemporaryFolders folders;
+    std::string folder = folders.preferences();
+    std::string path = folder + "defaults.plist";
+    kit::FileDefaultsStore store{path};
+};
+
+TEST_F(FileDefaultsStoreTest, NothingSavedLoadsAsMissing) {
+    std::string bytes = "left over";
+    EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Missing);
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST_F(FileDefaultsStoreTest, SavedBytesLoadBackExactlyAndOnlyTheUserMayReadThem) {
+    const std::string saved("binary\0bytes\xff", 13);
+    ASSERT_TRUE(store.save(saved));
+    std::string loaded;
+    EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Loaded);
+    EXPECT_EQ(loaded, saved);
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"defaults.plist"});
+}
+
+TEST_F(FileDefaultsStoreTest, SaveMakesTheFolderItNeeds) {
+    kit::FileDefaultsStore nested(folders.base() + "not/yet/there/defaults.plist");
+    ASSERT_TRUE(nested.save("x"));
+    std::string loaded;
+    EXPECT_EQ(nested.load(loaded), kit::DefaultsStore::LoadResult::Loaded);
+    EXPECT_EQ(loaded, "x");
+}
+
+TEST_F(FileDefaultsStoreTest, ASaveThatCannotFinishLeavesTheOldFileWhole) {
+    ASSERT_TRUE(store.save("the old values"));
+    const std::string large(64 * 1024, 'n');
+    EXPECT_TRUE(inChildWithFileSizeLimit(1024, [&] { return !store.save(large); }));
+    std::string loaded;
+    EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Loaded);
+    EXPECT_EQ(loaded, "the old values");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"defaults.plist"});
+}
+
+TEST_F(FileDefaultsStoreTest, TemporariesOfAKilledSaveAreRemovedOnLoad) {
+    ASSERT_TRUE(store.save("good"));
+    writeFile(path + ".tmp-abc123", "half a fi");
+    writeFile(folder + "unrelated.tmp-abc123", "not ours");
+    std::string loaded;
+    EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Loaded);
+    EXPECT_EQ(loaded, "good");
+    EXPECT_EQ(folderEntries(folder),
+              (std::vector<std::string>{"defaults.plist", "unrelated.tmp-abc123"}));
+}
+
+TEST_F(FileDefaultsStoreTest, SetAsideKeepsEveryDamagedFileUnderItsOwnName) {
+    writeFile(path, "damaged once");
+    EXPECT_EQ(store.setAside(), path + ".corrupt-1");
+    writeFile(path, "damaged twice");
+    EXPECT_EQ(store.setAside(), path + ".corrupt-2");
+    EXPECT_EQ(readFile(path + ".corrupt-1"), "damaged once");
+    EXPECT_EQ(readFile(path + ".corrupt-2"), "damaged twice");
+    std::string loaded;
+    EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Missing);
+    EXPECT_EQ(store.setAside(), "");  // nothing left to move
+}
+
+TEST_F(FileDefaultsStoreTest, SomethingThatIsNotAFileFailsToLoad) {
+    ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    std::string loaded;
+    EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Failed);
+}
+
+TEST(AtomicFile, ReplacesTheWholeFile) {
+    kit::TemporaryFolders folders;
+    const std::string path = folders.documents() + "f";
+    ASSERT_TRUE(kit::writeFileAtomically(path, "a long first version", 20));
+    ASSERT_TRUE(kit::writeFileAtomically(path, "short", 5));
+    EXPECT_EQ(readFile(path), "short");
+    ASSERT_TRUE(kit::writeFileAtomically(path, "", 0));
+    EXPECT_EQ(readFile(path), "");
+}
+
+TEST(AtomicFile, RefusesPathsItCannotWrite) {
+    kit::TemporaryFolders folders;
+    EXPECT_FALSE(kit::writeFileAtomically(folders.documents() + "missing/f", "x", 1));
+    EXPECT_FALSE(kit::writeFileAtomically("", "x", 1));
+    EXPECT_FALSE(kit::writeFileAtomically(folders.documents(), "x", 1));
+    EXPECT_TRUE(folderEntries(folders.documents()).empty());
+}
+
+TEST(MemoryDefaultsStore, KeepsBytesAndFailsWhenTold) {
+    kit::MemoryDefaultsStore store;
+    std::string bytes;
+    EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Missing);
+    ASSERT_TRUE(store.save("one"));
+    store.failSaves = true;
+    EXPECT_FALSE(store.save("two"));
+    EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Loaded);
+    EXPECT_EQ(bytes, "one");
+    EXPECT_EQ(store.setAside(), "memory-aside");
+    EXPECT_EQ(store.setAsideBytes, "one");
+    EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Missing);
+}
+
+}  // namespace

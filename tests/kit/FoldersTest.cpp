@@ -1,0 +1,129 @@
+// The folders service: where the bundle, Documents, Caches and Preferences
+// are, from settings and the environment; and the temporary test back end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kit/Folders.h"
+#include "kit/SystemFolders.h"
+#include "kit/TemporaryFolders.h"
+
+namespace {
+
+bool isFolder(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Sets environment variables for one test and puts the old values back.
+class Environment {
+public:
+    void set(const char* name, const char* value) {
+        const char* old = std::getenv(name);
+        _saved.push_back({name, old ? old : "", old != nullptr});
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~Environment() {
+        for (auto it = _saved.rbegin(); it != _saved.rend(); ++it) {
+            if (it->existed) {
+                ::setenv(it->name.c_str(), it->value.c_str(), 1);
+            } else {
+                ::unsetenv(it->name.c_str());
+            }
+        }
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        std::string value;
+        bool existed;
+    };
+    std::vector<Saved> _saved;
+};
+
+class FoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_FALSE(scratch.base().empty()); }
+    kit::TemporaryFolders scratch;  // a place for the XDG folders of each test
+    Environment environment;
+};
+
+TEST_F(FoldersTest, XdgFoldersHoldOneFolderPerApplication) {
+    const std::string base = scratch.base();
+    environment.set("XDG_DATA_HOME", (base + "data").c_str());
+    environment.set("XDG_CACHE_HOME", (base + "cache").c_str());
+    environment.set("XDG_CONFIG_HOME", (base + "config/").c_str());
+
+    kit::SystemFolders folders(kit::SystemFolders::Settings{"quiz", ""});
+    EXPECT_EQ(folders.documents(), base + "data/quiz/Documents/");
+    EXPECT_EQ(folders.caches(), base + "cache/quiz/");
+    EXPECT_EQ(folders.preferences(), base + "config/quiz/");
+    for (const std::string& folder : {folders.documents(), folders.caches(), folders.preferences()}) {
+        EXPECT_TRUE(isFolder(folder)) << folder;
+    }
+}
+
+TEST_F(FoldersTest, UnsetOrRelativeXdgVariablesFallBackToHome) {
+    const std::string home = scratch.base() + "home";
+    environment.set("HOME", home.c_str());
+    environment.set("XDG_DATA_HOME", nullptr);
+    environment.set("XDG_CACHE_HOME", "");
+    environment.set("XDG_CONFIG_HOME", "relative/config");
+
+    kit::SystemFolders folders(kit::SystemFolders::Settings{"quiz", ""});
+    EXPECT_EQ(folders.documents(), home + "/.local/share/quiz/Documents/");
+    EXPECT_EQ(folders.caches(), home + "/.cache/quiz/");
+    EXPECT_EQ(folders.preferences(), home + "/.config/quiz/");
+}
+
+TEST_F(FoldersTest, ApplicationNameThatIsNotOneFolderNameIsReplaced) {
+    environment.set("XDG_CACHE_HOME", (scratch.base() + "cache").c_str());
+    for (const char* name : {"../escape", "a/b", ".."}) {
+        kit::SystemFolders folders(kit::SystemFolders::Settings{name, ""});
+        EXPECT_EQ(folders.caches(), scratch.base() + "cache/mosaic/") << name;
+    }
+}
+
+TEST_F(FoldersTest, ResourceRootComesFromTheSettingThenTheEnvironmentThenTheProgram) {
+    environment.set("XDG_DATA_HOME", (scratch.base() + "data").c_str());
+    environment.set("MOSAIC_RESOURCES", "/from/environment");
+    EXPECT_EQ(kit::SystemFolders({"quiz", "/from/setting"}).resourceRoot(), "/from/setting/");
+    EXPECT_EQ(kit::SystemFolders({"quiz", ""}).resourceRoot(), "/from/environment/");
+
+    environment.set("MOSAIC_RESOURCES", nullptr);
+    const std::string root = kit::SystemFolders({"quiz", ""}).resourceRoot();
+    EXPECT_EQ(root.substr(root.size() - 15), "/bin/resources/") << root;
+}
+
+TEST_F(FoldersTest, TemporaryFoldersAreMadeAndRemovedWithEverythingInThem) {
+    std::string base;
+    {
+        kit::TemporaryFolders folders;
+        base = folders.base();
+        for (const std::string& folder : {folders.resourceRoot(), folders.documents(),
+                                          folders.caches(), folders.preferences()}) {
+            EXPECT_TRUE(isFolder(folder)) << folder;
+            EXPECT_EQ(folder.back(), '/');
+        }
+        ASSERT_TRUE(kit::makeFolders(folders.documents() + "deep/er"));
+    }
+    EXPECT_FALSE(isFolder(base));
+}
+
+TEST_F(FoldersTest, InstalledFoldersAreWhatEveryoneAsks) {
+    auto installed = std::make_shared<kit::TemporaryFolders>();
+    kit::installFolders(installed);
+    EXPECT_EQ(kit::currentFolders().get(), installed.get());
+    kit::installFolders(nullptr);
+    EXPECT_NE(kit::currentFolders().get(), installed.get());
+}
+
+}  // namespace
