@@ -1,0 +1,416 @@
+// Image decoding of the files the image libraries write (PNG, JPEG, TIFF,
+// WebP) and format detection: format, size, pixels and the premultiplied flag.
+#include "renderer/Image.h"
+
+#include "renderer/ImageFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using mosaic::Image;
+using mosaic::PixelFormat;
+using namespace imagefixtures;
+
+namespace {
+
+struct Loaded {
+    Image* image = new Image();
+    ~Loaded() { image->release(); }
+    Image* operator->() const { return image; }
+};
+
+Bytes imageBytes(const Image& image) {
+    return Bytes(image.getData(), image.getData() + image.getDataLen());
+}
+
+int maxDifference(const Bytes& a, const Bytes& b) {
+    if (a.size() != b.size()) return 1000;
+    int worst = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+Bytes premultiplied(Bytes rgba) {
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        for (int c = 0; c < 3; ++c) rgba[i + c] = std::uint8_t((rgba[i + c] * (rgba[i + 3] + 1)) >> 8);
+    }
+    return rgba;
+}
+
+constexpr int W = 13;  // odd sizes catch row-stride mistakes
+constexpr int H = 7;
+
+// --- PNG ---
+
+struct PngCase {
+    const char* name;
+    std::function<Bytes()> file;
+    PixelFormat format;
+    std::function<Bytes()> pixels;  // expected decoded bytes
+    bool premultiplied;
+};
+
+std::vector<png_color> testPalette() {
+    std::vector<png_color> palette;
+    for (int i = 0; i < 16; ++i) palette.push_back(png_color{png_byte(i * 16), png_byte(255 - i * 9), png_byte(i * 5)});
+    return palette;
+}
+
+Bytes paletteIndices() {
+    Bytes indices = pattern(W, H, 1);
+    for (auto& i : indices) i %= 16;
+    return indices;
+}
+
+Bytes transparencyTable() {
+    Bytes alpha;
+    for (int i = 0; i < 16; ++i) alpha.push_back(std::uint8_t(i * 17));
+    return alpha;
+}
+
+Bytes to16Bit(const Bytes& samples) {
+    Bytes out;
+    for (std::uint8_t s : samples) {
+        out.push_back(s);
+        out.push_back(std::uint8_t(s ^ 0x5A));  // low byte: stripped
+    }
+    return out;
+}
+
+const std::vector<PngCase>& pngCases() {
+    static const std::vector<PngCase> cases = {
+        {"Grey8", [] { return encodePng(W, H, pattern(W, H, 1), pngOptions(PNG_COLOR_TYPE_GRAY, 8)); }, PixelFormat::I8,
+         [] { return pattern(W, H, 1); }, false},
+        {"Grey4ExpandedTo8",
+         [] {
+             Bytes s = pattern(W, H, 1);
+             for (auto& v : s) v &= 15;
+             return encodePng(W, H, s, pngOptions(PNG_COLOR_TYPE_GRAY, 4));
+         },
+         PixelFormat::I8,
+         [] {
+             Bytes s = pattern(W, H, 1);
+             for (auto& v : s) v = std::uint8_t((v & 15) * 17);
+             return s;
+         },
+         false},
+        {"GreyWithTransparencyGetsAlphaNotPremultiplied",
+         [] {
+             PngOptions o = pngOptions(PNG_COLOR_TYPE_GRAY, 8);
+             o.greyTransparent = pattern(W, H, 1)[5];
+             return encodePng(W, H, pattern(W, H, 1), o);
+         },
+         PixelFormat::AI88,
+         [] {
+             Bytes grey = pattern(W, H, 1), out;
+             for (std::uint8_t g : grey) {
+                 out.push_back(g);
+                 out.push_back(g == grey[5] ? 0 : 255);
+             }
+             return out;
+         },
+         false},
+        {"GreyAlpha8NotPremultiplied", [] { return encodePng(W, H, pattern(W, H, 2), pngOptions(PNG_COLOR_TYPE_GRAY_ALPHA, 8)); },
+         PixelFormat::AI88, [] { return pattern(W, H, 2); }, false},
+        {"PaletteWithoutTransparencyIsRgb",
+         [] {
+             PngOptions o = pngOptions(PNG_COLOR_TYPE_PALETTE, 8);
+             o.palette = testPalette();
+             return encodePng(W, H, paletteIndices(), o);
+         },
+         PixelFormat::RGB888,
+         [] {
+             Bytes out;
+             for (std::uint8_t i : paletteIndices()) {
+                 png_color c = testPalette()[i];
+                 out.insert(out.end(), {c.red, c.green, c.blue});
+             }
+             return out;
+         },
+         false},
+        {"PaletteWithTransparencyIsPremultipliedRgba",
+         [] {
+             PngOptions o = pngOptions(PNG_COLOR_TYPE_PALETTE, 4);
+             o.palette = testPalette();
+             o.transparency = transparencyTable();
+             return encodePng(W, H, paletteIndices(), o);
+         },
+         PixelFormat::RGBA8888,
+         [] {
+             Bytes out;
+             for (std::uint8_t i : paletteIndices()) {
+                 png_color c = testPalette()[i];
+                 out.insert(out.end(), {c.red, c.green, c.blue, transparencyTable()[i]});
+             }
+             return premultiplied(out);
+         },
+         true},
+        {"Rgb8", [] { return encodePng(W, H, pattern(W, H, 3), pngOptions(PNG_COLOR_TYPE_RGB, 8)); }, PixelFormat::RGB888,
+         [] { return pattern(W, H, 3); }, false},
+        {"Rgb16StrippedTo8", [] { return encodePng(W, H, to16Bit(pattern(W, H, 3)), pngOptions(PNG_COLOR_TYPE_RGB, 16)); },
+         PixelFormat::RGB888, [] { return pattern(W, H, 3); }, false},
+        {"Rgba8Premultiplied", [] { return encodePng(W, H, pattern(W, H, 4), pngOptions(PNG_COLOR_TYPE_RGBA, 8)); },
+         PixelFormat::RGBA8888, [] { return premultiplied(pattern(W, H, 4)); }, true},
+        {"Rgba16Premultiplied", [] { return encodePng(W, H, to16Bit(pattern(W, H, 4)), pngOptions(PNG_COLOR_TYPE_RGBA, 16)); },
+         PixelFormat::RGBA8888, [] { return premultiplied(pattern(W, H, 4)); }, true},
+        {"InterlacedRgba",
+         [] {
+             PngOptions o = pngOptions(PNG_COLOR_TYPE_RGBA, 8);
+             o.interlaced = true;
+             return encodePng(W, H, pattern(W, H, 4), o);
+         },
+         PixelFormat::RGBA8888, [] { return premultiplied(pattern(W, H, 4)); }, true},
+    };
+    return cases;
+}
+
+class PngDecoding : public ::testing::TestWithParam<PngCase> {};
+
+TEST_P(PngDecoding, GivesFormatSizePixelsAndPremultipliedFlag) {
+    const PngCase& c = GetParam();
+    Bytes file = c.file();
+    ASSERT_FALSE(file.empty());
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getFileType(), Image::Format::PNG);
+    EXPECT_EQ(image->getRenderFormat(), c.format);
+    EXPECT_EQ(image->getWidth(), W);
+    EXPECT_EQ(image->getHeight(), H);
+    EXPECT_EQ(image->getNumberOfMipmaps(), 0);
+    EXPECT_EQ(image->hasPremultipliedAlpha(), c.premultiplied);
+    EXPECT_EQ(imageBytes(*image.image), c.pixels());
+}
+
+INSTANTIATE_TEST_SUITE_P(Png, PngDecoding, ::testing::ValuesIn(pngCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImagePng, PremultipliesWithAlphaPlusOneShiftedByEight) {
+    Bytes pixels = {200, 100, 50, 128, 255, 255, 255, 0, 10, 20, 30, 255};
+    Bytes file = encodePng(3, 1, pixels, pngOptions(PNG_COLOR_TYPE_RGBA, 8));
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(imageBytes(*image.image), (Bytes{100, 50, 25, 128, 0, 0, 0, 0, 10, 20, 30, 255}));
+}
+
+TEST(ImagePng, DamagedPixelDataFails) {
+    Bytes file = encodePng(W, H, pattern(W, H, 4), pngOptions(PNG_COLOR_TYPE_RGBA, 8));
+    // The IDAT chunk's CRC no longer matches.
+    for (std::size_t i = 0; i + 4 < file.size(); ++i) {
+        if (std::memcmp(&file[i], "IDAT", 4) == 0) {
+            file[i + 10] ^= 0xFF;
+            break;
+        }
+    }
+    Loaded image;
+    EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getData(), nullptr);
+    EXPECT_EQ(image->getDataLen(), 0);
+}
+
+// --- JPEG ---
+
+TEST(ImageJpeg, GreyscaleDecodesToI8WithOneBytePerPixel) {
+    Bytes grey = smoothPattern(32, 16, 1);
+    Bytes file = encodeJpeg(32, 16, grey, 1);
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getFileType(), Image::Format::JPG);
+    EXPECT_EQ(image->getRenderFormat(), PixelFormat::I8);
+    EXPECT_EQ(image->getDataLen(), 32 * 16);
+    EXPECT_LE(maxDifference(imageBytes(*image.image), grey), 6);
+    EXPECT_FALSE(image->hasPremultipliedAlpha());
+}
+
+TEST(ImageJpeg, ColourDecodesToRgb888) {
+    Bytes rgb = smoothPattern(32, 16, 3);
+    Bytes file = encodeJpeg(32, 16, rgb, 3);
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGB888);
+    EXPECT_EQ(image->getWidth(), 32);
+    EXPECT_EQ(image->getHeight(), 16);
+    EXPECT_LE(maxDifference(imageBytes(*image.image), rgb), 8);
+}
+
+TEST(ImageJpeg, CmykDecodesToRgb888) {
+    // Adobe CMYK as libjpeg writes it (with the Adobe marker, values
+    // inverted): (r, g, b, k) holds the colour (r, g, b) darkened by k / 255.
+    Bytes rgb = smoothPattern(16, 16, 3);
+    Bytes cmyk;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) cmyk.insert(cmyk.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+    Bytes file = encodeJpeg(16, 16, cmyk, 4);
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGB888);
+    EXPECT_EQ(image->getDataLen(), 16 * 16 * 3);
+    EXPECT_LE(maxDifference(imageBytes(*image.image), rgb), 8);
+}
+
+TEST(ImageJpeg, CutFileFailsInsteadOfShowingGrey) {
+    Bytes file = encodeJpeg(64, 64, pattern(64, 64, 3), 3);
+    file.resize(file.size() / 2);
+    Loaded image;
+    EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getData(), nullptr);
+}
+
+// --- TIFF ---
+
+TEST(ImageTiff, RgbaIsReadPremultipliedTopRowFirst) {
+    Bytes rgba = pattern(W, H, 4);
+    for (bool bigEndian : {false, true}) {
+        Bytes file = encodeTiff(W, H, rgba, 4, bigEndian);
+        Loaded image;
+        ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size()))) << "big-endian " << bigEndian;
+        EXPECT_EQ(image->getFileType(), Image::Format::TIFF);
+        EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGBA8888);
+        EXPECT_TRUE(image->hasPremultipliedAlpha());
+        Bytes expected = rgba;
+        for (std::size_t i = 0; i < expected.size(); i += 4) {
+            for (int c = 0; c < 3; ++c) expected[i + c] = std::uint8_t((rgba[i + c] * rgba[i + 3] + 127) / 255);
+        }
+        EXPECT_LE(maxDifference(imageBytes(*image.image), expected), 1);
+    }
+}
+
+TEST(ImageTiff, RgbGetsOpaqueAlpha) {
+    Bytes rgb = pattern(W, H, 3);
+    Bytes file = encodeTiff(W, H, rgb, 3, false, COMPRESSION_NONE);
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    Bytes expected;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) expected.insert(expected.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+    EXPECT_EQ(imageBytes(*image.image), expected);
+}
+
+TEST(ImageTiff, StripPastTheEndFails) {
+    Bytes file = encodeTiff(64, 64, pattern(64, 64, 3), 3, false, COMPRESSION_NONE);
+    // Point the last strip past the end of the file, as a cut file would.
+    auto read16 = [&](std::size_t at) { return std::uint32_t(file[at] | (file[at + 1] << 8)); };
+    auto read32 = [&](std::size_t at) { return read16(at) | (read16(at + 2) << 16); };
+    const std::size_t directory = read32(4);
+    bool patched = false;
+    for (std::uint32_t i = 0; i < read16(directory); ++i) {
+        const std::size_t entry = directory + 2 + i * 12;
+        if (read16(entry) == TIFFTAG_STRIPOFFSETS) {
+            const std::uint32_t count = read32(entry + 4);
+            ASSERT_GT(count, 1u);
+            put32le(file, read32(entry + 8) + (count - 1) * 4, std::uint32_t(file.size() + 1000));
+            patched = true;
+        }
+    }
+    ASSERT_TRUE(patched);
+    Loaded image;
+    EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getData(), nullptr);
+}
+
+// --- WebP ---
+
+TEST(ImageWebp, LossyWithoutAlphaIsRgbNotPremultiplied) {
+    Bytes rgb = smoothPattern(32, 32, 3);
+    Bytes file = encodeWebp(32, 32, rgb, false, false);
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getFileType(), Image::Format::WEBP);
+    EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGB888);
+    EXPECT_FALSE(image->hasPremultipliedAlpha());
+    EXPECT_LE(maxDifference(imageBytes(*image.image), rgb), 12);
+}
+
+TEST(ImageWebp, LosslessWithoutAlphaIsExact) {
+    Bytes rgb = pattern(W, H, 3);
+    Bytes file = encodeWebp(W, H, rgb, false, true);
+    Loaded image;
+    ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGB888);
+    EXPECT_EQ(imageBytes(*image.image), rgb);
+}
+
+TEST(ImageWebp, WithAlphaIsPremultipliedRgba) {
+    Bytes rgba = pattern(W, H, 4);
+    for (bool lossless : {true, false}) {
+        Bytes file = encodeWebp(W, H, rgba, true, lossless);
+        Loaded image;
+        ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+        EXPECT_EQ(image->getRenderFormat(), PixelFormat::RGBA8888);
+        EXPECT_TRUE(image->hasPremultipliedAlpha());
+        if (lossless) {
+            Bytes expected = rgba;
+            for (std::size_t i = 0; i < expected.size(); i += 4) {
+                for (int c = 0; c < 3; ++c) expected[i + c] = std::uint8_t(rgba[i + c] * rgba[i + 3] / 255);
+            }
+            EXPECT_LE(maxDifference(imageBytes(*image.image), expected), 1);
+        }
+    }
+}
+
+TEST(ImageWebp, CutFileFails) {
+    Bytes file = encodeWebp(64, 64, pattern(64, 64, 3), false, false);
+    file.resize(file.size() * 2 / 3);
+    Loaded image;
+    EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
+}
+
+// --- Detection ---
+
+struct DetectCase {
+    const char* name;
+    Bytes data;
+    Image::Format expected;
+};
+
+Bytes withBytesAt(std::size_t size, std::size_t at, Bytes bytes) {
+    Bytes b(size, 0);
+    std::copy(bytes.begin(), bytes.end(), b.begin() + long(at));
+    return b;
+}
+
+Bytes pkmHeader(int format, int encodedWidth, int width) {
+    return pkm(width, 8, {}, encodedWidth, 8, format);
+}
+
+const std::vector<DetectCase>& detectCases() {
+    static const std::vector<DetectCase> cases = {
+        {"PngSignatureAloneIsTooShort", {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A}, Image::Format::UNKNOWN},
+        {"PngNineBytes", {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0}, Image::Format::PNG},
+        {"JpegFourBytesIsTooShort", {0xFF, 0xD8, 0xFF, 0xE0}, Image::Format::UNKNOWN},
+        {"JpegFiveBytes", {0xFF, 0xD8, 0xFF, 0xE0, 0}, Image::Format::JPG},
+        {"TiffIntel", {0x49, 0x49, 0x2A, 0x00, 0}, Image::Format::TIFF},
+        {"TiffMotorola", {0x4D, 0x4D, 0x00, 0x2A, 0}, Image::Format::TIFF},
+        {"TiffWrongOrder", {0x49, 0x49, 0x00, 0x2A, 0}, Image::Format::UNKNOWN},
+        {"Webp", withBytesAt(13, 0, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}), Image::Format::WEBP},
+        {"WebpTwelveBytesIsTooShort", withBytesAt(12, 0, {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P'}),
+         Image::Format::UNKNOWN},
+        {"PvrV2", withBytesAt(52, 44, {'P', 'V', 'R', '!'}), Image::Format::PVR},
+        {"PvrV2In51BytesIsTooShort", withBytesAt(51, 44, {'P', 'V', 'R', '!'}), Image::Format::UNKNOWN},
+        {"PvrV3", withBytesAt(52, 0, {0x50, 0x56, 0x52, 0x03}), Image::Format::PVR},
+        {"PkmEncodedWidthRoundedUp", pkmHeader(0, 16, 13), Image::Format::ETC},
+        {"PkmEncodedWidthTooFarOff", pkmHeader(0, 17, 13), Image::Format::UNKNOWN},
+        {"PkmWithMipmapFormat", pkmHeader(1, 16, 16), Image::Format::UNKNOWN},
+        {"Dds", {'D', 'D', 'S'}, Image::Format::S3TC},
+        {"KtxFirstByteNotExamined", {0x00, 'K', 'T', 'X'}, Image::Format::ATITC},
+        {"Nothing", {1, 2, 3, 4, 5, 6}, Image::Format::UNKNOWN},
+    };
+    return cases;
+}
+
+class FormatDetection : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(FormatDetection, RecognisesOnlyDataLongEnoughForItsTest) {
+    const DetectCase& c = GetParam();
+    EXPECT_EQ(Image::detectDataFormat(c.data.data(), ssize_t(c.data.size())), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Detect, FormatDetection, ::testing::ValuesIn(detectCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ImageDetection, EightBytePngSignatureEndsAsAFailedTgaAttempt) {
+    Bytes signature = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    Loaded image;
+    EXPECT_FALSE(image->loadFromData(signature.data(), ssize_t(signature.size())));
+    EXPECT_EQ(image->getFileType(), Image::Format::UNKNOWN);
+}
+
+}  // namespace
