@@ -85,6 +85,8 @@ public:
     std::uint32_t getTotalFrames() const { return _totalFrames; }
     void setFullPath(const std::string& path) { _fileFullPath = path; }
     bool isDestroyed() const;
+    // Where load callbacks are delivered; the back end sets its scheduler.
+    void setScheduler(Scheduler* scheduler) { _scheduler = scheduler; }
     // Blocks until decoding has ended (or will never start).
     void waitForLoadingFinished();
 
@@ -116,8 +118,8 @@ protected:
     std::shared_ptr<AudioCacheShared> _shared;
     std::string _fileFullPath;
     unsigned int _id;
-    // Where load callbacks are delivered; set by the back end that made the
-    // cache, so worker threads never look the director up themselves.
+    // Set by the back end that made the cache, so worker threads never look
+    // the director up themselves.
     Scheduler* _scheduler = nullptr;
 
     friend class AudioEngineImpl;

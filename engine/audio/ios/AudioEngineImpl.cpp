@@ -71,6 +71,10 @@ AudioEngineImpl::~AudioEngineImpl() {
 
 ALCcontext* AudioEngineImpl::getContext() { return s_ALContext; }
 
+AudioEngineSessionHandler* AudioEngineImpl::getSessionHandler() {
+    return s_instance ? s_instance->_sessionHandler : nullptr;
+}
+
 bool AudioEngineImpl::init() {
     _sessionHandler = new (std::nothrow) AudioEngineSessionHandler();
 
@@ -127,7 +131,7 @@ AudioCache* AudioEngineImpl::preload(const std::string& filePath,
     if (found == _audioCaches.end()) {
         cache = &_audioCaches.try_emplace(filePath).first->second;
         cache->setFullPath(FileUtils::getInstance()->resolveFullPath(filePath));
-        cache->_scheduler = _scheduler;
+        cache->setScheduler(_scheduler);
         // The ticket settles the cache even when the task is dropped unrun.
         auto ticket = std::make_shared<AudioCache::TaskTicket>(cache);
         AudioEngine::postTask([ticket] { ticket->run(); });

@@ -52,6 +52,9 @@ public:
 
     // The process-wide OpenAL context, for the session handler.
     static ALCcontext* getContext();
+    // The handler of the live back end, null when there is none; the
+    // application layer forwards its activation notifications to it.
+    static AudioEngineSessionHandler* getSessionHandler();
 
     // For diagnostics and tests.
     int getFreeSourceCount() const { return static_cast<int>(_unusedSourcesPool.size()); }
