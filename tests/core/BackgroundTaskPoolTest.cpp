@@ -1,0 +1,147 @@
+// The background task pool: one worker per type, push order within a type,
+// completions on the engine thread at the end of a scheduler tick, and what
+// stopping the pool does to queued and running tasks. Nothing sleeps: tasks
+// wait on gates the test opens, and the scheduler is ticked by hand.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/BackgroundTaskPool.h"
+#include "core/Director.h"
+#include "core/Scheduler.h"
+
+using mosaic::BackgroundTaskPool;
+
+namespace {
+
+class BackgroundTaskPoolTest : public ::testing::Test {
+protected:
+    void SetUp() override { scheduler = mosaic::Director::getInstance()->getScheduler(); }
+    void TearDown() override { BackgroundTaskPool::destroyInstance(); }
+
+    // Runs when every task pushed to the type before it has finished.
+    void waitForType(int type) {
+        std::promise<void> reached;
+        BackgroundTaskPool::getInstance()->pushTask(type, nullptr, nullptr,
+                                                    [&reached] { reached.set_value(); });
+        reached.get_future().wait();
+    }
+
+    mosaic::Scheduler* scheduler = nullptr;
+    const std::thread::id engineThread = std::this_thread::get_id();
+};
+
+TEST_F(BackgroundTaskPoolTest, TasksOfOneTypeRunInOrderWhileOtherTypesRunBesideThem) {
+    BackgroundTaskPool* pool = BackgroundTaskPool::getInstance();
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::promise<void> firstStarted;
+    std::atomic<bool> secondStarted{false};
+    std::vector<std::string> completions;
+    std::vector<std::thread::id> completionThreads;
+    auto record = [&](const char* name) {
+        return [&, name](void*) {
+            completions.push_back(name);
+            completionThreads.push_back(std::this_thread::get_id());
+        };
+    };
+
+    pool->pushTask(0, record("first"), nullptr, [&] {
+        firstStarted.set_value();
+        open.wait();
+    });
+    pool->pushTask(0, record("second"), nullptr, [&] { secondStarted = true; });
+    firstStarted.get_future().wait();
+    // A type-1 task finishes while the first type-0 task is still held.
+    waitForType(1);
+    EXPECT_FALSE(secondStarted);
+
+    gate.set_value();
+    waitForType(0);
+    EXPECT_TRUE(secondStarted);
+    EXPECT_TRUE(completions.empty()) << "completions run only inside a scheduler tick";
+
+    scheduler->update(0.0f);
+    EXPECT_EQ(completions, (std::vector<std::string>{"first", "second"}));
+    for (std::thread::id id : completionThreads) {
+        EXPECT_EQ(id, engineThread);
+    }
+}
+
+TEST_F(BackgroundTaskPoolTest, CompletionReceivesItsParameter) {
+    int target = 0;
+    int* received = nullptr;
+    BackgroundTaskPool::getInstance()->pushTask(
+        2, [&](void* param) { received = static_cast<int*>(param); }, &target, [] {});
+    waitForType(2);
+    scheduler->update(0.0f);
+    EXPECT_EQ(received, &target);
+}
+
+TEST_F(BackgroundTaskPoolTest, StoppingDropsQueuedTasksAndLetsTheRunningOneFinish) {
+    BackgroundTaskPool* pool = BackgroundTaskPool::getInstance();
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::promise<void> runningStarted;
+    std::atomic<bool> runningFinished{false};
+    std::atomic<bool> queuedRan{false};
+    std::vector<std::string> completions;
+
+    // The queued task's function is destroyed when the pool drops it; only
+    // then is the running task let go, so the stop is sure to find it queued.
+    std::promise<void> dropped;
+    auto dropSignal = std::shared_ptr<void>(nullptr, [&dropped](void*) { dropped.set_value(); });
+
+    pool->pushTask(0, [&](void*) { completions.push_back("running"); }, nullptr, [&] {
+        runningStarted.set_value();
+        open.wait();
+        runningFinished = true;
+    });
+    pool->pushTask(0, [&](void*) { completions.push_back("queued"); }, nullptr,
+                   [&queuedRan, dropSignal] { queuedRan = true; });
+    dropSignal.reset();
+    runningStarted.get_future().wait();
+
+    std::thread opener([&] {
+        dropped.get_future().wait();
+        gate.set_value();
+    });
+    BackgroundTaskPool::destroyInstance();
+    opener.join();
+
+    EXPECT_TRUE(runningFinished);
+    EXPECT_FALSE(queuedRan);
+    scheduler->update(0.0f);
+    EXPECT_EQ(completions, std::vector<std::string>{"running"});
+}
+
+TEST_F(BackgroundTaskPoolTest, ANewPoolAfterDestroyAcceptsTasks) {
+    BackgroundTaskPool::getInstance();
+    BackgroundTaskPool::destroyInstance();
+    bool completed = false;
+    BackgroundTaskPool::getInstance()->pushTask(0, [&](void*) { completed = true; }, nullptr, [] {});
+    waitForType(0);
+    scheduler->update(0.0f);
+    EXPECT_TRUE(completed);
+}
+
+TEST_F(BackgroundTaskPoolTest, EmptyFunctionsAndUnknownTypesAreSkippedNotFatal) {
+    BackgroundTaskPool* pool = BackgroundTaskPool::getInstance();
+    bool completedAfterEmptyTask = false;
+    pool->pushTask(0, nullptr, nullptr, nullptr);
+    pool->pushTask(0, [&](void*) { completedAfterEmptyTask = true; }, nullptr, nullptr);
+    bool ranUnknown = false;
+    pool->pushTask(3, nullptr, nullptr, [&] { ranUnknown = true; });
+    pool->pushTask(-1, nullptr, nullptr, [&] { ranUnknown = true; });
+    waitForType(0);
+    scheduler->update(0.0f);
+    EXPECT_TRUE(completedAfterEmptyTask);
+    EXPECT_FALSE(ranUnknown);
+}
+
+}  // namespace
