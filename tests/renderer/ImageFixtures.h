@@ -86,7 +86,9 @@ inline void put32be(Bytes& b, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = std::uint8_t(v >> (24 - 8 * i));
 }
 inline void append(Bytes& to, const Bytes& from) {
-    if (!from.empty()) to.insert(to.end(), from.begin(), from.end());
+    const std::size_t at = to.size();
+    to.resize(at + from.size());
+    if (!from.empty()) std::memcpy(to.data() + at, from.data(), from.size());
 }
 
 // --- Library encoders ---

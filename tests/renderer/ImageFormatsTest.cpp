@@ -165,6 +165,10 @@ const std::vector<PngCase>& pngCases() {
     return cases;
 }
 
+void PrintTo(const PngCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PngDecoding : public ::testing::TestWithParam<PngCase> {};
 
 TEST_P(PngDecoding, GivesFormatSizePixelsAndPremultipliedFlag) {
@@ -394,6 +398,10 @@ const std::vector<DetectCase>& detectCases() {
         {"Nothing", {1, 2, 3, 4, 5, 6}, Image::Format::UNKNOWN},
     };
     return cases;
+}
+
+void PrintTo(const DetectCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class FormatDetection : public ::testing::TestWithParam<DetectCase> {};
