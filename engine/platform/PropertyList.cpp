@@ -581,8 +581,8 @@ public:
         for (uint64_t offset : offsets) {
             appendBigEndian(out, offset, offsetSize);
         }
-        out.append(6, '\0');
-        out += '\0';  // sort version
+        out.append(5, '\0');  // unused
+        out += '\0';          // sort version
         out += static_cast<char>(offsetSize);
         out += static_cast<char>(refSize);
         appendBigEndian(out, _objects.size(), 8);
@@ -771,7 +771,7 @@ bool PropertyList::parse(const char* bytes, size_t size, PropertyList& out) {
 
 bool PropertyList::toXml(std::string& out) const {
     tinyxml2::XMLPrinter printer;
-    printer.PushHeader(false, true);
+    printer.PushDeclaration("xml version=\"1.0\" encoding=\"UTF-8\"");
     printer.OpenElement("plist");
     printer.PushAttribute("version", "1.0");
     if (!writeXmlElement(*this, printer)) {
