@@ -24,6 +24,19 @@ bool AudioFileReader::open(const std::string& path) {
         return false;
     }
     _file = file;
+    switch (info.format & SF_FORMAT_SUBMASK) {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: _pcmBits = 8; break;
+        case SF_FORMAT_PCM_16: _pcmBits = 16; break;
+        case SF_FORMAT_PCM_24: _pcmBits = 24; break;
+        case SF_FORMAT_PCM_32: _pcmBits = 32; break;
+        default: _pcmBits = 0; break;
+    }
+    const int major = info.format & SF_FORMAT_TYPEMASK;
+    const int endian = info.format & SF_FORMAT_ENDMASK;
+    _bigEndian = endian == SF_ENDIAN_BIG || (endian == SF_ENDIAN_FILE && major == SF_FORMAT_AIFF);
+    _uncompressed = major == SF_FORMAT_WAV || major == SF_FORMAT_AIFF || major == SF_FORMAT_W64 ||
+                    major == SF_FORMAT_RF64 || major == SF_FORMAT_AU;
     _frames = info.frames;
     _channels = info.channels;
     _sampleRate = info.samplerate;
@@ -38,6 +51,9 @@ void AudioFileReader::close() {
     _frames = 0;
     _channels = 0;
     _sampleRate = 0;
+    _pcmBits = 0;
+    _bigEndian = false;
+    _uncompressed = false;
 }
 
 std::int64_t AudioFileReader::readFrames(std::int16_t* destination, std::int64_t count) {

@@ -26,6 +26,12 @@ public:
     std::int64_t frames() const { return _frames; }
     int channels() const { return _channels; }
     int sampleRate() const { return _sampleRate; }
+    // How the samples are stored: integer PCM of 8, 16, 24 or 32 bits, or
+    // 0 for anything else (float, compressed).
+    int pcmBits() const { return _pcmBits; }
+    bool isBigEndian() const { return _bigEndian; }
+    // WAV, AIFF and similar containers of plain samples.
+    bool isUncompressedContainer() const { return _uncompressed; }
 
     // Reads up to count frames into destination (count x channels samples).
     // Returns the frames read: 0 at the end of the file, -1 on an error.
@@ -42,6 +48,9 @@ private:
     std::int64_t _frames = 0;
     int _channels = 0;
     int _sampleRate = 0;
+    int _pcmBits = 0;
+    bool _bigEndian = false;
+    bool _uncompressed = false;
     int _errorCode = 0;
     std::string _errorText;
 };
