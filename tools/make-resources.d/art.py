@@ -100,7 +100,7 @@ def key_white():
 
 
 def hint_button(rgb, label, icon):
-    return lambda: d.button(236, 84, rgb, label, label_pt=24, icon=icon, icon_pt=46)
+    return lambda: d.button(236, 84, rgb, label, label_pt=27, icon=icon, icon_pt=46)
 
 
 def yac_coin():
