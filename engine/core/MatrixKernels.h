@@ -1,15 +1,16 @@
 // The four-lane float kernels every matrix product, scalar product,
 // transpose, vector transform and cross product runs through. Two sets exist:
 // SSE (x86-64) and a portable scalar one; `MatrixKernels` names the set chosen
-// at compile time, and both stay visible so tests and benchmarks can compare
-// them. Pure functions on raw column-major floats; safe from any thread.
+// at compile time (define MOSAIC_SCALAR_MATRIX_KERNELS to force the portable
+// set), and both stay visible so tests and benchmarks can compare them.
+// Pure functions on raw column-major floats; safe from any thread.
 //
 // Every kernel loads all its inputs before it stores anything, so an output
 // may alias an input (in-place products need no copy). They are inline
 // because they run for every node visit and batched vertex.
 #pragma once
 
-#if defined(__SSE__) || defined(__x86_64__) || defined(_M_X64)
+#if !defined(MOSAIC_SCALAR_MATRIX_KERNELS) && (defined(__SSE__) || defined(__x86_64__) || defined(_M_X64))
 #define MOSAIC_MATRIX_KERNELS_SSE 1
 #include <xmmintrin.h>
 #endif
