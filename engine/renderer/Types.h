@@ -1,4 +1,4 @@
-// The small value types every drawing part shares: colours and their named
+// The small value types every drawing class shares: colours and their named
 // constants, blend functions, texture coordinates, the 24-byte vertex and the
 // 96-byte quad uploaded to GL as they lie in memory, the plane and viewport
 // records, the empty-string constant and the platform alert box. Plain values;
