@@ -26,7 +26,7 @@ bool MemoryDefaultsStore::save(const std::string& newBytes) {
 }
 
 std::string MemoryDefaultsStore::setAside() {
-    if (!hasBytes) {
+    if (!hasBytes || failSetAside) {
         return "";
     }
     setAsideBytes = bytes;

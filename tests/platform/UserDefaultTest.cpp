@@ -1,0 +1,446 @@
+// UserDefault: every kind of value, conversions between kinds, defaults,
+// moving the old XML file's values in without ever losing one, damaged and
+// failing stores, and a writer killed in the middle of saving.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/FileDefaultsStore.h"
+#include "kit/Folders.h"
+#include "kit/MemoryDefaultsStore.h"
+#include "kit/TemporaryFolders.h"
+#include "platform/FileUtils.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefault.h"
+
+using mosaic::Data;
+using mosaic::PropertyList;
+using mosaic::UserDefault;
+
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool exists(const std::string& path) {
+    return ::access(path.c_str(), F_OK) == 0;
+}
+
+Data dataOf(const std::string& bytes) {
+    Data data;
+    data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<ssize_t>(bytes.size()));
+    return data;
+}
+
+std::string bytesOf(const Data& data) {
+    return data.getBytes() ? std::string(reinterpret_cast<char*>(data.getBytes()),
+                                         static_cast<size_t>(data.getSize()))
+                           : std::string();
+}
+
+class UserDefaultTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(folders->base().empty());
+        UserDefault::destroyInstance();
+        mosaic::FileUtils::destroyInstance();
+        kit::installFolders(folders);
+        kit::installDefaultsStore(store);
+    }
+
+    void TearDown() override {
+        UserDefault::destroyInstance();
+        mosaic::FileUtils::destroyInstance();
+        kit::installDefaultsStore(nullptr);
+        kit::installFolders(nullptr);
+    }
+
+    UserDefault* defaults() { return UserDefault::getInstance(); }
+
+    UserDefault* reopen() {
+        UserDefault::destroyInstance();
+        return UserDefault::getInstance();
+    }
+
+    std::string legacyPath() const { return folders->caches() + "UserDefault.xml"; }
+
+    void writeLegacy(const std::string& entries) {
+        std::ofstream(legacyPath(), std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<userDefaultRoot>" << entries
+            << "</userDefaultRoot>\n";
+    }
+
+    // What the store holds on "disk" for a key; null when nothing.
+    std::unique_ptr<PropertyList> saved(const std::string& key) {
+        PropertyList root;
+        if (!store->hasBytes || !PropertyList::parse(store->bytes.data(), store->bytes.size(), root)) {
+            return nullptr;
+        }
+        const auto found = root.getDictionary().find(key);
+        return found == root.getDictionary().end() ? nullptr
+                                                   : std::make_unique<PropertyList>(found->second);
+    }
+
+    std::shared_ptr<kit::TemporaryFolders> folders = std::make_shared<kit::TemporaryFolders>();
+    std::shared_ptr<kit::MemoryDefaultsStore> store = std::make_shared<kit::MemoryDefaultsStore>();
+};
+
+// --- Values ---
+
+TEST_F(UserDefaultTest, EveryKindReadsBackAtOnceAndAfterReopening) {
+    const std::string bytes("\0raw\xff", 5);
+    UserDefault* d = defaults();
+    d->setBoolForKey("sound", true);
+    d->setIntegerForKey("coins", -120);
+    d->setFloatForKey("volume", 0.75f);
+    d->setDoubleForKey("ratio", 0.1);
+    d->setStringForKey("account", "\xc3\xa9l\xc3\xa8ve");
+    d->setDataForKey("blob", dataOf(bytes));
+    d->setStringForKey("empty", "");
+    EXPECT_EQ(store->saveCount, 0) << "setters do not save";
+
+    for (UserDefault* current : {d, reopen()}) {
+        EXPECT_TRUE(current->getBoolForKey("sound", false));
+        EXPECT_EQ(current->getIntegerForKey("coins", 0), -120);
+        EXPECT_EQ(current->getFloatForKey("volume", 0.0f), 0.75f);
+        EXPECT_EQ(current->getDoubleForKey("ratio", 0.0), 0.1);
+        EXPECT_EQ(current->getStringForKey("account", ""), "\xc3\xa9l\xc3\xa8ve");
+        EXPECT_EQ(bytesOf(current->getDataForKey("blob", Data())), bytes);
+        EXPECT_EQ(current->getStringForKey("empty", "default"), "");
+    }
+    EXPECT_EQ(saved("coins")->getInteger(), -120);
+}
+
+TEST_F(UserDefaultTest, MissingAndNullKeysGiveTheDefault) {
+    UserDefault* d = defaults();
+    testing::internal::CaptureStdout();
+    for (const char* key : {"never set", static_cast<const char*>(nullptr)}) {
+        EXPECT_TRUE(d->getBoolForKey(key, true));
+        EXPECT_EQ(d->getIntegerForKey(key, 30), 30);
+        EXPECT_EQ(d->getFloatForKey(key, 1.5f), 1.5f);
+        EXPECT_EQ(d->getDoubleForKey(key, 2.5), 2.5);
+        EXPECT_EQ(d->getStringForKey(key, "fallback"), "fallback");
+        EXPECT_EQ(bytesOf(d->getDataForKey(key, dataOf("dflt"))), "dflt");
+    }
+    d->setIntegerForKey(nullptr, 1);
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(UserDefaultTest, OtherKindsConvertAsThePlatformStoreDoes) {
+    UserDefault* d = defaults();
+    d->setStringForKey("text42", " 42abc");
+    d->setStringForKey("textYes", "yes");
+    d->setStringForKey("textZero", "000");
+    d->setStringForKey("textHuge", "99999999999");
+    d->setStringForKey("textReal", "2.5e1");
+    d->setIntegerForKey("int7", 7);
+    d->setBoolForKey("boolTrue", true);
+    d->setDoubleForKey("double", 2.75);
+    d->setDoubleForKey("doubleHuge", 1e300);
+    d->setFloatForKey("float", 0.1f);
+    d->setDataForKey("data", dataOf("12"));
+
+    EXPECT_EQ(d->getIntegerForKey("text42", 0), 42);
+    EXPECT_TRUE(d->getBoolForKey("textYes", false));
+    EXPECT_FALSE(d->getBoolForKey("textZero", true));
+    EXPECT_EQ(d->getIntegerForKey("textHuge", 0), INT_MAX);
+    EXPECT_EQ(d->getDoubleForKey("textReal", 0), 25.0);
+    EXPECT_EQ(d->getStringForKey("int7", ""), "7");
+    EXPECT_EQ(d->getDoubleForKey("int7", 0), 7.0);
+    EXPECT_EQ(d->getStringForKey("boolTrue", ""), "1");
+    EXPECT_EQ(d->getIntegerForKey("boolTrue", 0), 1);
+    EXPECT_EQ(d->getIntegerForKey("double", 0), 2);
+    EXPECT_TRUE(d->getBoolForKey("double", false));
+    EXPECT_EQ(d->getIntegerForKey("doubleHuge", 0), INT_MAX);
+    EXPECT_EQ(d->getStringForKey("double", ""), "2.75");
+    EXPECT_EQ(d->getStringForKey("float", ""), "0.1");
+    // Data has no number or text reading, and nothing else reads as data.
+    EXPECT_EQ(d->getIntegerForKey("data", -1), -1);
+    EXPECT_EQ(d->getStringForKey("data", "none"), "none");
+    EXPECT_EQ(bytesOf(d->getDataForKey("text42", dataOf("dflt"))), "dflt");
+}
+
+TEST_F(UserDefaultTest, TextThatIsNotUtf8IsRefusedAndCannotBlockSaving) {
+    UserDefault* d = defaults();
+    d->setStringForKey("name", "kept");
+    testing::internal::CaptureStdout();
+    d->setStringForKey("name", "\xc3(");
+    d->setIntegerForKey("\xff", 1);
+    testing::internal::GetCapturedStdout();
+    d->flush();
+    EXPECT_EQ(saved("name")->getString(), "kept");
+}
+
+TEST_F(UserDefaultTest, DeleteRemovesTheValueAndSaves) {
+    UserDefault* d = defaults();
+    d->setIntegerForKey("coins", 5);
+    d->deleteValueForKey("coins");
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 30);
+    EXPECT_EQ(saved("coins"), nullptr);
+    EXPECT_EQ(store->saveCount, 1);
+}
+
+// --- The old XML file ---
+
+TEST_F(UserDefaultTest, OldFileValuesMoveInOneKeyAtATime) {
+    writeLegacy("<coins>120</coins><sound>true</sound>");
+    UserDefault* d = defaults();
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 120);
+    EXPECT_EQ(saved("coins")->getInteger(), 120) << "the value is on disk in the store";
+    std::string legacy = readFile(legacyPath());
+    EXPECT_EQ(legacy.find("coins"), std::string::npos) << legacy;
+    EXPECT_NE(legacy.find("sound"), std::string::npos) << legacy;
+
+    EXPECT_TRUE(d->getBoolForKey("sound", false));
+    EXPECT_TRUE(saved("sound")->getBoolean());
+    ASSERT_TRUE(exists(legacyPath()));  // a root without entries stays until the next access
+    EXPECT_EQ(d->getIntegerForKey("anything", 0), 0);
+    EXPECT_FALSE(exists(legacyPath()));
+    EXPECT_EQ(reopen()->getIntegerForKey("coins", 30), 120);
+}
+
+TEST_F(UserDefaultTest, OldFileTextConvertsAsItAlwaysDid) {
+    writeLegacy("<coins>abc</coins><upper>TRUE</upper><one>1</one><ratio>0.5</ratio>"
+                "<name>  spaced  </name><blob>TWFu</blob>");
+    UserDefault* d = defaults();
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 0);
+    EXPECT_FALSE(d->getBoolForKey("upper", true));
+    EXPECT_FALSE(d->getBoolForKey("one", true));
+    EXPECT_EQ(d->getFloatForKey("ratio", 0), 0.5f);
+    EXPECT_EQ(d->getStringForKey("name", ""), "  spaced  ");
+    EXPECT_EQ(bytesOf(d->getDataForKey("blob", Data())), "Man");
+    EXPECT_EQ(saved("coins")->getInteger(), 0);
+    EXPECT_EQ(saved("blob")->getType(), PropertyList::Type::Data);
+    EXPECT_EQ(saved("blob")->getString(), "Man");
+}
+
+TEST_F(UserDefaultTest, UndecodableDataStaysInTheOldFileAndEmptyEntriesGo) {
+    writeLegacy("<blob>T===</blob><coins/>");
+    UserDefault* d = defaults();
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(bytesOf(d->getDataForKey("blob", dataOf("dflt"))), "dflt");
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 30);
+    const std::string legacy = readFile(legacyPath());
+    EXPECT_NE(legacy.find("<blob>T===</blob>"), std::string::npos) << legacy;
+    EXPECT_EQ(legacy.find("coins"), std::string::npos) << legacy;
+}
+
+TEST_F(UserDefaultTest, ANewValueIsNeverOverwrittenByTheOldFile) {
+    writeLegacy("<account>old</account>");
+    UserDefault* d = defaults();
+    d->setStringForKey("account", "new");
+    EXPECT_EQ(d->getStringForKey("account", ""), "new");
+    EXPECT_EQ(readFile(legacyPath()).find("account"), std::string::npos);
+    EXPECT_EQ(reopen()->getStringForKey("account", ""), "new");
+}
+
+TEST_F(UserDefaultTest, DeleteLeavesTheOldFileSoItsValueMovesInAgain) {
+    UserDefault* d = defaults();
+    d->setIntegerForKey("coins", 5);
+    writeLegacy("<coins>120</coins>");
+    d->deleteValueForKey("coins");
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 120);
+}
+
+TEST_F(UserDefaultTest, AnEmptyOldFileIsLoggedAndLeftAlone) {
+    std::ofstream(legacyPath()) << "";
+    testing::internal::CaptureStdout();
+    UserDefault* d = defaults();
+    d->setIntegerForKey("coins", 7);
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 7);
+    EXPECT_EQ(d->getIntegerForKey("missing", 30), 30);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("can not read xml file"), std::string::npos) << printed;
+    EXPECT_TRUE(exists(legacyPath()));
+}
+
+TEST_F(UserDefaultTest, AnOldValueLeavesTheOldFileOnlyOnceTheStoreHasItOnDisk) {
+    writeLegacy("<coins>120</coins>");
+    store->failSaves = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(defaults()->getIntegerForKey("coins", 30), 120);
+    EXPECT_NE(readFile(legacyPath()).find("coins"), std::string::npos)
+        << "the store could not save, so the old file must keep the value";
+    // The process ends without a successful save: nothing is lost.
+    UserDefault::destroyInstance();
+    testing::internal::GetCapturedStdout();
+
+    store->failSaves = false;
+    EXPECT_EQ(defaults()->getIntegerForKey("coins", 30), 120);
+    EXPECT_EQ(saved("coins")->getInteger(), 120);
+    EXPECT_EQ(readFile(legacyPath()).find("coins"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, AValueSetWhileTheStoreCannotSaveStillBeatsTheOldFile) {
+    writeLegacy("<coins>120</coins>");
+    store->failSaves = true;
+    testing::internal::CaptureStdout();
+    UserDefault* d = defaults();
+    d->setIntegerForKey("coins", 7);
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 7);
+    store->failSaves = false;
+    d->flush();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(saved("coins")->getInteger(), 7);
+    EXPECT_EQ(readFile(legacyPath()).find("coins"), std::string::npos);
+}
+
+// --- Damaged and failing stores ---
+
+TEST_F(UserDefaultTest, ADamagedStoreIsKeptAsideAndTheValuesStartEmpty) {
+    defaults()->setIntegerForKey("coins", 9);
+    UserDefault::destroyInstance();
+    const std::string good = store->bytes;
+    ASSERT_FALSE(good.empty());
+
+    testing::internal::CaptureStdout();
+    for (size_t length = 0; length < good.size(); ++length) {
+        store->bytes = good.substr(0, length);
+        store->hasBytes = true;
+        EXPECT_EQ(reopen()->getIntegerForKey("coins", -1), -1) << length;
+        EXPECT_EQ(store->setAsideBytes, good.substr(0, length)) << length;
+        UserDefault::destroyInstance();
+    }
+    store->bytes = "<plist><array/></plist>";  // readable, but not a dictionary
+    store->hasBytes = true;
+    EXPECT_EQ(reopen()->getIntegerForKey("coins", -1), -1);
+    EXPECT_EQ(store->setAsideBytes, "<plist><array/></plist>");
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("UserDefault::load"), std::string::npos);
+
+    // Saving works again afterwards.
+    UserDefault* d = reopen();
+    d->setIntegerForKey("coins", 10);
+    d->flush();
+    EXPECT_EQ(saved("coins")->getInteger(), 10);
+}
+
+TEST_F(UserDefaultTest, AFailedSaveKeepsTheOldBytesAndTriesAgainLater) {
+    UserDefault* d = defaults();
+    d->setIntegerForKey("coins", 1);
+    d->flush();
+    const std::string before = store->bytes;
+    store->failSaves = true;
+    d->setIntegerForKey("coins", 2);
+    testing::internal::CaptureStdout();
+    d->flush();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(store->bytes, before);
+    EXPECT_EQ(d->getIntegerForKey("coins", 0), 2);
+    store->failSaves = false;
+    d->flush();
+    EXPECT_EQ(saved("coins")->getInteger(), 2);
+}
+
+TEST_F(UserDefaultTest, AStoreThatCannotBeReadIsKeptAsideOrNeverOverwritten) {
+    store->hasBytes = true;
+    store->bytes = "unreadable but perhaps good";
+    store->failLoads = true;
+    store->failSetAside = true;
+    testing::internal::CaptureStdout();
+    UserDefault* d = defaults();
+    d->setIntegerForKey("coins", 3);
+    d->flush();
+    EXPECT_EQ(d->getIntegerForKey("coins", 0), 3);
+    EXPECT_EQ(store->bytes, "unreadable but perhaps good") << "it could not be moved aside";
+
+    store->failSetAside = false;
+    d = reopen();
+    d->setIntegerForKey("coins", 4);
+    d->flush();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(store->setAsideBytes, "unreadable but perhaps good");
+    EXPECT_EQ(saved("coins")->getInteger(), 4);
+}
+
+// --- A writer killed while saving ---
+
+std::vector<std::string> entriesOf(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+TEST_F(UserDefaultTest, AWriterKilledWhileSavingLeavesTheOldOrTheNewValues) {
+    const std::string path = folders->preferences() + "defaults.plist";
+    kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(path));
+    constexpr int kKeys = 40;
+    const auto key = [](int k) { return "key" + std::to_string(k); };
+
+    for (int round = 0; round < 12; ++round) {
+        UserDefault::destroyInstance();
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // The writer: every generation sets all keys, saves, and reports.
+            ::close(pipeEnds[0]);
+            UserDefault* d = UserDefault::getInstance();
+            for (int generation = d->getIntegerForKey("generation", 0) + 1;; ++generation) {
+                for (int k = 0; k < kKeys; ++k) {
+                    d->setIntegerForKey(key(k).c_str(), generation);
+                }
+                d->setStringForKey("padding", std::string(8192 + generation % 97, 'p'));
+                d->setIntegerForKey("generation", generation);
+                d->flush();
+                if (::write(pipeEnds[1], &generation, sizeof generation) != sizeof generation) {
+                    ::_exit(1);
+                }
+            }
+        }
+        ::close(pipeEnds[1]);
+        // Let it save a few times, then kill it wherever it happens to be.
+        int reported = 0;
+        for (int i = 0; i < 2 + round % 5; ++i) {
+            ASSERT_EQ(::read(pipeEnds[0], &reported, sizeof reported),
+                      static_cast<ssize_t>(sizeof reported));
+        }
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        int later = 0;
+        while (::read(pipeEnds[0], &later, sizeof later) == static_cast<ssize_t>(sizeof later)) {
+            reported = later;
+        }
+        ::close(pipeEnds[0]);
+
+        UserDefault* d = UserDefault::getInstance();
+        const int generation = d->getIntegerForKey("generation", -1);
+        // The last reported save, or the one after it if the kill came
+        // between its rename and its report.
+        EXPECT_GE(generation, reported) << "round " << round;
+        EXPECT_LE(generation, reported + 1) << "round " << round;
+        for (int k = 0; k < kKeys; ++k) {
+            ASSERT_EQ(d->getIntegerForKey(key(k).c_str(), -1), generation) << key(k);
+        }
+        // Never a damaged file to keep aside; leftovers of the killed save are
+        // cleared when the store is opened.
+        EXPECT_EQ(entriesOf(folders->preferences()), std::vector<std::string>{"defaults.plist"});
+    }
+}
+
+}  // namespace
