@@ -46,7 +46,6 @@ public:
     void setAborted() { _aborted = true; }
 
     float getInterval() const { return _interval; }
-    void setInterval(float interval) { _interval = interval; }
     unsigned int getTimesExecuted() const { return _timesExecuted; }
 
 protected:
