@@ -1,4 +1,4 @@
-// The action base. Engine thread only.
+// The action bases. Engine thread only.
 #include "core/Action.h"
 
 #include "core/ScriptEngine.h"
@@ -25,5 +25,9 @@ void Action::stop() { _target = nullptr; }
 void Action::step(float) {}
 
 void Action::update(float) {}
+
+FiniteTimeAction* FiniteTimeAction::clone() const { return nullptr; }
+
+FiniteTimeAction* FiniteTimeAction::reverse() const { return nullptr; }
 
 }  // namespace mosaic

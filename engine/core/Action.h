@@ -1,5 +1,6 @@
 // Base of every action: a small reference-counted object that changes a node
-// over time, run by the action manager. Engine thread only.
+// over time, run by the action manager; and the base of the actions with a
+// known duration. Engine thread only.
 #pragma once
 
 #include <string>
@@ -52,6 +53,32 @@ protected:
     int _tag = INVALID_TAG;
     unsigned int _flags = 0;
     int _scriptType = 0;
+
+    // Ends a create(): the initialised action is autoreleased; one whose init
+    // failed is released and null comes back.
+    template <class T>
+    static T* finishCreate(T* action, bool initialised) {
+        if (!action) return nullptr;
+        if (!initialised) {
+            action->release();
+            return nullptr;
+        }
+        action->autorelease();
+        return action;
+    }
+};
+
+// An action that lasts a known time (0 for the instant ones).
+class FiniteTimeAction : public Action {
+public:
+    FiniteTimeAction* clone() const override;
+    FiniteTimeAction* reverse() const override;
+
+    float getDuration() const { return _duration; }
+    void setDuration(float duration) { _duration = duration; }
+
+protected:
+    float _duration = 0.0f;
 };
 
 }  // namespace mosaic

@@ -54,6 +54,10 @@ protected:
     TargetEntry* _targets = nullptr;
     TargetEntry* _currentEntry = nullptr;
     bool _currentEntrySalvaged = false;
+    // The entry update() visits next. Deleting an entry moves it on, so a
+    // node freed at the end of its pass may take other entries (its
+    // children's) with it.
+    TargetEntry* _nextEntry = nullptr;
 };
 
 }  // namespace mosaic
