@@ -1,0 +1,83 @@
+// The game-controller observer. Engine thread only, apart from the callback
+// accessors.
+#include "core/GCControllerConnectionEventHandler.h"
+
+namespace mosaic {
+
+namespace {
+GCControllerConnectionEventHandler* s_sharedHandler = nullptr;
+}  // namespace
+
+const char* const GCControllerConnectionEventHandler::GCControllerDidConnectNotification =
+    "GCControllerDidConnectNotification";
+const char* const GCControllerConnectionEventHandler::GCControllerDidDisconnectNotification =
+    "GCControllerDidDisconnectNotification";
+
+GCControllerConnectionEventHandler::GCControllerConnectionEventHandler() {}
+
+GCControllerConnectionEventHandler::~GCControllerConnectionEventHandler() {
+    _observing = false;
+    set_connectionBlock(nullptr);
+    set_disconnectionBlock(nullptr);
+}
+
+GCControllerConnectionEventHandler* GCControllerConnectionEventHandler::getInstance() {
+    if (!s_sharedHandler) s_sharedHandler = new GCControllerConnectionEventHandler();
+    return s_sharedHandler;
+}
+
+void GCControllerConnectionEventHandler::destroyInstance() {
+    GCControllerConnectionEventHandler* handler = s_sharedHandler;
+    s_sharedHandler = nullptr;
+    if (handler) handler->release();
+}
+
+void GCControllerConnectionEventHandler::postNotification(const std::string& name, GCController* controller) {
+    GCControllerConnectionEventHandler* handler = s_sharedHandler;
+    if (!handler || !handler->_observing) return;
+    if (name == GCControllerDidConnectNotification) {
+        handler->onControllerConnected(controller);
+    } else if (name == GCControllerDidDisconnectNotification) {
+        handler->onControllerDisconnected(controller);
+    }
+}
+
+void GCControllerConnectionEventHandler::observerConnection(const ControllerBlock& connectionBlock,
+                                                            const ControllerBlock& disconnectionBlock) {
+    set_connectionBlock(connectionBlock);
+    set_disconnectionBlock(disconnectionBlock);
+    _observing = true;
+}
+
+void GCControllerConnectionEventHandler::onControllerConnected(GCController* controller) {
+    // Called on a copy, so the callback may replace itself.
+    ControllerBlock block = _connectionBlock();
+    if (block) block(controller);
+}
+
+void GCControllerConnectionEventHandler::onControllerDisconnected(GCController* controller) {
+    ControllerBlock block = _disconnectionBlock();
+    if (block) block(controller);
+}
+
+GCControllerConnectionEventHandler::ControllerBlock GCControllerConnectionEventHandler::_connectionBlock() const {
+    std::lock_guard<std::mutex> lock(_blocksMutex);
+    return _connection;
+}
+
+void GCControllerConnectionEventHandler::set_connectionBlock(const ControllerBlock& block) {
+    std::lock_guard<std::mutex> lock(_blocksMutex);
+    _connection = block;
+}
+
+GCControllerConnectionEventHandler::ControllerBlock GCControllerConnectionEventHandler::_disconnectionBlock() const {
+    std::lock_guard<std::mutex> lock(_blocksMutex);
+    return _disconnection;
+}
+
+void GCControllerConnectionEventHandler::set_disconnectionBlock(const ControllerBlock& block) {
+    std::lock_guard<std::mutex> lock(_blocksMutex);
+    _disconnection = block;
+}
+
+}  // namespace mosaic
