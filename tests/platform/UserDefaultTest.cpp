@@ -113,7 +113,7 @@ TEST_F(UserDefaultTest, EveryKindReadsBackAtOnceAndAfterReopening) {
     d->setStringForKey("empty", "");
     EXPECT_EQ(store->saveCount, 0) << "setters do not save";
 
-    for (UserDefault* current : {d, reopen()}) {
+    const auto check = [&bytes](UserDefault* current) {
         EXPECT_TRUE(current->getBoolForKey("sound", false));
         EXPECT_EQ(current->getIntegerForKey("coins", 0), -120);
         EXPECT_EQ(current->getFloatForKey("volume", 0.0f), 0.75f);
@@ -121,7 +121,9 @@ TEST_F(UserDefaultTest, EveryKindReadsBackAtOnceAndAfterReopening) {
         EXPECT_EQ(current->getStringForKey("account", ""), "\xc3\xa9l\xc3\xa8ve");
         EXPECT_EQ(bytesOf(current->getDataForKey("blob", Data())), bytes);
         EXPECT_EQ(current->getStringForKey("empty", "default"), "");
-    }
+    };
+    check(d);
+    check(reopen());
     EXPECT_EQ(saved("coins")->getInteger(), -120);
 }
 
