@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "core/Director.h"
@@ -34,24 +35,37 @@ inline std::vector<std::int16_t> tone(int channels, int rate, int frames, double
     return samples;
 }
 
+// Test processes run in parallel and write the same files: each writes its
+// own temporary file and renames it into place, so a reader never sees a
+// half-written one.
+inline std::string temporaryFor(const std::string& path) {
+    return path + ".tmp" + std::to_string(getpid());
+}
+
 // Writes a tone file under the test output folder and returns its path.
 inline std::string writeTone(const std::string& name, kit::AudioFileType type, int channels,
                              int rate, double seconds) {
     std::string path = outputFolder() + "/" + name;
+    std::string temporary = temporaryFor(path);
     int frames = static_cast<int>(rate * seconds);
     std::vector<std::int16_t> samples = tone(channels, rate, frames);
-    EXPECT_TRUE(kit::writeAudioFile(path, type, channels, rate, samples.data(), frames)) << path;
+    // libsndfile picks the container from the type, not the name.
+    EXPECT_TRUE(kit::writeAudioFile(temporary, type, channels, rate, samples.data(), frames))
+        << path;
+    EXPECT_EQ(std::rename(temporary.c_str(), path.c_str()), 0) << path;
     return path;
 }
 
 inline std::string writeGarbage(const std::string& name) {
     std::string path = outputFolder() + "/" + name;
-    FILE* file = std::fopen(path.c_str(), "wb");
+    std::string temporary = temporaryFor(path);
+    FILE* file = std::fopen(temporary.c_str(), "wb");
     EXPECT_NE(file, nullptr);
     if (file) {
         for (int i = 0; i < 8192; ++i) std::fputc((i * 7919 + 13) & 0xFF, file);
         std::fclose(file);
     }
+    EXPECT_EQ(std::rename(temporary.c_str(), path.c_str()), 0) << path;
     return path;
 }
 

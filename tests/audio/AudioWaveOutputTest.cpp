@@ -75,8 +75,10 @@ protected:
         // OpenAL Soft reads its configuration at its first use in the
         // process, which is after this.
         std::string folder = audiotest::outputFolder();
-        wavePath = folder + "/openal-mix.wav";
-        std::string config = folder + "/alsoft-wave.ini";
+        // Per process: parallel test processes each record their own mix.
+        std::string id = std::to_string(getpid());
+        wavePath = folder + "/openal-mix-" + id + ".wav";
+        std::string config = folder + "/alsoft-wave-" + id + ".ini";
         std::ofstream out(config);
         out << "[general]\n"
                "drivers = wave\n"
@@ -100,6 +102,7 @@ protected:
         ASSERT_TRUE(waitForFrames(1));
     }
     void TearDown() override { AudioEngine::shutdown(); }
+    static void TearDownTestSuite() { std::remove(wavePath.c_str()); }
 
     bool waitForFrames(long count) {
         return audiotest::pumpUntil([&] { return mix.frames() >= count; });
