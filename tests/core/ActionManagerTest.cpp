@@ -230,6 +230,7 @@ TEST_F(ActionManagerTest, DescribeHasNoClosingBracket) {
 
 TEST_F(ActionManagerTest, CallFuncRemovingEveryActionOfItsNodeFinishesItsStep) {
     ProbeNode* node = runningNode();
+    drainPool();
     const unsigned int refs = node->getReferenceCount();
     bool called = false;
     Ticker* before = Ticker::create(&log, "before");
@@ -243,6 +244,7 @@ TEST_F(ActionManagerTest, CallFuncRemovingEveryActionOfItsNodeFinishesItsStep) {
     node->runAction(after);
     node->runAction(Sequence::create(DelayTime::create(0), CallFunc::create([&] { node->stopAllActions(); }),
                                      nullptr));
+    drainPool();  // the manager holds the only references to the actions
     frame(0.1f);
     EXPECT_TRUE(called);
     EXPECT_EQ(log, (std::vector<std::string>{"before", "call"}));
@@ -261,6 +263,7 @@ TEST_F(ActionManagerTest, SequenceWhoseCallFuncEmptiesItsNodeEndsSafely) {
                                          node->runAction(Ticker::create(&log, "added"));
                                      }),
                                      MoveBy::create(0.5f, Vec2(0, 10)), nullptr));
+    drainPool();
     frames({0, 0.5f});
     EXPECT_EQ(calls, 1);
     // The second move had started, one step, before the removal showed.
