@@ -1,0 +1,52 @@
+// One render queue: the commands of one group (queue 0 is the main one),
+// split into five sub-queues by global order and 3D flags, plus the GL
+// states the renderer saves around drawing it. The queue does not own its
+// commands. Engine thread only.
+#pragma once
+
+#include <vector>
+
+#include "renderer/GL.h"
+
+namespace mosaic {
+
+class RenderCommand;
+
+class RenderQueue {
+public:
+    enum QueueGroup {
+        NEGATIVE_Z = 0,      // global order < 0
+        OPAQUE_3D = 1,       // global order 0, 3D, not transparent
+        TRANSPARENT_3D = 2,  // global order 0, 3D, transparent
+        ZERO_Z = 3,          // global order 0, 2D
+        POSITIVE_Z = 4,      // global order > 0
+        QUEUE_COUNT = 5,
+    };
+
+    void add(RenderCommand* command);
+    std::size_t size() const;
+    // Stable: commands with equal keys keep the order they were added in.
+    // Transparent 3D by depth, far to near; negative and positive z by
+    // global order; the other two keep visit order.
+    void sortCommands();
+    const std::vector<RenderCommand*>& getSubQueue(QueueGroup group) const { return _commands[group]; }
+    // Empties every sub-queue; their storage is kept for the next frame.
+    void clear();
+
+    // The GL states drawing a queue may change and must put back: depth
+    // test, cull face, depth write mask and blending (with its factors).
+    void saveGLState();
+    void restoreGLState();
+
+private:
+    std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+
+    bool _isCullEnabled = false;
+    bool _isDepthEnabled = false;
+    GLboolean _isDepthWrite = GL_FALSE;
+    bool _isBlendEnabled = false;
+    GLint _blendSrc = GL_ONE;
+    GLint _blendDst = GL_ZERO;
+};
+
+}  // namespace mosaic

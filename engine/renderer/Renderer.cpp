@@ -1,0 +1,497 @@
+// The renderer: queues, the per-sub-queue GL state, triangle batching over
+// the shared buffers, and the visibility test.
+#include "renderer/Renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/Configuration.h"
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/MatrixKernels.h"
+#include "nodes/Camera.h"
+#include "nodes/Scene.h"
+#include "renderer/BatchCommand.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/PrimitiveCommand.h"
+#include "renderer/RenderState.h"
+#include "renderer/TrianglesCommand.h"
+
+namespace mosaic {
+
+namespace {
+
+bool useVertexArrayObjects() {
+    Configuration* configuration = Configuration::getInstance();
+    return configuration && configuration->supportsVertexArrayObject();
+}
+
+bool useMappedBuffers() {
+    Configuration* configuration = Configuration::getInstance();
+    return configuration && configuration->supportsVertexArrayObject() && configuration->supportsMapBuffer();
+}
+
+// The renderer changes depth and cull state directly; the default state
+// block must keep describing GL (blending is recorded where it is set).
+void recordDepthAndCull(bool depthTest, bool depthWrite, bool cullFace) {
+    if (RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault()) {
+        mirror->setDepthTest(depthTest);
+        mirror->setDepthWrite(depthWrite);
+        mirror->setCullFace(cullFace);
+    }
+}
+
+// Blending goes through the state cache so that it keeps telling the truth;
+// when it is already on, whatever factors are set stay.
+void setBlendEnabled(bool enabled) {
+    RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault();
+    if (!enabled) {
+        GLStateCache::setBlendFactors(GL_ONE, GL_ZERO);
+        if (mirror) {
+            mirror->setBlend(false);
+            mirror->setBlendFunc(GL_ONE, GL_ZERO);
+        }
+        return;
+    }
+    if (!gl::IsEnabled(GL_BLEND)) {
+        GLStateCache::setBlendFactors(BlendFunc::ALPHA_PREMULTIPLIED.src, BlendFunc::ALPHA_PREMULTIPLIED.dst);
+        if (mirror) {
+            mirror->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED.src, BlendFunc::ALPHA_PREMULTIPLIED.dst);
+        }
+    }
+    if (mirror) {
+        mirror->setBlend(true);
+    }
+}
+
+const RenderQueue::QueueGroup DRAW_ORDER[] = {RenderQueue::NEGATIVE_Z, RenderQueue::OPAQUE_3D,
+                                              RenderQueue::TRANSPARENT_3D, RenderQueue::ZERO_Z,
+                                              RenderQueue::POSITIVE_Z};
+
+}  // namespace
+
+Renderer::Renderer()
+    : _groupStack{0},
+      _renderGroups(1),
+      _verts(new VertexPosColorTex[VBO_SIZE]()),
+      _indices(new GLushort[INDEX_VBO_SIZE]()),
+      _groupCommandManager(new GroupCommandManager(this)) {
+    _queuedTriangleCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
+    _triBatchesToDraw.reserve(BATCH_TABLE_INITIAL_CAPACITY);
+}
+
+Renderer::~Renderer() {
+    _renderGroups.clear();
+    _groupCommandManager->forgetRenderer();
+    _groupCommandManager->release();
+    if (!_glViewAssigned) {
+        return;
+    }
+    gl::DeleteBuffers(2, _buffersVBO);
+    if (useVertexArrayObjects()) {
+        gl::DeleteVertexArraysOES(1, &_vao);
+        GLStateCache::bindVertexArray(0);
+    }
+}
+
+void Renderer::countDrawCall(std::size_t vertices) {
+    if (Renderer* renderer = Director::getInstance()->getRenderer()) {
+        renderer->addDrawnBatches(1);
+        renderer->addDrawnVertices(vertices);
+    }
+}
+
+// --- Set-up ---
+
+void Renderer::initBatchBuffers() {
+    if (_glViewAssigned) {
+        return;
+    }
+    setupBatchBuffers();
+    _glViewAssigned = true;
+}
+
+void Renderer::setVertexPosColorTexPointers() {
+    const auto stride = static_cast<GLsizei>(sizeof(VertexPosColorTex));
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(VertexPosColorTex, vertices)));
+    gl::VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                            reinterpret_cast<const void*>(offsetof(VertexPosColorTex, colors)));
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<const void*>(offsetof(VertexPosColorTex, texCoords)));
+}
+
+void Renderer::setupBatchBuffers() {
+    if (!useVertexArrayObjects()) {
+        gl::GenBuffers(2, _buffersVBO);
+        return;
+    }
+    gl::GenVertexArraysOES(1, &_vao);
+    GLStateCache::bindVertexArray(_vao);
+    gl::GenBuffers(2, _buffersVBO);
+    // The vertex buffer gets its storage at each upload.
+    gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+    // These enables belong to the vertex array object, not to the state
+    // cache's mask (which describes vertex array 0).
+    for (GLuint attribute = 0; attribute < 3; ++attribute) {
+        gl::EnableVertexAttribArray(attribute);
+    }
+    setVertexPosColorTexPointers();
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _indices.get(), GL_STATIC_DRAW);
+    GLStateCache::bindVertexArray(0);
+    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+// --- Queuing ---
+
+void Renderer::addCommand(RenderCommand* command) {
+    _renderGroups[_groupStack.back()].add(command);
+}
+
+void Renderer::pushGroup(int renderQueueID) {
+    if (renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size())) {
+        log("Renderer::pushGroup error: there is no render queue %d", renderQueueID);
+        return;
+    }
+    _groupStack.push_back(renderQueueID);
+}
+
+void Renderer::popGroup() {
+    // The main queue stays at the bottom whatever the callers do.
+    if (_groupStack.size() > 1) {
+        _groupStack.pop_back();
+    }
+}
+
+int Renderer::createRenderQueue() {
+    _renderGroups.emplace_back();
+    return static_cast<int>(_renderGroups.size()) - 1;
+}
+
+// --- Frame ---
+
+void Renderer::clear() {
+    if (!_glViewAssigned) {
+        return;
+    }
+    gl::DepthMask(GL_TRUE);
+    gl::ClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::DepthMask(GL_FALSE);
+    if (RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault()) {
+        mirror->setDepthWrite(false);
+    }
+}
+
+void Renderer::setDepthTest(bool enable) {
+    RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault();
+    if (enable) {
+        gl::ClearDepthf(1.0f);
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LEQUAL);
+        if (mirror) {
+            mirror->setDepthTest(true);
+            mirror->setDepthFunction(GL_LEQUAL);
+        }
+    } else {
+        gl::Disable(GL_DEPTH_TEST);
+        if (mirror) {
+            mirror->setDepthTest(false);
+        }
+    }
+    _isDepthTestFor2D = enable;
+}
+
+void Renderer::render() {
+    if (_glViewAssigned) {
+        for (RenderQueue& queue : _renderGroups) {
+            queue.sortCommands();
+        }
+        drawQueue(0);
+    }
+    clearQueues();
+}
+
+void Renderer::clearQueues() {
+    for (RenderQueue& queue : _renderGroups) {
+        queue.clear();
+    }
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _lastBatchedMeshCommand = nullptr;
+}
+
+void Renderer::apply2DState() {
+    if (_isDepthTestFor2D) {
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthMask(GL_TRUE);
+    } else {
+        gl::Disable(GL_DEPTH_TEST);
+        gl::DepthMask(GL_FALSE);
+    }
+    gl::Disable(GL_CULL_FACE);
+    setBlendEnabled(true);
+    recordDepthAndCull(_isDepthTestFor2D, _isDepthTestFor2D, false);
+}
+
+void Renderer::applyOpaque3DState() {
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_TRUE);
+    gl::Enable(GL_CULL_FACE);
+    setBlendEnabled(false);
+    recordDepthAndCull(true, true, true);
+}
+
+void Renderer::applyTransparent3DState() {
+    gl::Enable(GL_DEPTH_TEST);
+    gl::DepthMask(GL_FALSE);
+    gl::Enable(GL_CULL_FACE);
+    setBlendEnabled(true);
+    recordDepthAndCull(true, false, true);
+}
+
+void Renderer::drawQueue(int renderQueueID) {
+    _renderGroups[renderQueueID].saveGLState();
+    for (RenderQueue::QueueGroup group : DRAW_ORDER) {
+        if (_renderGroups[renderQueueID].getSubQueue(group).empty()) {
+            continue;
+        }
+        switch (group) {
+        case RenderQueue::OPAQUE_3D:
+            applyOpaque3DState();
+            break;
+        case RenderQueue::TRANSPARENT_3D:
+            applyTransparent3DState();
+            break;
+        default:
+            apply2DState();
+            break;
+        }
+        // Indexed, not iterated: a callback that makes a group command adds
+        // a queue and may move the queue array.
+        for (std::size_t i = 0; i < _renderGroups[renderQueueID].getSubQueue(group).size(); ++i) {
+            executeCommand(_renderGroups[renderQueueID].getSubQueue(group)[i]);
+        }
+        flushBatches();
+    }
+    _renderGroups[renderQueueID].restoreGLState();
+}
+
+void Renderer::executeCommand(RenderCommand* command) {
+    switch (command->getType()) {
+    case RenderCommand::Type::TRIANGLES:
+        processTrianglesCommand(static_cast<TrianglesCommand*>(command));
+        break;
+    case RenderCommand::Type::MESH:
+        processMeshCommand(static_cast<MeshCommand*>(command));
+        break;
+    case RenderCommand::Type::GROUP: {
+        flushBatches();
+        const int id = static_cast<GroupCommand*>(command)->getRenderQueueID();
+        // Queue 0 is never a group's: a group that got no queue draws nothing.
+        if (id > 0 && id < static_cast<int>(_renderGroups.size())) {
+            drawQueue(id);
+        }
+        break;
+    }
+    case RenderCommand::Type::CUSTOM:
+        flushBatches();
+        static_cast<CustomCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::BATCH:
+        flushBatches();
+        static_cast<BatchCommand*>(command)->execute();
+        break;
+    case RenderCommand::Type::PRIMITIVE:
+        flushBatches();
+        static_cast<PrimitiveCommand*>(command)->execute();
+        break;
+    default:
+        break;
+    }
+}
+
+// --- Batching ---
+
+void Renderer::processTrianglesCommand(TrianglesCommand* command) {
+    endMeshBatch();
+    // Empty geometry (including geometry its init refused) draws nothing and
+    // must not split a batch.
+    if (command->getIndexCount() == 0) {
+        return;
+    }
+    if (_filledVertex + command->getVertexCount() > VBO_SIZE ||
+        _filledIndex + command->getIndexCount() > INDEX_VBO_SIZE) {
+        drawBatches();
+    }
+    _queuedTriangleCommands.push_back(command);
+    _filledVertex += command->getVertexCount();
+    _filledIndex += command->getIndexCount();
+}
+
+void Renderer::processMeshCommand(MeshCommand* command) {
+    drawBatches();
+    if (!command->isSkipBatching() && _lastBatchedMeshCommand &&
+        _lastBatchedMeshCommand->getMaterialID() == command->getMaterialID()) {
+        command->batchDraw();
+        return;
+    }
+    endMeshBatch();
+    if (command->isSkipBatching()) {
+        command->execute();
+    } else {
+        command->preBatchDraw();
+        command->batchDraw();
+        _lastBatchedMeshCommand = command;
+    }
+}
+
+void Renderer::endMeshBatch() {
+    if (_lastBatchedMeshCommand) {
+        _lastBatchedMeshCommand->postBatchDraw();
+        _lastBatchedMeshCommand = nullptr;
+    }
+}
+
+void Renderer::flushBatches() {
+    drawBatches();
+    endMeshBatch();
+}
+
+void Renderer::appendTriangles(const TrianglesCommand* command) {
+    const TrianglesCommand::Triangles& triangles = command->getTriangles();
+    VertexPosColorTex* out = _verts.get() + _filledVertex;
+    std::memcpy(out, triangles.verts, sizeof(VertexPosColorTex) * triangles.vertCount);
+    // World positions in the buffer let commands with different matrices
+    // share one draw call.
+    const float* m = command->getModelView().m;
+    for (int i = 0; i < triangles.vertCount; ++i) {
+        Vec3& p = out[i].vertices;
+        MatrixKernels::transformComponents(m, p.x, p.y, p.z, 1.0f, &p.x);
+    }
+    GLushort* indices = _indices.get() + _filledIndex;
+    const auto base = static_cast<GLushort>(_filledVertex);
+    for (int i = 0; i < triangles.indexCount; ++i) {
+        indices[i] = static_cast<GLushort>(triangles.indices[i] + base);
+    }
+    _filledVertex += triangles.vertCount;
+    _filledIndex += triangles.indexCount;
+}
+
+void Renderer::drawBatches() {
+    if (_queuedTriangleCommands.empty()) {
+        return;
+    }
+    _filledVertex = 0;
+    _filledIndex = 0;
+    _triBatchesToDraw.clear();
+    bool canJoin = false;
+    std::uint32_t previousMaterial = 0;
+    for (TrianglesCommand* command : _queuedTriangleCommands) {
+        appendTriangles(command);
+        const bool batchable = !command->isSkipBatching();
+        if (batchable && canJoin && command->getMaterialID() == previousMaterial) {
+            TriangleBatchToDraw& batch = _triBatchesToDraw.back();
+            batch.indicesToDraw += command->getIndexCount();
+            // The batch's matrix upload uses its last command.
+            batch.cmd = command;
+        } else {
+            const int offset = _triBatchesToDraw.empty()
+                                   ? 0
+                                   : _triBatchesToDraw.back().offset + _triBatchesToDraw.back().indicesToDraw;
+            _triBatchesToDraw.push_back(TriangleBatchToDraw{command, command->getIndexCount(), offset});
+        }
+        // A command that skips batching lets no later command join it.
+        canJoin = batchable;
+        previousMaterial = command->getMaterialID();
+    }
+
+    uploadBatches();
+    const bool vertexArray = useMappedBuffers();
+    for (const TriangleBatchToDraw& batch : _triBatchesToDraw) {
+        batch.cmd->useMaterial();
+        if (vertexArray) {
+            // A program state with attributes of its own unbinds any vertex
+            // array object while applying them.
+            GLStateCache::bindVertexArray(_vao);
+        }
+        gl::DrawElements(GL_TRIANGLES, batch.indicesToDraw, GL_UNSIGNED_SHORT,
+                         reinterpret_cast<const void*>(sizeof(GLushort) * batch.offset));
+        _drawnBatches += 1;
+        _drawnVertices += static_cast<std::size_t>(batch.indicesToDraw);
+    }
+    if (vertexArray) {
+        GLStateCache::bindVertexArray(0);
+    } else {
+        gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    _queuedTriangleCommands.clear();
+    _filledVertex = 0;
+    _filledIndex = 0;
+}
+
+void Renderer::uploadBatches() {
+    const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(VertexPosColorTex) * _filledVertex);
+    if (useMappedBuffers()) {
+        GLStateCache::bindVertexArray(_vao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        // Fresh storage first, so the driver need not wait for the draws of
+        // the previous frame that still read the old one.
+        gl::BufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
+        if (void* mapped = gl::MapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
+            std::memcpy(mapped, _verts.get(), static_cast<std::size_t>(vertexBytes));
+            gl::UnmapBufferOES(GL_ARRAY_BUFFER);
+        } else {
+            gl::BufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, _verts.get());
+        }
+        gl::BindBuffer(GL_ARRAY_BUFFER, 0);
+    } else {
+        gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+        gl::BufferData(GL_ARRAY_BUFFER, vertexBytes, _verts.get(), GL_DYNAMIC_DRAW);
+        GLStateCache::setVertexAttribMask(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
+        setVertexPosColorTexPointers();
+    }
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
+                   _indices.get(), GL_STATIC_DRAW);
+}
+
+// --- Culling ---
+
+bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    Camera* camera = Camera::currentVisitingCamera();
+    // Render textures and additional cameras are never culled.
+    if (!scene || !camera || camera != scene->getDefaultCamera()) {
+        return true;
+    }
+    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+
+    const float hSizeX = size.width / 2;
+    const float hSizeY = size.height / 2;
+    Vec3 centre(hSizeX, hSizeY, 0.0f);
+    transform.transformPoint(&centre);
+    const Vec2 onScreen = camera->projectToScreen(centre);
+
+    // Half extents of the transformed box, so a node is culled only when
+    // none of it can reach the visible rectangle.
+    const float* m = transform.m;
+    const float extentX = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
+    const float extentY = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+    visibleRect.origin.x -= extentX;
+    visibleRect.origin.y -= extentY;
+    visibleRect.size.width += extentX * 2;
+    visibleRect.size.height += extentY * 2;
+    return visibleRect.containsPoint(onScreen);
+}
+
+}  // namespace mosaic

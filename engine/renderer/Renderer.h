@@ -1,0 +1,131 @@
+// The renderer: turns the render commands that nodes queue while they are
+// visited into GL ES 2 draw calls. Each render sorts the queues by global
+// order, walks five sub-queues with their own depth, blend and cull state,
+// and merges consecutive triangle commands of one material into one
+// glDrawElements over a shared vertex and index buffer; nested queues
+// (clipping groups) are drawn where their group command sits. The GL states
+// it changes are put back when a render ends. One per director.
+// Engine thread only.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/Mat4.h"
+#include "renderer/GL.h"
+#include "renderer/RenderQueue.h"
+#include "renderer/Types.h"
+
+namespace mosaic {
+
+class GroupCommandManager;
+class MeshCommand;
+class RenderCommand;
+class TrianglesCommand;
+
+class Renderer {
+public:
+    // Sizes of the shared batch buffers: 65,536 vertices and 98,304 16-bit
+    // indices. A triangles command must fit in them on its own.
+    static constexpr int VBO_SIZE = 65536;
+    static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
+    static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
+    static constexpr int BATCH_TABLE_INITIAL_CAPACITY = 500;
+
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Called once, when the director receives its GL view: creates the GL
+    // buffers. render draws nothing before it.
+    void initBatchBuffers();
+
+    // Into the queue on top of the group stack. Not while render runs.
+    void addCommand(RenderCommand* command);
+    void pushGroup(int renderQueueID);
+    void popGroup();
+    // A new empty queue; its id. Only the group command manager asks.
+    int createRenderQueue();
+
+    // Draws and empties everything queued; the queues themselves stay.
+    void render();
+    // Clears the colour and depth buffers with the clear colour.
+    void clear();
+    void setClearColor(const Color4F& color) { _clearColor = color; }
+    const Color4F& getClearColor() const { return _clearColor; }
+    // Depth testing of the 2D sub-queues (off by default).
+    void setDepthTest(bool enable);
+    bool isDepthTest2D() const { return _isDepthTestFor2D; }
+
+    // Whether a node of the given content size under the model-view matrix
+    // can be seen through the running scene's default camera; always true
+    // while another camera (or none) is visiting.
+    bool checkVisibility(const Mat4& transform, const Size& size);
+
+    // Statistics: every draw path adds what it drew; the director resets
+    // them before visiting the scene.
+    std::size_t getDrawnBatches() const { return _drawnBatches; }
+    void setDrawnBatches(std::size_t count) { _drawnBatches = count; }
+    void addDrawnBatches(std::size_t count) { _drawnBatches += count; }
+    std::size_t getDrawnVertices() const { return _drawnVertices; }
+    void setDrawnVertices(std::size_t count) { _drawnVertices = count; }
+    void addDrawnVertices(std::size_t count) { _drawnVertices += count; }
+
+    GroupCommandManager* getGroupCommandManager() const { return _groupCommandManager; }
+
+    // Points attributes 0 (position), 1 (colour) and 2 (texture coordinate)
+    // at VertexPosColorTex records in the bound GL_ARRAY_BUFFER (stride 24);
+    // the batch buffers and texture atlases are drawn with this binding.
+    static void setVertexPosColorTexPointers();
+
+    // One more draw call of that many vertices in the statistics of the
+    // director's renderer: how draw paths outside the renderer (atlases,
+    // primitives, meshes, stencil clears, custom drawing) count themselves.
+    static void countDrawCall(std::size_t vertices);
+
+private:
+    struct TriangleBatchToDraw {
+        TrianglesCommand* cmd;
+        int indicesToDraw;
+        int offset;  // in indices
+    };
+
+    void setupBatchBuffers();
+    void drawQueue(int renderQueueID);
+    void executeCommand(RenderCommand* command);
+    void processTrianglesCommand(TrianglesCommand* command);
+    void processMeshCommand(MeshCommand* command);
+    void flushBatches();
+    void drawBatches();
+    void appendTriangles(const TrianglesCommand* command);
+    void uploadBatches();
+    void endMeshBatch();
+    void clearQueues();
+    void apply2DState();
+    void applyOpaque3DState();
+    void applyTransparent3DState();
+
+    Color4F _clearColor = Color4F::BLACK;
+    std::vector<int> _groupStack;
+    std::vector<RenderQueue> _renderGroups;
+    MeshCommand* _lastBatchedMeshCommand = nullptr;
+    std::vector<TrianglesCommand*> _queuedTriangleCommands;
+    std::unique_ptr<VertexPosColorTex[]> _verts;
+    std::unique_ptr<GLushort[]> _indices;
+    GLuint _vao = 0;
+    GLuint _buffersVBO[2] = {0, 0};  // 0: vertices, 1: indices
+    std::vector<TriangleBatchToDraw> _triBatchesToDraw;
+    int _filledVertex = 0;
+    int _filledIndex = 0;
+    bool _glViewAssigned = false;
+    std::size_t _drawnBatches = 0;
+    std::size_t _drawnVertices = 0;
+    bool _isDepthTestFor2D = false;
+    GroupCommandManager* _groupCommandManager = nullptr;
+};
+
+}  // namespace mosaic
