@@ -34,6 +34,7 @@ SDLongAudioPlayer::~SDLongAudioPlayer() {
 }
 
 bool SDLongAudioPlayer::initWithContentsOfFile(const std::string& path) {
+    _scheduler = Director::getInstance()->getScheduler();
     if (!_decoder.openFile(path.c_str())) return false;
     _format = _decoder.getChannelCount() > 1 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16;
     _framesPerBuffer = static_cast<std::uint32_t>(_decoder.getSampleRate() * kBufferSeconds);
@@ -197,7 +198,7 @@ void SDLongAudioPlayer::streamingThread() {
                     _playing = false;
                     _reachedEnd = true;
                     std::shared_ptr<std::atomic<bool>> alive = _alive;
-                    Director::getInstance()->getScheduler()->runOnEngineThread([this, alive] {
+                    _scheduler->runOnEngineThread([this, alive] {
                         if (*alive && _finishCallback) _finishCallback(true);
                     });
                 } else {

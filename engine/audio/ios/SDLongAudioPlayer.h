@@ -21,6 +21,8 @@
 
 namespace mosaic {
 
+class Scheduler;
+
 class SDLongAudioPlayer {
 public:
     using FinishCallback = std::function<void(bool successfully)>;
@@ -67,6 +69,9 @@ private:
     int _numberOfLoops = 0;
     int _loopsDone = 0;
     FinishCallback _finishCallback;
+    // Recorded on the engine thread: the streaming thread never looks the
+    // director up itself.
+    Scheduler* _scheduler = nullptr;
 
     // Guards the decoder, the queue bookkeeping and the flags below between
     // the controls and the streaming thread.
