@@ -543,10 +543,13 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
     }
     const std::uint64_t rowBytes = png_get_rowbytes(png, info);
     const std::uint64_t size = rowBytes * height;
-    if (!checkSize("decodePng", width, height) || size > std::uint64_t(kMaxDataBytes)) {
+    if (!checkSize("decodePng", width, height)) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return size > std::uint64_t(kMaxDataBytes) ? fail("decodePng", "%u x %u is too large", width, height)
-                                                   : false;
+        return false;
+    }
+    if (size > std::uint64_t(kMaxDataBytes)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return fail("decodePng", "%u x %u is too large", width, height);
     }
     context->pixels = allocate(size);
     if (!context->pixels) {
@@ -947,15 +950,24 @@ bool Image::decodeEtc(const unsigned char* data, std::size_t dataLen) {
     if (!checkSize("decodeEtc", width, height)) {
         return false;
     }
+    // The blocks must all be there before the pixels are allocated: the
+    // header alone could otherwise ask for hundreds of megabytes.
+    const std::uint64_t blocksSize = blockLevelSize(width, height, 8);
+    if (blocksSize > dataLen - kPkmHeaderSize) {
+        return fail("decodeEtc", "%d x %d needs %llu bytes of blocks, %zu given", width, height,
+                    (unsigned long long)blocksSize, dataLen - kPkmHeaderSize);
+    }
     const std::uint64_t size = std::uint64_t(width) * 3 * height;
+    if (size > std::uint64_t(kMaxDataBytes)) {
+        return fail("decodeEtc", "%d x %d is too large", width, height);
+    }
     Buffer pixels = allocate(size);
     if (!pixels) {
         return fail("decodeEtc", "out of memory for %llu bytes", (unsigned long long)size);
     }
     if (decodeETC1Image(data + kPkmHeaderSize, dataLen - kPkmHeaderSize, pixels.get(), width, height, 3,
                         width * 3) != 0) {
-        return fail("decodeEtc", "%d x %d needs %llu bytes of blocks, %zu given", width, height,
-                    (unsigned long long)blockLevelSize(width, height, 8), dataLen - kPkmHeaderSize);
+        return fail("decodeEtc", "the blocks cannot be decoded");
     }
     _width = width;
     _height = height;

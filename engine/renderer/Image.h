@@ -7,6 +7,7 @@
 // loading thread); it never touches GL.
 #pragma once
 
+#include "core/Log.h"
 #include "core/Ref.h"
 #include "renderer/PixelFormat.h"
 
@@ -88,7 +89,7 @@ private:
     // path is kept).
     void clearPixels();
     // Logs "Image::<operation>: <message>" and returns false.
-    bool fail(const char* operation, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    bool fail(const char* operation, const char* format, ...) MOSAIC_FORMAT_PRINTF(3, 4);
     bool checkSize(const char* operation, std::int64_t width, std::int64_t height);
 
     bool decodeData(const unsigned char* data, std::size_t dataLen);

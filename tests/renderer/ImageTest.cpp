@@ -281,6 +281,9 @@ TEST(ImageEtc, MissingBlocksOrZeroSizeFail) {
     Loaded image;
     EXPECT_FALSE(image.load(pkm(16, 16, randomBytes(16 * 8 - 1, 1))));
     EXPECT_FALSE(image.load(pkm(0, 4, randomBytes(8, 1), 4, 4)));
+    // A header asking for 15000 x 15000 without the blocks is refused before
+    // the 675 MB of pixels would be allocated.
+    EXPECT_FALSE(image.load(pkm(15000, 15000, randomBytes(64, 1))));
     expectEmpty(*image.image);
 }
 
