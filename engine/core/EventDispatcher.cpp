@@ -591,6 +591,9 @@ void EventDispatcher::dispatchToListenersByCamera(ListenerLists* listeners,
         }
         // Retained: a callback may take a camera out of the scene.
         Vector<Camera*> cameras;
+        // A nested walk hands the outer one its camera back (null outside
+        // any walk).
+        Camera* const outerCamera = Camera::currentVisitingCamera();
         for (Camera* camera : scene->sortedCameras()) cameras.pushBack(camera);
         bool stopped = false;
         for (auto camera = cameras.rbegin(); camera != cameras.rend() && !stopped; ++camera) {
@@ -607,7 +610,7 @@ void EventDispatcher::dispatchToListenersByCamera(ListenerLists* listeners,
                 }
             }
         }
-        Camera::setCurrentVisitingCamera(nullptr);
+        Camera::setCurrentVisitingCamera(outerCamera);
         if (stopped) return;
     }
 

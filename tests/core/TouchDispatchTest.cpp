@@ -322,4 +322,21 @@ TEST_F(TouchDispatchTest, SceneGraphListenersAreAskedOncePerCameraThatSeesTheirN
     EXPECT_EQ(_calls, (Calls{"seen by both@default", "seen by default@default"}));
 }
 
+TEST_F(TouchDispatchTest, NestedTouchDispatchGivesTheOuterWalkItsCameraBack) {
+    Node* node = addNode(_scene, 0, "node");
+    int depth = 0;
+    auto* listener = EventListenerTouchOneByOne::create();
+    listener->onTouchBegan = [&](Touch*, Event*) {
+        Camera* visiting = Camera::currentVisitingCamera();
+        EXPECT_EQ(visiting, _scene->getDefaultCamera());
+        if (++depth == 1) send(Code::BEGAN, {&_second});
+        EXPECT_EQ(Camera::currentVisitingCamera(), visiting);
+        return false;
+    };
+    _dispatcher->addEventListenerWithSceneGraphPriority(listener, node);
+    send(Code::BEGAN, {&_first});
+    EXPECT_EQ(depth, 2);
+    EXPECT_EQ(Camera::currentVisitingCamera(), nullptr);
+}
+
 }  // namespace
