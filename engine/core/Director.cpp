@@ -1,17 +1,49 @@
-// The director. This first form keeps what nodes need of it: the owned
-// scheduler, action manager and event dispatcher, the matrix stacks, the
-// scene fields and the content scale factor. The frame loop, scene switching,
-// projection set-up, statistics and shutdown are filled in with the frame loop
-// itself. Engine thread only.
+// The director: frame timing, the frame itself, scene switching, projection
+// and matrix stacks, statistics labels and the orderly shutdown.
+// Engine thread only.
 #include "core/Director.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "core/ActionManager.h"
+#include "core/AnimationCache.h"
+#include "core/AutoreleasePool.h"
+#include "core/BackgroundTaskPool.h"
+#include "core/Configuration.h"
+#include "core/Console.h"
+#include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
+#include "core/Log.h"
 #include "core/Node.h"
 #include "core/Scheduler.h"
+#include "core/ScriptEngine.h"
+#include "core/StatsGlyphImage.h"
+#include "core/Vec4.h"
+#include "nodes/FontAtlasCache.h"
+#include "nodes/FontFNT.h"
+#include "nodes/FontFreeType.h"
+#include "nodes/LabelAtlas.h"
 #include "nodes/Scene.h"
+#include "nodes/TransitionScene.h"
+#include "platform/Application.h"
+#include "platform/FileUtils.h"
+#include "platform/GLView.h"
+#include "platform/UserDefault.h"
+#include "renderer/FrameBuffer.h"
+#include "renderer/GLProgramCache.h"
+#include "renderer/GLProgramState.h"
+#include "renderer/GLStateCache.h"
+#include "renderer/Image.h"
+#include "renderer/RenderState.h"
+#include "renderer/Renderer.h"
+#include "renderer/SpriteFrameCache.h"
+#include "renderer/Texture2D.h"
+#include "renderer/TextureCache.h"
+#include "ui/ObjectFactory.h"
 
 namespace mosaic {
 
@@ -26,11 +58,42 @@ const char* const Director::EVENT_AFTER_UPDATE = "director_after_update";
 const char* const Director::EVENT_RESET = "director_reset";
 
 namespace {
+
 Director* s_director = nullptr;
+
+// The eye distance at which one point of the z = 0 plane is one point on
+// screen with a 60 degree field of view: h / (2 tan 30).
+constexpr float kEyeDistanceDivisor = 1.1547005f;
+
+const char* const kStatsTextureKey = "/mo_fps_images";
+
+// Smoothed seconds per frame of the statistics, and the counter values last
+// written to the labels (writing a label rebuilds its quads).
+float s_smoothedSecondsPerFrame = 0.0f;
+size_t s_lastDrawnBatches = 0;
+size_t s_lastDrawnVertices = 0;
+
+EventCustom* makeEvent(const char* name, void* userData) {
+    EventCustom* event = new EventCustom(name);
+    event->setUserData(userData);
+    return event;
+}
+
+template <class T>
+void releaseAndClear(T*& object) {
+    if (object) {
+        object->release();
+        object = nullptr;
+    }
+}
+
 }  // namespace
+
+// --- Creation and configuration ---
 
 Director* Director::getInstance() {
     if (!s_director) {
+        // Stored before init: what init creates may ask for the director.
         s_director = new Director();
         s_director->init();
     }
@@ -40,28 +103,117 @@ Director* Director::getInstance() {
 Director::Director() : _sceneStack(15) {}
 
 Director::~Director() {
-    if (_runningScene) _runningScene->release();
-    if (_overlayNode) _overlayNode->release();
-    if (_scheduler) _scheduler->release();
-    if (_actionManager) _actionManager->release();
-    if (_eventDispatcher) _eventDispatcher->release();
-    if (s_director == this) s_director = nullptr;
+    releaseStatsLabels();
+    releaseAndClear(_runningScene);
+    releaseAndClear(_overlayNode);
+    releaseAndClear(_scheduler);
+    releaseAndClear(_actionManager);
+    for (EventCustom** event : {&_eventProjectionChanged, &_eventBeforeDraw, &_eventAfterDraw, &_eventAfterVisit,
+                                &_eventBeforeUpdate, &_eventAfterUpdate, &_eventReset, &_eventBeforeSetNextScene,
+                                &_eventAfterSetNextScene}) {
+        releaseAndClear(*event);
+    }
+    delete _renderer;
+    _renderer = nullptr;
+    releaseAndClear(_console);
+    releaseAndClear(_eventDispatcher);
+    // tearDown forgets the view after ending it; a director destroyed any
+    // other way still holds its reference.
+    releaseAndClear(_glView);
+    releaseAndClear(_textureCache);
+
+    // A director built by hand (a test's) leaves the process-wide state alone.
+    if (s_director == this) {
+        Configuration::destroyInstance();
+        ObjectFactory::destroyInstance();
+        s_director = nullptr;
+        ScriptEngineHook::destroyInstance();
+    }
 }
 
 bool Director::init() {
     applyConfiguration();
+
+    _sceneStack.reserve(15);
     _lastUpdate = std::chrono::steady_clock::now();
+
+    _console = new Console();
     _scheduler = new Scheduler();
     _actionManager = new ActionManager();
     _scheduler->scheduleUpdate(_actionManager, Scheduler::kPrioritySystem, false);
+
     _eventDispatcher = new EventDispatcher();
+
+    _eventBeforeSetNextScene = makeEvent(EVENT_BEFORE_SET_NEXT_SCENE, this);
+    _eventAfterSetNextScene = makeEvent(EVENT_AFTER_SET_NEXT_SCENE, this);
+    _eventAfterDraw = makeEvent(EVENT_AFTER_DRAW, this);
+    _eventBeforeDraw = makeEvent(EVENT_BEFORE_DRAW, this);
+    _eventAfterVisit = makeEvent(EVENT_AFTER_VISIT, this);
+    _eventBeforeUpdate = makeEvent(EVENT_BEFORE_UPDATE, this);
+    _eventAfterUpdate = makeEvent(EVENT_AFTER_UPDATE, this);
+    _eventProjectionChanged = makeEvent(EVENT_PROJECTION_CHANGED, this);
+    _eventReset = makeEvent(EVENT_RESET, nullptr);
+
+    _textureCache = new TextureCache();
     resetMatrixStacks();
+
+    _renderer = new Renderer();
+    RenderState::StateBlock::initializeDefault();
     return true;
 }
 
-void Director::applyConfiguration() {}
+void Director::applyConfiguration() {
+    Configuration* config = Configuration::getInstance();
+    if (!config) return;
 
-void Director::setGLView(GLView* view) { _glView = view; }
+    double fps = config->getValue("mosaic.x.fps", Value(60)).asDouble();
+    _animationInterval = static_cast<float>(1.0 / fps);
+    _savedAnimationInterval = _animationInterval;
+
+    _displayStats = config->getValue("mosaic.x.display_fps", Value(false)).asBool();
+
+    std::string projection = config->getValue("mosaic.x.gl.projection", Value("3d")).asString();
+    if (projection == "3d") {
+        _projection = Projection::THREE_D;
+    } else if (projection == "2d") {
+        _projection = Projection::TWO_D;
+    } else if (projection == "custom") {
+        _projection = Projection::CUSTOM;
+    }
+
+    std::string pixelFormat = config->getValue("mosaic.x.texture.pixel_format_for_png", Value("rgba8888")).asString();
+    if (pixelFormat == "rgba8888") {
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA8888);
+    } else if (pixelFormat == "rgba4444") {
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+    } else if (pixelFormat == "rgba5551") {
+        Texture2D::setDefaultPixelFormat(PixelFormat::RGB5A1);
+    }
+
+    Image::setPvrHasPremultipliedAlpha(
+        config->getValue("mosaic.x.texture.pvrv2_has_alpha_premultiplied", Value(false)).asBool());
+}
+
+void Director::setGLView(GLView* view) {
+    if (view == _glView) return;
+
+    if (Configuration* config = Configuration::getInstance()) config->gatherGPUInfo();
+
+    if (view) view->retain();
+    if (_glView) _glView->release();
+    _glView = view;
+    if (!_glView) return;
+
+    _windowSize = _glView->getDesignResolutionSize();
+    _statsLabelsStale = true;
+
+    GLStateCache::setBlendFactors(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (_renderer) _renderer->setDepthTest(false);
+    setProjection(_projection);
+
+    if (_renderer) _renderer->initBatchBuffers();
+    if (_eventDispatcher) _eventDispatcher->setEnabled(true);
+}
 
 void Director::setContentScaleFactor(float factor) {
     if (factor != _contentScaleFactor) {
@@ -71,6 +223,7 @@ void Director::setContentScaleFactor(float factor) {
 }
 
 void Director::setOverlayNode(Node* node) {
+    if (node == _overlayNode) return;
     if (_overlayNode) {
         _overlayNode->onExitTransitionDidStart();
         _overlayNode->onExit();
@@ -85,7 +238,45 @@ void Director::setOverlayNode(Node* node) {
     }
 }
 
-void Director::setProjection(Projection projection) { _projection = projection; }
+void Director::setProjection(Projection projection) {
+    // Without a size there is nothing to project onto; the kind is not even
+    // stored, so listeners never see a projection built from zeros.
+    if (_windowSize.width == 0.0f || _windowSize.height == 0.0f) return;
+
+    const float w = _windowSize.width;
+    const float h = _windowSize.height;
+    if (_glView) _glView->setViewPortInPoints(0.0f, 0.0f, w, h);
+
+    switch (projection) {
+    case Projection::TWO_D: {
+        Mat4 orthographic;
+        Mat4::createOrthographicOffCenter(0.0f, w, 0.0f, h, -1024.0f, 1024.0f, &orthographic);
+        loadMatrix(MatrixStackType::PROJECTION, orthographic);
+        loadIdentityMatrix(MatrixStackType::MODELVIEW);
+        break;
+    }
+    case Projection::THREE_D: {
+        const float zEye = getEyeDistance();
+        Mat4 perspective;
+        Mat4 lookAt;
+        Mat4::createPerspective(60.0f, w / h, 10.0f, zEye + h / 2.0f, &perspective);
+        Mat4::createLookAt(Vec3(w / 2.0f, h / 2.0f, zEye), Vec3(w / 2.0f, h / 2.0f, 0.0f), Vec3(0.0f, 1.0f, 0.0f),
+                           &lookAt);
+        loadMatrix(MatrixStackType::PROJECTION, perspective * lookAt);
+        loadIdentityMatrix(MatrixStackType::MODELVIEW);
+        break;
+    }
+    case Projection::CUSTOM:
+        break;
+    }
+
+    _projection = projection;
+    dispatch(_eventProjectionChanged);
+}
+
+void Director::dispatch(EventCustom* event) {
+    if (_eventDispatcher && event) _eventDispatcher->dispatchEvent(event);
+}
 
 // --- Frame timing ---
 
@@ -95,29 +286,236 @@ void Director::runFrameWithDelta(float dt) {
     runFrame();
 }
 
-void Director::runFrame() {}
-void Director::drawFrame() {}
+void Director::runFrame() {
+    if (_purgeRequested) {
+        _purgeRequested = false;
+        tearDown();
+        return;
+    }
+    if (_animationInvalid) return;
+    drawFrame();
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+}
+
+void Director::computeDeltaTime() {
+    const auto now = std::chrono::steady_clock::now();
+    if (_nextDeltaZero) {
+        _deltaTime = 0.0f;
+        _nextDeltaZero = false;
+        _lastUpdate = now;
+        return;
+    }
+    if (!_deltaSupplied) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(now - _lastUpdate).count();
+        _deltaTime = static_cast<float>(micros) / 1000000.0f;
+        _lastUpdate = now;
+    }
+    // Also catches a negative supplied delta; there is deliberately no upper
+    // bound (a long stall arrives as one long frame).
+    _deltaTime = std::max(0.0f, _deltaTime);
+}
+
+void Director::drawFrame() {
+    computeDeltaTime();
+
+    if (_glView) _glView->pollEvents();
+
+    if (!_paused) {
+        dispatch(_eventBeforeUpdate);
+        _scheduler->update(_deltaTime);
+        dispatch(_eventAfterUpdate);
+    }
+
+    if (_renderer) _renderer->clear();
+    FrameBuffer::applyToAll();
+
+    dispatch(_eventBeforeDraw);
+
+    // Switched here, after the updates and before the visit, so a new scene
+    // is entered before its first frame is drawn.
+    if (_nextScene) switchToNextScene();
+
+    pushMatrix(MatrixStackType::MODELVIEW);
+
+    if (_runningScene) {
+        _runningScene->stepSimulations(_deltaTime);
+        if (_renderer) {
+            _renderer->setDrawnBatches(0);
+            _renderer->setDrawnVertices(0);
+        }
+        if (_glView) _glView->drawScene(_runningScene, _renderer);
+        dispatch(_eventAfterVisit);
+    }
+
+    if (_overlayNode) _overlayNode->visit(_renderer, Mat4::IDENTITY, 0);
+
+    // A zero delta (the first frame after a start or resume) gives an
+    // infinite rate, as the statistics expect.
+    _frameRate = 1.0f / _deltaTime;
+
+    if (_displayStats) updateStatsLabels();
+
+    if (_renderer) _renderer->render();
+
+    dispatch(_eventAfterDraw);
+
+    popMatrix(MatrixStackType::MODELVIEW);
+
+    _totalFrames++;
+
+    if (_glView) _glView->swapBuffers();
+
+    if (_displayStats) {
+        _secondsPerFrame = _deltaTime * 0.1f + s_smoothedSecondsPerFrame * 0.9f;
+        s_smoothedSecondsPerFrame = _secondsPerFrame;
+    }
+}
 
 void Director::startFrameTimer() {
     _lastUpdate = std::chrono::steady_clock::now();
     _animationInvalid = false;
     _engineThread = std::this_thread::get_id();
+    if (Application* application = Application::getInstance()) application->setFrameInterval(_animationInterval);
     _nextDeltaZero = true;
 }
 
 void Director::stopFrameTimer() { _animationInvalid = true; }
 
-void Director::setAnimationInterval(float seconds) { _animationInterval = seconds; }
+void Director::setAnimationInterval(float seconds) {
+    _animationInterval = seconds;
+    if (!_animationInvalid) startFrameTimer();
+}
 
-void Director::pause() { _paused = true; }
-void Director::resume() { _paused = false; }
-void Director::computeDeltaTime() {}
-void Director::updateStatsLabels() {}
-void Director::buildStatsLabels() {}
+void Director::pause() {
+    if (_paused) return;
+    _savedAnimationInterval = _animationInterval;
+    // Four frames a second keep the screen alive without burning the battery.
+    _animationInterval = 0.25f;
+    if (!_animationInvalid) startFrameTimer();
+    _paused = true;
+}
+
+void Director::resume() {
+    if (!_paused) return;
+    _animationInterval = _savedAnimationInterval;
+    if (!_animationInvalid) startFrameTimer();
+    _paused = false;
+    _deltaTime = 0.0f;
+    _nextDeltaZero = true;
+}
+
+// --- Statistics ---
+
+void Director::releaseStatsLabels() {
+    releaseAndClear(_fpsLabel);
+    releaseAndClear(_callsLabel);
+    releaseAndClear(_verticesLabel);
+}
+
+void Director::updateStatsLabels() {
+    if (_statsLabelsStale) {
+        buildStatsLabels();
+        _statsLabelsStale = false;
+    }
+
+    _statsFrames++;
+    _statsTime += _deltaTime;
+
+    if (!_fpsLabel || !_callsLabel || !_verticesLabel) return;
+
+    if (_statsTime > 0.5f) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.1f / %.3f", _statsFrames / _statsTime, _secondsPerFrame);
+        _fpsLabel->setString(text);
+        _statsTime = 0.0f;
+        _statsFrames = 0;
+    }
+
+    const size_t batches = _renderer ? _renderer->getDrawnBatches() : 0;
+    const size_t vertices = _renderer ? _renderer->getDrawnVertices() : 0;
+    if (batches != s_lastDrawnBatches) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "GL calls:%6lu", static_cast<unsigned long>(batches));
+        _callsLabel->setString(text);
+        s_lastDrawnBatches = batches;
+    }
+    if (vertices != s_lastDrawnVertices) {
+        char text[64];
+        std::snprintf(text, sizeof(text), "GL verts:%6lu", static_cast<unsigned long>(vertices));
+        _verticesLabel->setString(text);
+        s_lastDrawnVertices = vertices;
+    }
+
+    _verticesLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _callsLabel->visit(_renderer, Mat4::IDENTITY, 0);
+    _fpsLabel->visit(_renderer, Mat4::IDENTITY, 0);
+}
+
+void Director::buildStatsLabels() {
+    std::string fpsText = "00.0";
+    std::string callsText = "000";
+    std::string verticesText = "00000";
+    if (_fpsLabel) {
+        fpsText = _fpsLabel->getString();
+        callsText = _callsLabel->getString();
+        verticesText = _verticesLabel->getString();
+        releaseStatsLabels();
+        if (_textureCache) _textureCache->removeTextureForKey(kStatsTextureKey);
+        FileUtils::getInstance()->clearPathCache();
+    }
+
+    // The glyphs need little colour depth; half-size pixels halve the memory.
+    const PixelFormat savedFormat = Texture2D::getDefaultPixelFormat();
+    Texture2D::setDefaultPixelFormat(PixelFormat::RGBA4444);
+
+    size_t pngSize = 0;
+    const unsigned char* png = statsGlyphPng(&pngSize);
+    Image* image = new Image();
+    if (!image->loadFromData(png, static_cast<ssize_t>(pngSize))) {
+        log("Director::buildStatsLabels error: the statistics glyph image does not decode");
+        image->release();
+        Texture2D::setDefaultPixelFormat(savedFormat);
+        return;
+    }
+    Texture2D* texture = _textureCache ? _textureCache->addImageWithKey(image, kStatsTextureKey) : nullptr;
+    image->release();
+
+    // Cells of 12 x 32 pixels from "." upward; the labels are scaled back
+    // to points.
+    const float scale = 1.0f / _contentScaleFactor;
+    LabelAtlas** labels[] = {&_fpsLabel, &_callsLabel, &_verticesLabel};
+    const std::string* texts[] = {&fpsText, &callsText, &verticesText};
+    bool complete = true;
+    for (int i = 0; i < 3; ++i) {
+        LabelAtlas* label = LabelAtlas::create();
+        label->retain();
+        label->setIgnoreContentScaleFactor(true);
+        if (!label->initWithStringAndTexture(*texts[i], texture, 12, 32, '.')) complete = false;
+        label->setScale(scale);
+        *labels[i] = label;
+    }
+    Texture2D::setDefaultPixelFormat(savedFormat);
+
+    // Labels without their glyphs would draw nothing useful; all three or none.
+    if (!complete) {
+        releaseStatsLabels();
+        return;
+    }
+
+    const float spacing = static_cast<float>(static_cast<int>(22.0f / _contentScaleFactor));
+    const Vec2 origin = getVisibleOrigin();
+    _verticesLabel->setPosition(origin + Vec2(0.0f, spacing * 2.0f));
+    _callsLabel->setPosition(origin + Vec2(0.0f, spacing));
+    _fpsLabel->setPosition(origin);
+}
 
 // --- Scenes ---
 
 void Director::startWithScene(Scene* scene) {
+    if (!scene) {
+        log("Director::startWithScene error: scene is nullptr");
+        return;
+    }
     _sendCleanupToScene = false;
     _sceneStack.pushBack(scene);
     _nextScene = scene;
@@ -125,35 +523,64 @@ void Director::startWithScene(Scene* scene) {
 }
 
 void Director::pushScene(Scene* scene) {
+    if (!scene) {
+        log("Director::pushScene error: scene is nullptr");
+        return;
+    }
     _sendCleanupToScene = false;
     _sceneStack.pushBack(scene);
     _nextScene = scene;
 }
 
 void Director::replaceScene(Scene* scene) {
+    if (!scene) {
+        log("Director::replaceScene error: scene is nullptr");
+        return;
+    }
     if (!_runningScene) {
         startWithScene(scene);
         return;
     }
     if (scene == _nextScene) return;
+
+    if (_nextScene) {
+        // The pending scene never runs; it only gives back what it holds.
+        if (_nextScene->isRunning()) _nextScene->onExit();
+        _nextScene->cleanup();
+        _nextScene = nullptr;
+    }
+
     _sendCleanupToScene = true;
     _sceneStack.replace(_sceneStack.size() - 1, scene);
     _nextScene = scene;
 }
 
 void Director::switchToNextScene() {
-    if (!_nextScene) return;
-    if (_runningScene) {
+    dispatch(_eventBeforeSetNextScene);
+
+    // A transition sends the enter and exit calls of the scenes it joins.
+    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+
+    if (!nextIsTransition && _runningScene) {
         _runningScene->onExitTransitionDidStart();
         _runningScene->onExit();
         if (_sendCleanupToScene) _runningScene->cleanup();
-        _runningScene->release();
     }
-    _runningScene = _nextScene;
-    _runningScene->retain();
+
+    // Retained before the release: the stack may hold the same scene once.
+    Scene* next = _nextScene;
+    if (next) next->retain();
+    if (_runningScene) _runningScene->release();
+    _runningScene = next;
     _nextScene = nullptr;
-    _runningScene->onEnter();
-    _runningScene->onEnterTransitionDidFinish();
+
+    if (!runningIsTransition && _runningScene) {
+        _runningScene->onEnter();
+        _runningScene->onEnterTransitionDidFinish();
+    }
+
+    dispatch(_eventAfterSetNextScene);
 }
 
 // --- Matrices ---
@@ -163,11 +590,19 @@ std::vector<Mat4>* Director::stackFor(MatrixStackType type) {
     case MatrixStackType::MODELVIEW:
         return &_modelViewStack;
     case MatrixStackType::PROJECTION:
-        return &_projectionStacks[0];
+        return projectionStack(0);
     case MatrixStackType::TEXTURE:
         return &_textureStack;
     }
     return nullptr;
+}
+
+std::vector<Mat4>* Director::projectionStack(size_t index) {
+    if (index >= _projectionStacks.size()) {
+        log("Director: projection stack %zu does not exist", index);
+        return nullptr;
+    }
+    return &_projectionStacks[index];
 }
 
 void Director::pushMatrix(MatrixStackType type) {
@@ -179,7 +614,14 @@ void Director::pushMatrix(MatrixStackType type) {
 }
 
 void Director::popMatrix(MatrixStackType type) {
-    if (std::vector<Mat4>* stack = stackFor(type)) stack->pop_back();
+    std::vector<Mat4>* stack = stackFor(type);
+    if (!stack) return;
+    // The bottom matrix stays: every reader takes the top without checking.
+    if (stack->size() <= 1) {
+        log("Director::popMatrix error: the stack holds only its bottom matrix");
+        return;
+    }
+    stack->pop_back();
 }
 
 void Director::loadIdentityMatrix(MatrixStackType type) {
@@ -201,21 +643,41 @@ const Mat4& Director::getMatrix(MatrixStackType type) const {
 }
 
 void Director::pushProjectionMatrix(size_t index) {
-    Mat4 top = _projectionStacks[index].back();
-    _projectionStacks[index].push_back(top);
+    if (std::vector<Mat4>* stack = projectionStack(index)) {
+        Mat4 top = stack->back();
+        stack->push_back(top);
+    }
 }
 
-void Director::popProjectionMatrix(size_t index) { _projectionStacks[index].pop_back(); }
+void Director::popProjectionMatrix(size_t index) {
+    std::vector<Mat4>* stack = projectionStack(index);
+    if (!stack) return;
+    if (stack->size() <= 1) {
+        log("Director::popProjectionMatrix error: the stack holds only its bottom matrix");
+        return;
+    }
+    stack->pop_back();
+}
 
-void Director::loadProjectionIdentityMatrix(size_t index) { _projectionStacks[index].back() = Mat4::IDENTITY; }
+void Director::loadProjectionIdentityMatrix(size_t index) {
+    if (std::vector<Mat4>* stack = projectionStack(index)) stack->back() = Mat4::IDENTITY;
+}
 
-void Director::loadProjectionMatrix(const Mat4& mat, size_t index) { _projectionStacks[index].back() = mat; }
+void Director::loadProjectionMatrix(const Mat4& mat, size_t index) {
+    if (std::vector<Mat4>* stack = projectionStack(index)) stack->back() = mat;
+}
 
 void Director::multiplyProjectionMatrix(const Mat4& mat, size_t index) {
-    _projectionStacks[index].back() = _projectionStacks[index].back() * mat;
+    if (std::vector<Mat4>* stack = projectionStack(index)) stack->back() = stack->back() * mat;
 }
 
-const Mat4& Director::getProjectionMatrix(size_t index) const { return _projectionStacks[index].back(); }
+const Mat4& Director::getProjectionMatrix(size_t index) const {
+    if (index >= _projectionStacks.size()) {
+        log("Director: projection stack %zu does not exist", index);
+        return _projectionStacks[0].back();
+    }
+    return _projectionStacks[index].back();
+}
 
 void Director::resetMatrixStacks() {
     _modelViewStack.assign(1, Mat4::IDENTITY);
@@ -229,14 +691,96 @@ Size Director::getWindowSizeInPixels() const {
     return Size(_windowSize.width * _contentScaleFactor, _windowSize.height * _contentScaleFactor);
 }
 
-Size Director::getVisibleSize() const { return Size::ZERO; }
-Vec2 Director::getVisibleOrigin() const { return Vec2(); }
-float Director::getEyeDistance() const { return _windowSize.height / 1.1547005f; }
-Vec2 Director::convertToGL(const Vec2& point) const { return point; }
+Size Director::getVisibleSize() const { return _glView ? _glView->getVisibleSize() : Size::ZERO; }
+
+Vec2 Director::getVisibleOrigin() const { return _glView ? _glView->getVisibleOrigin() : Vec2::ZERO; }
+
+float Director::getEyeDistance() const { return _windowSize.height / kEyeDistanceDivisor; }
+
+Vec2 Director::convertToGL(const Vec2& point) const {
+    if (!_glView) return point;
+    const Size& design = _glView->getDesignResolutionSize();
+    if (design.width == 0.0f || design.height == 0.0f) return point;
+
+    const Mat4 transform = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
+    // The depth at which the model-view origin lands, so the point is
+    // unprojected onto the z = 0 plane of the scene.
+    const float z = transform.m[14] / transform.m[15];
+    Vec4 clip(2.0f * point.x / design.width - 1.0f, 1.0f - 2.0f * point.y / design.height, z, 1.0f);
+    Vec4 world;
+    transform.getInverse().transformVec4(clip, &world);
+    return Vec2(world.x / world.w, world.y / world.w);
+}
+
+Vec2 Director::convertToUI(const Vec2& point) const {
+    if (!_glView) return point;
+    const Size& design = _glView->getDesignResolutionSize();
+    if (design.width == 0.0f || design.height == 0.0f) return point;
+
+    const Mat4 transform = getMatrix(MatrixStackType::PROJECTION) * getMatrix(MatrixStackType::MODELVIEW);
+    Vec4 clip;
+    transform.transformVec4(Vec4(point.x, point.y, 0.0f, 1.0f), &clip);
+    const float ndcX = clip.x / clip.w;
+    const float ndcY = clip.y / clip.w;
+    return Vec2((ndcX + 1.0f) * 0.5f * design.width, (1.0f - ndcY) * 0.5f * design.height);
+}
 
 // --- Ending ---
 
-void Director::tearDown() { shutdownNow(); }
-void Director::shutdownNow() {}
+void Director::tearDown() {
+    shutdownNow();
+    if (_glView) {
+        // end releases the view itself.
+        _glView->end();
+        _glView = nullptr;
+    }
+    release();
+    std::exit(0);
+}
+
+void Director::shutdownNow() {
+    if (_runningScene) {
+        _runningScene->onExit();
+        _runningScene->cleanup();
+        _runningScene->release();
+    }
+    _runningScene = nullptr;
+    _nextScene = nullptr;
+
+    dispatch(_eventReset);
+
+    // Also removes the action manager's update.
+    _scheduler->unscheduleAll();
+    _eventDispatcher->removeAllEventListeners();
+
+    if (_overlayNode) {
+        _overlayNode->onExit();
+        _overlayNode->cleanup();
+        _overlayNode->release();
+        _overlayNode = nullptr;
+    }
+
+    while (!_sceneStack.empty()) _sceneStack.popBack();
+    _animationInvalid = true;
+
+    releaseStatsLabels();
+
+    FontFNT::deleteConfigurationCache();
+    FontAtlasCache::releaseAll();
+    FontFreeType::releaseLibrary();
+    AnimationCache::destroyInstance();
+    SpriteFrameCache::destroyInstance();
+    GLProgramCache::destroyInstance();
+    ProgramStateCache::destroyInstance();
+    FileUtils::destroyInstance();
+    BackgroundTaskPool::destroyInstance();
+    UserDefault::destroyInstance();
+    GLStateCache::invalidateStateCache();
+    RenderState::StateBlock::releaseDefault();
+    if (_textureCache) {
+        _textureCache->stopLoadingThread();
+        releaseAndClear(_textureCache);
+    }
+}
 
 }  // namespace mosaic

@@ -53,6 +53,8 @@ public:
     static Director* getInstance();
 
     Director();
+    // Releases what the director owns. The process-wide director also
+    // destroys the configuration, the widget registry and the script hook.
     ~Director() override;
 
     bool init();
@@ -125,8 +127,12 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     float getEyeDistance() const;
-    // A point in view coordinates (origin top left, y down) to GL coordinates.
+    // A point in view coordinates (origin top left, y down, design points) to
+    // GL coordinates through the current projection and model-view; without
+    // a GL view the point is returned unchanged.
     Vec2 convertToGL(const Vec2& point) const;
+    // The inverse of convertToGL.
+    Vec2 convertToUI(const Vec2& point) const;
 
     // --- Owned services ---
     Scheduler* getScheduler() const { return _scheduler; }
@@ -137,16 +143,23 @@ public:
     Console* getConsole() const { return _console; }
 
     // --- Ending ---
+    // The next runFrame tears the director down.
     void requestEnd() { _purgeRequested = true; }
-    // Resets everything, ends the view and destroys the director.
+    // shutdownNow, ends the view, destroys the director and ends the process
+    // with status 0.
     void tearDown();
+    // Resets everything: scenes, scheduled functions, listeners and the
+    // process-wide caches. The director itself stays.
     void shutdownNow();
 
 protected:
     void computeDeltaTime();
     void updateStatsLabels();
     void buildStatsLabels();
+    void releaseStatsLabels();
     std::vector<Mat4>* stackFor(MatrixStackType type);
+    std::vector<Mat4>* projectionStack(size_t index);
+    void dispatch(EventCustom* event);
 
     bool _purgeRequested = false;
     // Each stack's top is its last element.

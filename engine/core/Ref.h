@@ -17,6 +17,9 @@ public:
     // balanced by a reference the caller owns.
     Ref* autorelease();
     unsigned int getReferenceCount() const { return _referenceCount; }
+    // Objects constructed and not yet destroyed, process-wide: what leak
+    // checks and the frame-loop demonstration watch. Any thread.
+    static unsigned int getLiveObjectCount();
 
     virtual ~Ref();
 

@@ -1,7 +1,5 @@
-// The camera. This first form holds the camera's matrices, its registration
-// with the scene and the coordinate mappings; frame buffers, background
-// brushes and the GL viewport of a pass are filled in with scene rendering.
-// Engine thread only.
+// The camera: its matrices, registration with the scene, coordinate
+// mappings and the viewport of a rendering pass. Engine thread only.
 #include "nodes/Camera.h"
 
 #include <algorithm>
@@ -10,6 +8,8 @@
 #include "core/Quaternion.h"
 #include "core/Vec4.h"
 #include "nodes/Scene.h"
+#include "renderer/FrameBuffer.h"
+#include "renderer/GL.h"
 
 namespace mosaic {
 
@@ -18,7 +18,12 @@ Rect Camera::_defaultViewport(0.0f, 0.0f, 1.0f, 1.0f);
 
 Camera::Camera() : _viewport(0.0f, 0.0f, 1.0f, 1.0f) {}
 
-Camera::~Camera() {}
+Camera::~Camera() {
+    if (_frameBuffer) _frameBuffer->release();
+    _frameBuffer = nullptr;
+    if (_backgroundBrush) _backgroundBrush->release();
+    _backgroundBrush = nullptr;
+}
 
 Camera* Camera::createDefault() {
     Camera* camera = new Camera();
@@ -159,7 +164,26 @@ void Camera::setDepth(int8_t depth) {
     if (_scene) _scene->_camerasOrderDirty = true;
 }
 
-int Camera::getRenderOrder() const { return 127 * 256 + _depth; }
+int Camera::getRenderOrder() const {
+    const int target = _frameBuffer ? static_cast<int>(_frameBuffer->getFBO()) : 127;
+    return target * 256 + _depth;
+}
+
+void Camera::setFrameBuffer(FrameBuffer* frameBuffer) {
+    if (frameBuffer == _frameBuffer) return;
+    if (frameBuffer) frameBuffer->retain();
+    if (_frameBuffer) _frameBuffer->release();
+    _frameBuffer = frameBuffer;
+    // The render order depends on the frame buffer.
+    if (_scene) _scene->_camerasOrderDirty = true;
+}
+
+void Camera::setBackgroundBrush(CameraBackgroundBrush* brush) {
+    if (brush == _backgroundBrush) return;
+    if (brush) brush->retain();
+    if (_backgroundBrush) _backgroundBrush->release();
+    _backgroundBrush = brush;
+}
 
 void Camera::onEnter() {
     if (!_scene) {
@@ -195,8 +219,28 @@ void Camera::setScene(Scene* scene) {
     }
 }
 
-void Camera::apply() { _viewProjectionUpdated = _transformUpdated; }
-void Camera::clearBackground() {}
-void Camera::restore() {}
+// --- Rendering pass ---
+
+void Camera::apply() {
+    _viewProjectionUpdated = _transformUpdated;
+    if (_frameBuffer) _frameBuffer->attachRenderTargets();
+    applyViewport();
+}
+
+void Camera::applyViewport() {
+    gl::GetIntegerv(GL_VIEWPORT, _savedViewport);
+    const Rect& viewport = _defaultViewport;
+    gl::Viewport(static_cast<GLint>(viewport.origin.x), static_cast<GLint>(viewport.origin.y),
+                 static_cast<GLsizei>(viewport.size.width), static_cast<GLsizei>(viewport.size.height));
+}
+
+void Camera::clearBackground() {
+    if (_backgroundBrush) _backgroundBrush->drawBackground(this);
+}
+
+void Camera::restore() {
+    if (_frameBuffer) _frameBuffer->bindFrameBuffer();
+    gl::Viewport(_savedViewport[0], _savedViewport[1], _savedViewport[2], _savedViewport[3]);
+}
 
 }  // namespace mosaic

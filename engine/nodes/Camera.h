@@ -15,9 +15,16 @@
 
 namespace mosaic {
 
-class CameraBackgroundBrush;
+class Camera;
 class FrameBuffer;
 class Scene;
+
+// Draws a camera's background at the start of its pass (a colour, a depth
+// clear, a sky box). No camera of the engine's games has one.
+class CameraBackgroundBrush : public Ref {
+public:
+    virtual void drawBackground(Camera* camera) = 0;
+};
 
 // One bit of the 16-bit camera mask that nodes carry.
 enum class CameraFlag : unsigned short {
@@ -83,11 +90,14 @@ public:
     float getNearPlane() const { return _nearPlane; }
     float getFarPlane() const { return _farPlane; }
 
+    // Both retained. The frame buffer's name becomes part of the render order.
     FrameBuffer* getFrameBuffer() const { return _frameBuffer; }
     void setFrameBuffer(FrameBuffer* frameBuffer);
     CameraBackgroundBrush* getBackgroundBrush() const { return _backgroundBrush; }
     void setBackgroundBrush(CameraBackgroundBrush* brush);
-    // In units of the frame buffer's size; used only with a frame buffer.
+    // In units of the frame buffer's size; kept for cameras that render into
+    // a sized target (this engine's frame buffers carry no size, so every
+    // camera applies the default viewport).
     void setViewport(const Rect& viewport) { _viewport = viewport; }
     const Rect& getViewport() const { return _viewport; }
 
@@ -105,10 +115,7 @@ protected:
     Camera();
     ~Camera() override;
 
-    void applyFrameBuffer();
     void applyViewport();
-    void restoreFrameBuffer();
-    void restoreViewport();
 
     Scene* _scene = nullptr;
     Mat4 _projection;
