@@ -1,0 +1,414 @@
+// The renderer: batching of same-material triangles into one draw call,
+// splitting on material changes and other commands, ordering by global z
+// and by group, the fixed buffers' limits, and the GL state left after a
+// frame. Draw calls are counted through the GL call layer; order is
+// checked by pixel.
+#include "renderer/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "RenderTestSupport.h"
+#include "core/Node.h"
+#include "renderer/CustomCommand.h"
+#include "renderer/GroupCommand.h"
+#include "renderer/QuadCommand.h"
+#include "renderer/StencilStateManager.h"
+#include "renderer/TrianglesCommand.h"
+
+namespace {
+
+using mosaic::BlendFunc;
+using mosaic::Color4B;
+using mosaic::CustomCommand;
+using mosaic::GroupCommand;
+using mosaic::Mat4;
+using mosaic::QuadCommand;
+using mosaic::QuadPosColorTex;
+using mosaic::TrianglesCommand;
+using mosaic::gl::CallRecorder;
+using rendertest::quad;
+
+class RendererBatching : public rendertest::RenderFixture {
+protected:
+    // One quad command per entry, queued at global z 0 in order.
+    void queueQuads(std::vector<QuadCommand>& commands, std::vector<QuadPosColorTex>& quads,
+                    const std::vector<GLuint>& texturePerQuad) {
+        for (std::size_t i = 0; i < commands.size(); ++i) {
+            commands[i].init(0, texturePerQuad[i], state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[i], 1,
+                             Mat4::IDENTITY, 0);
+            renderer->addCommand(&commands[i]);
+        }
+    }
+};
+
+TEST_F(RendererBatching, ThreeQuadsOfOneMaterialDrawInOneCall) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    std::vector<QuadPosColorTex> quads = {quad(10, 10, 20, 20, Color4B::RED), quad(40, 10, 20, 20, Color4B::GREEN),
+                                          quad(70, 10, 20, 20, Color4B::BLUE)};
+    std::vector<QuadCommand> commands(3);
+    queueQuads(commands, quads, {white, white, white});
+
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 1u) << recorder.describe();
+    EXPECT_EQ(recorder.count("glDrawElements", GL_TRIANGLES, 18, GL_UNSIGNED_SHORT, static_cast<const void*>(nullptr)), 1u)
+        << recorder.describe();
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 18u);
+    expectPixel(20, 20, Color4B::RED);
+    expectPixel(50, 20, Color4B::GREEN);
+    expectPixel(80, 20, Color4B::BLUE);
+    expectPixel(35, 20, Color4B::BLACK);
+}
+
+TEST_F(RendererBatching, MaterialChangesAndOtherCommandsSplitTheBatch) {
+    const GLuint first = solidTexture(Color4B::WHITE);
+    const GLuint second = solidTexture(Color4B::WHITE);
+    struct Case {
+        const char* name;
+        std::vector<GLuint> textures;
+        bool customBetweenSecondAndThird;
+        std::vector<int> drawCounts;  // indices per draw call, in order
+    } cases[] = {
+        {"same material", {first, first, first}, false, {18}},
+        {"third texture differs", {first, first, second}, false, {12, 6}},
+        {"middle texture differs", {first, second, first}, false, {6, 6, 6}},
+        {"custom command between", {first, first, first}, true, {12, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QuadPosColorTex> quads = {quad(0, 0, 8, 8, Color4B::WHITE), quad(10, 0, 8, 8, Color4B::WHITE),
+                                              quad(20, 0, 8, 8, Color4B::WHITE)};
+        std::vector<QuadCommand> commands(3);
+        CustomCommand custom;
+        std::size_t drawsBeforeCallback = 99;
+        CallRecorder recorder;
+        custom.setCallback([&] { drawsBeforeCallback = recorder.count("glDrawElements"); });
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (i == 2 && c.customBetweenSecondAndThird) {
+                custom.init(0, Mat4::IDENTITY, 0);
+                renderer->addCommand(&custom);
+            }
+            commands[i].init(0, c.textures[i], state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[i], 1, Mat4::IDENTITY,
+                             0);
+            renderer->addCommand(&commands[i]);
+        }
+        renderer->render();
+
+        std::vector<int> counts;
+        for (const auto& call : recorder.calls()) {
+            if (std::string(call.name) == "glDrawElements") {
+                counts.push_back(std::stoi(call.args.substr(call.args.find(", ") + 2)));
+            }
+        }
+        EXPECT_EQ(counts, c.drawCounts) << recorder.describe();
+        if (c.customBetweenSecondAndThird) {
+            EXPECT_EQ(drawsBeforeCallback, 1u);
+        }
+    }
+}
+
+TEST_F(RendererBatching, CommandThatSkipsBatchingDrawsAloneAndNothingJoinsIt) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    std::vector<QuadPosColorTex> quads = {quad(0, 0, 8, 8, Color4B::WHITE), quad(10, 0, 8, 8, Color4B::WHITE),
+                                          quad(20, 0, 8, 8, Color4B::WHITE)};
+    std::vector<QuadCommand> commands(3);
+    commands[1].setSkipBatching(true);
+    queueQuads(commands, quads, {white, white, white});
+
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 3u) << recorder.describe();
+}
+
+TEST_F(RendererBatching, DifferentMatricesStillShareOneCall) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    std::vector<QuadPosColorTex> quads = {quad(0, 0, 20, 20, Color4B::RED), quad(0, 0, 20, 20, Color4B::GREEN)};
+    std::vector<QuadCommand> commands(2);
+    Mat4 moved;
+    Mat4::createTranslation(100, 50, 0, &moved);
+    commands[0].init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[0], 1, Mat4::IDENTITY, 0);
+    commands[1].init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[1], 1, moved, 0);
+    renderer->addCommand(&commands[0]);
+    renderer->addCommand(&commands[1]);
+
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 1u);
+    expectPixel(10, 10, Color4B::RED);
+    expectPixel(110, 60, Color4B::GREEN);
+    // The node's own vertices stay in node space.
+    EXPECT_EQ(quads[1].bl.vertices.x, 0.0f);
+}
+
+TEST_F(RendererBatching, GeometryBeyondTheSharedBuffersIsDrawnInSeveralCalls) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    // 7 commands of 10,000 quads: 280,000 vertices in all, so the queue is
+    // drawn each time the next command would overflow 65,536 vertices.
+    std::vector<QuadPosColorTex> quads(10000, quad(0, 0, 1, 1, Color4B::WHITE));
+    std::vector<QuadCommand> commands(7);
+    for (QuadCommand& command : commands) {
+        command.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, quads.data(), 10000, Mat4::IDENTITY, 0);
+        renderer->addCommand(&command);
+    }
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 7u) << "six commands (24,000 vertices) never fit twice";
+    EXPECT_EQ(renderer->getDrawnVertices(), 7u * 60000u);
+}
+
+TEST_F(RendererBatching, OversizedCommandsAreRefusedWithALogLine) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    std::vector<mosaic::VertexPosColorTex> vertices(TrianglesCommand::MAX_VERTICES + 1);
+    std::vector<unsigned short> indices(6, 0);
+    TrianglesCommand triangles;
+    std::vector<QuadPosColorTex> quads(QuadCommand::MAX_QUADS + 1, quad(0, 0, 1, 1, Color4B::WHITE));
+    QuadCommand quadCommand;
+
+    testing::internal::CaptureStdout();
+    triangles.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED,
+                   {vertices.data(), indices.data(), static_cast<int>(vertices.size()), 6}, Mat4::IDENTITY, 0);
+    quadCommand.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, quads.data(), QuadCommand::MAX_QUADS + 1,
+                     Mat4::IDENTITY, 0);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("TrianglesCommand::init error"), std::string::npos) << output;
+    EXPECT_NE(output.find("QuadCommand::init error"), std::string::npos) << output;
+    EXPECT_EQ(triangles.getVertexCount(), 0);
+    EXPECT_EQ(quadCommand.getIndexCount(), 0);
+
+    renderer->addCommand(&triangles);
+    renderer->addCommand(&quadCommand);
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 0u) << recorder.describe();
+
+    // The largest run the shared index array can take is accepted.
+    quadCommand.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, quads.data(), QuadCommand::MAX_QUADS,
+                     Mat4::IDENTITY, 0);
+    EXPECT_EQ(quadCommand.getIndexCount(), QuadCommand::MAX_QUADS * 6);
+    EXPECT_LE(QuadCommand::MAX_QUADS * 6, QuadCommand::getSharedIndicesCapacity());
+}
+
+TEST_F(RendererBatching, NothingIsDrawnBeforeTheBatchBuffersButTheQueuesEmpty) {
+    mosaic::Renderer fresh;
+    const GLuint white = solidTexture(Color4B::WHITE);
+    QuadPosColorTex q = quad(0, 0, 8, 8, Color4B::WHITE);
+    QuadCommand command;
+    command.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &q, 1, Mat4::IDENTITY, 0);
+    fresh.addCommand(&command);
+    {
+        CallRecorder recorder;
+        fresh.render();
+        EXPECT_TRUE(recorder.calls().empty()) << recorder.describe();
+    }
+    fresh.initBatchBuffers();
+    CallRecorder recorder;
+    fresh.render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 0u) << "the command queued before was dropped";
+}
+
+// --- Order ---
+
+class RendererOrder : public rendertest::RenderFixture {};
+
+TEST_F(RendererOrder, GlobalOrderSortsStablyAndNegativeComesFirst) {
+    std::vector<std::string> ran;
+    struct Entry {
+        float z;
+        const char* name;
+    } entries[] = {{0, "zero"}, {-1, "negative"}, {2, "two-a"}, {1, "one"}, {2, "two-b"}};
+    std::vector<CustomCommand> commands(5);
+    for (std::size_t i = 0; i < 5; ++i) {
+        commands[i].init(entries[i].z, Mat4::IDENTITY, 0);
+        const std::string name = entries[i].name;
+        commands[i].setCallback([&ran, name] { ran.push_back(name); });
+        renderer->addCommand(&commands[i]);
+    }
+    renderer->render();
+    EXPECT_EQ(ran, (std::vector<std::string>{"negative", "zero", "one", "two-a", "two-b"}));
+}
+
+TEST_F(RendererOrder, LaterGlobalOrderPaintsOverEarlierWhateverTheQueuingOrder) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    // Queued top first: red at z 1, green at z 0, blue at z -1, overlapping
+    // in a staircase.
+    std::vector<QuadPosColorTex> quads = {quad(40, 40, 40, 40, Color4B::RED), quad(20, 20, 40, 40, Color4B::GREEN),
+                                          quad(0, 0, 40, 40, Color4B::BLUE)};
+    const float orders[] = {1, 0, -1};
+    std::vector<QuadCommand> commands(3);
+    for (std::size_t i = 0; i < 3; ++i) {
+        commands[i].init(orders[i], white, state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[i], 1, Mat4::IDENTITY, 0);
+        renderer->addCommand(&commands[i]);
+    }
+    renderer->render();
+    expectPixel(10, 10, Color4B::BLUE);
+    expectPixel(30, 30, Color4B::GREEN);
+    expectPixel(50, 50, Color4B::RED);
+    expectPixel(70, 70, Color4B::RED);
+}
+
+TEST_F(RendererOrder, GroupIsDrawnWhereItsCommandSits) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    // Red, then a group holding blue, then green, all at z 0 and stacked:
+    // blue must cover red and be covered by green, although the group's
+    // commands are queued in a queue of their own.
+    QuadPosColorTex red = quad(0, 0, 60, 60, Color4B::RED);
+    QuadPosColorTex blue = quad(20, 20, 60, 60, Color4B::BLUE);
+    QuadPosColorTex green = quad(40, 40, 60, 60, Color4B::GREEN);
+    QuadCommand redCommand, blueCommand, greenCommand;
+    GroupCommand group;
+    ASSERT_GT(group.getRenderQueueID(), 0);
+
+    redCommand.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &red, 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&redCommand);
+    group.init(0);
+    renderer->addCommand(&group);
+    renderer->pushGroup(group.getRenderQueueID());
+    blueCommand.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &blue, 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&blueCommand);
+    renderer->popGroup();
+    greenCommand.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &green, 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&greenCommand);
+
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 3u);
+    expectPixel(10, 10, Color4B::RED);
+    expectPixel(30, 30, Color4B::BLUE);
+    expectPixel(50, 50, Color4B::GREEN);
+    expectPixel(70, 30, Color4B::BLUE);
+}
+
+// --- GL state ---
+
+class RendererGLState : public rendertest::RenderFixture {};
+
+TEST_F(RendererGLState, StateAfterAFrameEqualsStateBefore) {
+    namespace gl = mosaic::gl;
+    namespace cache = mosaic::GLStateCache;
+    const GLuint white = solidTexture(Color4B::WHITE);
+    struct Before {
+        const char* name;
+        bool depthTest, depthMask, cullFace, blend, depthTestFor2D;
+    } cases[] = {
+        {"everything off", false, false, false, false, false},
+        {"everything on", true, true, true, true, false},
+        {"2D depth test on", true, false, false, true, true},
+    };
+    for (const Before& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->setDepthTest(c.depthTestFor2D);
+        c.depthTest ? gl::Enable(GL_DEPTH_TEST) : gl::Disable(GL_DEPTH_TEST);
+        gl::DepthMask(c.depthMask ? GL_TRUE : GL_FALSE);
+        c.cullFace ? gl::Enable(GL_CULL_FACE) : gl::Disable(GL_CULL_FACE);
+        if (c.blend) {
+            cache::setBlendFactors(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        } else {
+            cache::setBlendFactors(GL_ONE, GL_ZERO);
+        }
+        const rendertest::GLStateSnapshot before = rendertest::GLStateSnapshot::take();
+
+        // A frame with every kind of 2D work and a 3D command: blending off
+        // and on, a custom command, a stencil-clipped group.
+        std::vector<QuadPosColorTex> quads = {quad(0, 0, 30, 30, Color4B::RED), quad(20, 20, 30, 30, Color4B::GREEN),
+                                              quad(40, 40, 30, 30, Color4B::BLUE),
+                                              quad(60, 60, 30, 30, Color4B::WHITE)};
+        QuadCommand opaque, premultiplied, clipped, in3D;
+        opaque.init(-1, white, state, BlendFunc::DISABLE, &quads[0], 1, Mat4::IDENTITY, 0);
+        premultiplied.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[1], 1, Mat4::IDENTITY, 0);
+        in3D.init(0, white, state, BlendFunc::DISABLE, &quads[3], 1, Mat4::IDENTITY,
+                  mosaic::Node::FLAGS_RENDER_AS_3D);
+        in3D.setTransparent(false);
+        CustomCommand custom;
+        custom.init(1, Mat4::IDENTITY, 0);
+        custom.setCallback([] { cache::setBlendFactors(GL_ONE, GL_ONE); });
+
+        mosaic::StencilStateManager stencil;
+        GroupCommand group;
+        CustomCommand beginClip, beginContent, endClip;
+        QuadCommand stencilShape;
+        group.init(2);
+        renderer->addCommand(&group);
+        renderer->pushGroup(group.getRenderQueueID());
+        beginClip.init(2, Mat4::IDENTITY, 0);
+        beginClip.setCallback([&] { stencil.beginClipping(); });
+        renderer->addCommand(&beginClip);
+        stencilShape.init(2, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[2], 1, Mat4::IDENTITY, 0);
+        renderer->addCommand(&stencilShape);
+        beginContent.init(2, Mat4::IDENTITY, 0);
+        beginContent.setCallback([&] { stencil.beginClippedContent(); });
+        renderer->addCommand(&beginContent);
+        clipped.init(2, white, state, BlendFunc::ALPHA_PREMULTIPLIED, &quads[1], 1, Mat4::IDENTITY, 0);
+        renderer->addCommand(&clipped);
+        endClip.init(2, Mat4::IDENTITY, 0);
+        endClip.setCallback([&] { stencil.endClipping(); });
+        renderer->addCommand(&endClip);
+        renderer->popGroup();
+
+        renderer->addCommand(&opaque);
+        renderer->addCommand(&premultiplied);
+        renderer->addCommand(&in3D);
+        renderer->addCommand(&custom);
+        renderer->render();
+
+        EXPECT_EQ(rendertest::GLStateSnapshot::take(), before);
+        EXPECT_EQ(mosaic::StencilStateManager::getStencilLayer(), -1);
+        // The default state block still tells the truth about GL.
+        const auto* mirror = mosaic::RenderState::StateBlock::getDefault();
+        ASSERT_NE(mirror, nullptr);
+        EXPECT_EQ(mirror->isDepthTest(), c.depthTest);
+        EXPECT_EQ(mirror->isDepthWrite(), c.depthMask);
+        EXPECT_EQ(mirror->isCullFace(), c.cullFace);
+        EXPECT_EQ(mirror->isBlend(), c.blend);
+    }
+    renderer->setDepthTest(false);
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::DepthMask(GL_FALSE);
+}
+
+TEST_F(RendererGLState, BlendingOffInTheCacheIsNotTurnedOnBehindItsBack) {
+    // With blending off in the state cache, the 2D sub-queue turns it on
+    // through the cache; a later command asking for no blending must then
+    // really get none, so a half-transparent colour replaces the target.
+    const GLuint white = solidTexture(Color4B::WHITE);
+    mosaic::GLStateCache::setBlendFactors(GL_ONE, GL_ZERO);
+    QuadPosColorTex background = quad(0, 0, 40, 40, Color4B::WHITE);
+    QuadPosColorTex halfRed = quad(0, 0, 20, 20, Color4B(255, 0, 0, 128));
+    QuadCommand first, second;
+    first.init(0, white, state, BlendFunc::DISABLE, &background, 1, Mat4::IDENTITY, 0);
+    second.init(0, white, state, BlendFunc::DISABLE, &halfRed, 1, Mat4::IDENTITY, 0);
+    second.setSkipBatching(true);
+    renderer->addCommand(&first);
+    renderer->addCommand(&second);
+    renderer->render();
+    expectPixel(10, 10, Color4B(255, 0, 0, 128));
+    expectPixel(30, 30, Color4B::WHITE);
+}
+
+TEST_F(RendererGLState, ClearUsesTheClearColourAndLeavesDepthWritesOff) {
+    renderer->setClearColor(mosaic::Color4F(0, 0, 1, 1));
+    renderer->clear();
+    expectPixel(5, 5, Color4B::BLUE);
+    GLboolean depthMask = GL_TRUE;
+    mosaic::gl::GetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
+    EXPECT_EQ(depthMask, GL_FALSE);
+    EXPECT_FALSE(mosaic::RenderState::StateBlock::getDefault()->isDepthWrite());
+}
+
+// --- Groups ---
+
+TEST_F(RendererOrder, GroupIdsAreRecycled) {
+    auto* first = new GroupCommand();
+    GroupCommand second;
+    const int firstID = first->getRenderQueueID();
+    EXPECT_NE(firstID, second.getRenderQueueID());
+    delete first;
+    GroupCommand third;
+    EXPECT_EQ(third.getRenderQueueID(), firstID);
+}
+
+}  // namespace
