@@ -14,9 +14,14 @@
 #include "core/Node.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
+#include "renderer/MeshCommand.h"
+#include "renderer/Primitive.h"
+#include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/StencilStateManager.h"
 #include "renderer/TrianglesCommand.h"
+#include "renderer/VertexData.h"
+#include "renderer/VertexIndexBuffer.h"
 
 namespace {
 
@@ -397,6 +402,65 @@ TEST_F(RendererGLState, ClearUsesTheClearColourAndLeavesDepthWritesOff) {
     mosaic::gl::GetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     EXPECT_EQ(depthMask, GL_FALSE);
     EXPECT_FALSE(mosaic::RenderState::StateBlock::getDefault()->isDepthWrite());
+}
+
+// --- Primitives and meshes ---
+
+class RendererGeometry : public rendertest::RenderFixture {};
+
+TEST_F(RendererGeometry, PrimitiveCommandDrawsItsStreamsAndCountsItself) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    const mosaic::VertexPosColorTex vertices[3] = {{mosaic::Vec3(10, 10, 0), Color4B::GREEN, {0, 0}},
+                                                   {mosaic::Vec3(110, 10, 0), Color4B::GREEN, {1, 0}},
+                                                   {mosaic::Vec3(10, 110, 0), Color4B::GREEN, {0, 1}}};
+    mosaic::VertexBuffer* buffer = mosaic::VertexBuffer::create(sizeof(mosaic::VertexPosColorTex), 3);
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_TRUE(buffer->updateVertices(vertices, 3, 0));
+    mosaic::VertexData* data = mosaic::VertexData::create();
+    data->setStream(buffer, {0, 0, GL_FLOAT, 3, false});
+    data->setStream(buffer, {12, 1, GL_UNSIGNED_BYTE, 4, true});
+    data->setStream(buffer, {16, 2, GL_FLOAT, 2, false});
+    mosaic::Primitive* primitive = mosaic::Primitive::create(data, nullptr, GL_TRIANGLES);
+    ASSERT_NE(primitive, nullptr);
+    primitive->setCount(3);
+
+    mosaic::PrimitiveCommand command;
+    command.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, primitive, Mat4::IDENTITY, 0);
+    renderer->addCommand(&command);
+    renderer->render();
+    expectPixel(20, 20, Color4B::GREEN);
+    expectPixel(100, 100, Color4B::BLACK);
+    EXPECT_EQ(renderer->getDrawnBatches(), 1u);
+    EXPECT_EQ(renderer->getDrawnVertices(), 3u);
+}
+
+TEST_F(RendererGeometry, MeshesOfOneMaterialShareTheirSetUp) {
+    mosaic::VertexBuffer* vertices = mosaic::VertexBuffer::create(sizeof(mosaic::VertexPosColorTex), 4);
+    mosaic::VertexBuffer* otherVertices = mosaic::VertexBuffer::create(sizeof(mosaic::VertexPosColorTex), 4);
+    mosaic::IndexBuffer* indices = mosaic::IndexBuffer::create(mosaic::IndexBuffer::IndexType::INDEX_TYPE_SHORT_16, 6);
+    ASSERT_TRUE(vertices && otherVertices && indices);
+    mosaic::MeshCommand first, second, third;
+    first.init(0, 0, state, nullptr, vertices->getVBO(), indices->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
+               Mat4::IDENTITY, 0);
+    second.init(0, 0, state, nullptr, vertices->getVBO(), indices->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT, 6,
+                Mat4::IDENTITY, 0);
+    third.init(0, 0, state, nullptr, otherVertices->getVBO(), indices->getVBO(), GL_TRIANGLES, GL_UNSIGNED_SHORT,
+               6, Mat4::IDENTITY, 0);
+    EXPECT_EQ(first.getMaterialID(), second.getMaterialID());
+    EXPECT_NE(first.getMaterialID(), third.getMaterialID()) << "other buffers, other material";
+    renderer->addCommand(&first);
+    renderer->addCommand(&second);
+    renderer->addCommand(&third);
+
+    const rendertest::GLStateSnapshot before = rendertest::GLStateSnapshot::take();
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glDrawElements"), 3u) << recorder.describe();
+    if (mosaic::Configuration::getInstance()->supportsVertexArrayObject()) {
+        EXPECT_EQ(recorder.count("glGenVertexArraysOES"), 2u) << "the second mesh reuses the first's set-up";
+    }
+    EXPECT_EQ(renderer->getDrawnBatches(), 3u);
+    EXPECT_EQ(rendertest::GLStateSnapshot::take(), before);
 }
 
 // --- Groups ---
