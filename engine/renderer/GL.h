@@ -248,7 +248,9 @@ std::string argsText(const A&... args) {
 
 // While alive, records every GL call made through the wrappers and passes it
 // on to the table that was installed before the first live recorder was
-// made. Recorders nest; every live one sees every call.
+// made. Recorders nest; every live one sees every call. Tables installed
+// with setFunctions and recorders must end in the reverse order of their
+// start, as the destructor puts back the table it found.
 class CallRecorder {
 public:
     CallRecorder();

@@ -100,11 +100,15 @@ TEST_F(GLProgramCacheTest, LitProgramsRebuildInPlaceWithTheLightDefines) {
     capturing.ShaderSource = &captureShaderSource;
     capturedSources.clear();
     const mosaic::gl::Functions* previous = mosaic::gl::setFunctions(&capturing);
-    CallRecorder recorder;
-    cache->reloadLitPrograms();
+    std::size_t links = 0;
+    {
+        CallRecorder recorder;
+        cache->reloadLitPrograms();
+        links = recorder.count("glLinkProgram");
+    }
     mosaic::gl::setFunctions(previous);
 
-    EXPECT_EQ(recorder.count("glLinkProgram"), 5u);
+    EXPECT_EQ(links, 5u);
     for (std::size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(cache->findProgram(litNames[i]), before[i]) << litNames[i];
         EXPECT_NE(before[i]->getProgram(), 0u) << litNames[i];
