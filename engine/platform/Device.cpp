@@ -1,0 +1,172 @@
+// The text bitmap renderer: the box, shrinking and alignment rules of text
+// textures over the platform layer's text rasteriser.
+#include "platform/Device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "kit/TextRasteriser.h"
+
+namespace mosaic {
+
+namespace {
+
+// Stands for "no limit" in a measuring box, as the platform's own text
+// measuring did.
+constexpr float kUnbounded = 10000.0f;
+// A bitmap larger than this on a side could never become a texture.
+constexpr int kMaxBitmapSide = 16384;
+
+// "fonts/Some.Folder/Marker Felt.ttf" -> "Marker Felt".
+std::string fontBaseName(const std::string& fontName) {
+    std::string base = fontName.substr(fontName.find_last_of('/') + 1);
+    const size_t dot = base.rfind('.');
+    if (dot != std::string::npos && dot > 0) {
+        base.erase(dot);
+    }
+    return base;
+}
+
+kit::TextAlignment textAlignmentFromFlags(std::uint8_t alignment) {
+    switch (alignment & 0x0F) {
+        case 2: return kit::TextAlignment::Right;
+        case 3: return kit::TextAlignment::Centre;
+        default: return kit::TextAlignment::Left;
+    }
+}
+
+// Where a text of textSize starts in a bitmap of bitmapSize for the alignment
+// nibble (2 far end, 3 centre, else start).
+int alignedOffset(int nibble, int bitmapSize, int textSize) {
+    switch (nibble) {
+        case 2: return bitmapSize - textSize;
+        case 3: return (bitmapSize - textSize) / 2;
+        default: return 0;
+    }
+}
+
+// Lowers the font size one step at a time from its own until the text fits a
+// box of boxWidth x boxHeight (a side that is not positive takes the first
+// measured size). Leaves the final size in style and returns the extent
+// measured last; (0, 0) when even the smallest size does not fit.
+kit::TextExtent shrinkTextToFit(kit::TextRasteriser& rasteriser, const std::u32string& text, kit::TextStyle* style,
+                                float boxWidth, float boxHeight, bool wrap) {
+    int size = int(style->fontSize) + 1;
+    float measuredWidth = boxWidth + 1.0f;
+    float measuredHeight = boxHeight + 1.0f;
+    while (measuredHeight > boxHeight || measuredWidth > boxWidth) {
+        --size;
+        if (size < 0) {
+            measuredWidth = measuredHeight = 0.0f;
+            break;
+        }
+        style->fontSize = float(size);
+        style->wrapWidth = wrap ? boxWidth : 0.0f;
+        kit::TextExtent extent;
+        if (!rasteriser.measure(text, *style, &extent) || extent.width == 0 || extent.height == 0) {
+            continue;
+        }
+        if (boxWidth <= 0.0f) boxWidth = float(extent.width);
+        if (boxHeight <= 0.0f) boxHeight = float(extent.height);
+        measuredWidth = float(extent.width);
+        measuredHeight = float(extent.height);
+        if (size == 0) {
+            break;
+        }
+    }
+    style->fontSize = float(std::max(size, 0));
+    return {int(std::ceil(measuredWidth)), int(std::ceil(measuredHeight))};
+}
+
+}  // namespace
+
+Data Device::renderTextToBitmap(const char* text, const FontDefinition& definition, std::uint8_t alignment,
+                                int& width, int& height, bool& premultiplied) {
+    std::shared_ptr<kit::TextRasteriser> rasteriser = kit::currentTextRasteriser();
+    const std::string fontName = fontBaseName(definition._fontName);
+    if (!rasteriser || rasteriser->findFont(fontName).empty()) {
+        log("Device::renderTextToBitmap error: no font for \"%s\" and no sans-serif fallback",
+            definition._fontName.c_str());
+        return Data();
+    }
+    std::u32string utf32;
+    if (!text || !StringUtils::UTF8ToUTF32(text, utf32)) {
+        log("Device::renderTextToBitmap error: the text is missing or not valid UTF-8");
+        return Data();
+    }
+
+    kit::TextStyle style;
+    style.fontName = fontName;
+    style.fontSize = float(definition._fontSize);
+    style.lineSpacing = definition._lineSpacing;
+    style.alignment = textAlignmentFromFlags(alignment);
+    style.fill[0] = definition._fontFillColor.r;
+    style.fill[1] = definition._fontFillColor.g;
+    style.fill[2] = definition._fontFillColor.b;
+    style.fill[3] = definition._fontAlpha;
+    if (definition._stroke._strokeEnabled) {
+        style.strokeSize = definition._stroke._strokeSize;
+        style.stroke[0] = definition._stroke._strokeColor.r;
+        style.stroke[1] = definition._stroke._strokeColor.g;
+        style.stroke[2] = definition._stroke._strokeColor.b;
+        style.stroke[3] = definition._stroke._strokeAlpha;
+    }
+
+    // Whole pixels, as the box is counted in; a negative side means none.
+    const float boxWidth = std::floor(std::max(definition._dimensions.width, 0.0f));
+    const float boxHeight = std::floor(std::max(definition._dimensions.height, 0.0f));
+    kit::TextExtent textSize;
+    if (definition._overflow == 2) {
+        textSize = shrinkTextToFit(*rasteriser, utf32, &style, boxWidth, boxHeight, definition._enableWrap);
+    } else {
+        style.wrapWidth = boxWidth != 0.0f ? boxWidth : kUnbounded;
+        if (definition._overflow == 1 && !definition._enableWrap) {
+            style.wrapWidth = kUnbounded;
+        }
+        if (!rasteriser->measure(utf32, style, &textSize)) {
+            textSize = {};
+        }
+    }
+    if (textSize.width <= 0 || textSize.height <= 0) {
+        log("Device::renderTextToBitmap error: a text of %zu characters has no size in font \"%s\" at %d",
+            utf32.size(), fontName.c_str(), int(style.fontSize));
+        return Data();
+    }
+
+    const float sideX = boxWidth != 0.0f ? boxWidth : float(textSize.width);
+    const float sideY = boxHeight != 0.0f ? boxHeight : float(textSize.height);
+    if (sideX > float(kMaxBitmapSide) || sideY > float(kMaxBitmapSide)) {
+        log("Device::renderTextToBitmap error: a bitmap of %.0f x %.0f is too large", double(sideX), double(sideY));
+        return Data();
+    }
+    const int bitmapWidth = int(sideX);
+    const int bitmapHeight = int(sideY);
+    const int offsetX = alignedOffset(alignment & 0x0F, bitmapWidth, textSize.width);
+    const int offsetY = alignedOffset(alignment >> 4, bitmapHeight, textSize.height);
+
+    const size_t length = size_t(bitmapWidth) * size_t(bitmapHeight) * 4;
+    auto* pixels = static_cast<unsigned char*>(std::calloc(length, 1));
+    if (!pixels) {
+        log("Device::renderTextToBitmap error: no memory for a bitmap of %d x %d", bitmapWidth, bitmapHeight);
+        return Data();
+    }
+    const kit::RgbaBitmap target{pixels, bitmapWidth, bitmapHeight};
+    if (!rasteriser->draw(utf32, style, offsetX, offsetY, textSize.width, target)) {
+        std::free(pixels);
+        log("Device::renderTextToBitmap error: font \"%s\" could not draw the text", fontName.c_str());
+        return Data();
+    }
+
+    width = bitmapWidth;
+    height = bitmapHeight;
+    premultiplied = true;
+    Data data;
+    data.adoptBuffer(pixels, ssize_t(length));
+    return data;
+}
+
+}  // namespace mosaic
