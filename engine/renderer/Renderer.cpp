@@ -398,7 +398,7 @@ void Renderer::drawBatches() {
         appendTriangles(command);
         const bool batchable = !command->isSkipBatching();
         if (batchable && canJoin && command->getMaterialID() == previousMaterial) {
-            TriangleBatchToDraw& batch = _triBatchesToDraw.back();
+            TriangleBatch& batch = _triBatchesToDraw.back();
             batch.indicesToDraw += command->getIndexCount();
             // The batch's matrix upload uses its last command.
             batch.cmd = command;
@@ -406,7 +406,7 @@ void Renderer::drawBatches() {
             const int offset = _triBatchesToDraw.empty()
                                    ? 0
                                    : _triBatchesToDraw.back().offset + _triBatchesToDraw.back().indicesToDraw;
-            _triBatchesToDraw.push_back(TriangleBatchToDraw{command, command->getIndexCount(), offset});
+            _triBatchesToDraw.push_back(TriangleBatch{command, command->getIndexCount(), offset});
         }
         // A command that skips batching lets no later command join it.
         canJoin = batchable;
@@ -415,7 +415,7 @@ void Renderer::drawBatches() {
 
     uploadBatches();
     const bool vertexArray = useMappedBuffers();
-    for (const TriangleBatchToDraw& batch : _triBatchesToDraw) {
+    for (const TriangleBatch& batch : _triBatchesToDraw) {
         batch.cmd->useMaterial();
         if (vertexArray) {
             // A program state with attributes of its own unbinds any vertex

@@ -88,7 +88,7 @@ public:
     static void countDrawCall(std::size_t vertices);
 
 private:
-    struct TriangleBatchToDraw {
+    struct TriangleBatch {
         TrianglesCommand* cmd;
         int indicesToDraw;
         int offset;  // in indices
@@ -118,7 +118,7 @@ private:
     std::unique_ptr<GLushort[]> _indices;
     GLuint _vao = 0;
     GLuint _buffersVBO[2] = {0, 0};  // 0: vertices, 1: indices
-    std::vector<TriangleBatchToDraw> _triBatchesToDraw;
+    std::vector<TriangleBatch> _triBatchesToDraw;
     int _filledVertex = 0;
     int _filledIndex = 0;
     bool _glViewAssigned = false;

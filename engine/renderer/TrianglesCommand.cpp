@@ -20,8 +20,9 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
     _triangles.indexCount -= _triangles.indexCount % 3;
     // The renderer copies a command into its fixed batch buffers in one go;
     // larger geometry would run past them.
-    if (_triangles.vertCount > MAX_VERTICES || _triangles.indexCount > MAX_INDICES) {
-        log("TrianglesCommand::init error: %d vertices and %d indices exceed the batch buffers (%d, %d); "
+    if (_triangles.vertCount < 0 || _triangles.indexCount < 0 || _triangles.vertCount > MAX_VERTICES ||
+        _triangles.indexCount > MAX_INDICES) {
+        log("TrianglesCommand::init error: %d vertices and %d indices do not fit the batch buffers (%d, %d); "
             "nothing is drawn",
             _triangles.vertCount, _triangles.indexCount, MAX_VERTICES, MAX_INDICES);
         _triangles.vertCount = 0;
