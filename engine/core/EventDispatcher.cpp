@@ -591,19 +591,21 @@ void EventDispatcher::dispatchToListenersByCamera(ListenerLists* listeners,
         }
         // Retained: a callback may take a camera out of the scene.
         Vector<Camera*> cameras;
-        // A nested walk hands the outer one its camera back (null outside
-        // any walk).
+        // Given back afterwards, so a nested walk leaves the outer one's
+        // camera in place (null outside any walk).
         Camera* const outerCamera = Camera::currentVisitingCamera();
         for (Camera* camera : scene->sortedCameras()) cameras.pushBack(camera);
         bool stopped = false;
         for (auto camera = cameras.rbegin(); camera != cameras.rend() && !stopped; ++camera) {
             if (!(*camera)->isVisible()) continue;
-            Camera::setCurrentVisitingCamera(*camera);
             const unsigned short cameraFlag = static_cast<unsigned short>((*camera)->getCameraFlag());
             for (EventListener* listener : snapshot) {
                 // A listener removed meanwhile has lost its node.
                 Node* node = listener->getAssociatedNode();
                 if (!node || (node->getCameraMask() & cameraFlag) == 0) continue;
+                // Set for each listener: a callback may have changed it (a new
+                // scene clears it, a nested walk sets its own).
+                Camera::setCurrentVisitingCamera(*camera);
                 if (onEvent(listener)) {
                     stopped = true;
                     break;

@@ -339,4 +339,26 @@ TEST_F(TouchDispatchTest, NestedTouchDispatchGivesTheOuterWalkItsCameraBack) {
     EXPECT_EQ(Camera::currentVisitingCamera(), nullptr);
 }
 
+TEST_F(TouchDispatchTest, EveryListenerOfACameraPassSeesThatCamera) {
+    // A callback that builds the next scene clears the visiting camera; the
+    // listeners after it must still see the camera of their pass.
+    Node* front = addNode(_scene, 1, "front");
+    Node* back = addNode(_scene, 0, "back");
+    auto* builder = EventListenerTouchOneByOne::create();
+    builder->onTouchBegan = [](Touch*, Event*) {
+        Scene::create();
+        return false;
+    };
+    Camera* seen = nullptr;
+    auto* reader = EventListenerTouchOneByOne::create();
+    reader->onTouchBegan = [&seen](Touch*, Event*) {
+        seen = Camera::currentVisitingCamera();
+        return false;
+    };
+    _dispatcher->addEventListenerWithSceneGraphPriority(builder, front);
+    _dispatcher->addEventListenerWithSceneGraphPriority(reader, back);
+    send(Code::BEGAN, {&_first});
+    EXPECT_EQ(seen, _scene->getDefaultCamera());
+}
+
 }  // namespace
