@@ -33,9 +33,11 @@ public:
 
     // --- Registration and removal ---
     // Bound to the node: ordered by the scene graph, paused while the node is
-    // not running. Ignored for a listener that is not available.
+    // not running. Ignored for a listener that is not available; refused with
+    // a log line without a node or for a listener already registered.
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
-    // priority must not be 0 (0 is the scene-graph priority).
+    // Refused with a log line for priority 0 (the scene-graph priority) or a
+    // listener already registered.
     void addEventListenerWithFixedPriority(EventListener* listener, int priority);
     // A custom listener for the event name at fixed priority 1; autoreleased,
     // the dispatcher keeps its own reference.
