@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,47 +27,64 @@ constexpr int kSilence = 2;
 constexpr int kLoud = 1000;
 
 // The growing wave file OpenAL Soft writes: 16-bit stereo frames after the
-// header's "data" chunk id and size.
+// header's "data" chunk id and size. Read incrementally: the tests look at it
+// after every tick.
 class MixedFile {
 public:
     explicit MixedFile(std::string path) : _path(std::move(path)) {}
 
     // Frames written so far (0 while the header is not there yet).
-    long frames() { return static_cast<long>(read().size() / 2); }
+    long frames() {
+        refresh();
+        return static_cast<long>(_samples.size() / 2);
+    }
 
     // Largest absolute sample in frames [from, to).
     int peak(long from, long to) {
-        std::vector<std::int16_t> samples = read();
+        refresh();
         int peak = 0;
-        for (long i = from * 2; i < to * 2 && i < static_cast<long>(samples.size()); ++i) {
-            peak = std::max(peak, std::abs(static_cast<int>(samples[static_cast<size_t>(i)])));
+        long end = std::min<long>(to * 2, static_cast<long>(_samples.size()));
+        for (long i = std::max(0L, from * 2); i < end; ++i) {
+            peak = std::max(peak, std::abs(static_cast<int>(_samples[static_cast<size_t>(i)])));
         }
         return peak;
     }
 
 private:
-    std::vector<std::int16_t> read() {
+    void refresh() {
         std::ifstream in(_path, std::ios::binary);
+        if (!in) return;
+        if (_dataStart == 0) {
+            // Walk the chunks: "RIFF" size "WAVE", then id + size pairs.
+            std::vector<char> header(4096);
+            in.read(header.data(), static_cast<std::streamsize>(header.size()));
+            size_t got = static_cast<size_t>(in.gcount());
+            size_t offset = 12;
+            while (offset + 8 <= got) {
+                std::uint32_t size;
+                std::memcpy(&size, &header[offset + 4], 4);
+                if (std::memcmp(&header[offset], "data", 4) == 0) {
+                    _dataStart = offset + 8;
+                    break;
+                }
+                offset += 8 + size;
+            }
+            if (_dataStart == 0) return;
+            in.clear();
+        }
+        size_t have = _dataStart + _samples.size() * 2;
+        in.seekg(static_cast<std::streamoff>(have));
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
-        // Walk the chunks: "RIFF" size "WAVE", then id + size pairs.
-        size_t offset = 12;
-        while (offset + 8 <= bytes.size()) {
-            std::uint32_t size;
-            std::memcpy(&size, &bytes[offset + 4], 4);
-            if (std::memcmp(&bytes[offset], "data", 4) == 0) {
-                size_t start = offset + 8;
-                size_t count = (bytes.size() - start) / 4 * 2;
-                std::vector<std::int16_t> samples(count);
-                if (count) std::memcpy(samples.data(), &bytes[start], count * 2);
-                return samples;
-            }
-            offset += 8 + size;
-        }
-        return {};
+        size_t whole = bytes.size() / 4 * 4;  // whole stereo frames only
+        size_t old = _samples.size();
+        _samples.resize(old + whole / 2);
+        if (whole) std::memcpy(&_samples[old], bytes.data(), whole);
     }
 
     std::string _path;
+    size_t _dataStart = 0;
+    std::vector<std::int16_t> _samples;
 };
 
 class AudioWaveOutputTest : public testing::Test {
