@@ -77,12 +77,6 @@ void RenderQueue::restoreGLState() {
         mirror->setCullFace(_isCullEnabled);
         mirror->setDepthTest(_isDepthEnabled);
         mirror->setDepthWrite(_isDepthWrite != GL_FALSE);
-        mirror->setBlend(_isBlendEnabled);
-        if (_isBlendEnabled) {
-            mirror->setBlendFunc(static_cast<GLenum>(_blendSrc), static_cast<GLenum>(_blendDst));
-        } else {
-            mirror->setBlendFunc(GL_ONE, GL_ZERO);
-        }
     }
 }
 

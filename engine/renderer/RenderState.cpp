@@ -52,8 +52,10 @@ void RenderState::StateBlock::restore(std::uint32_t overrideBits) {
         return true;
     };
     if (putBack(RS_BLEND)) {
-        gl::Enable(GL_BLEND);
+        // Blending is switched through the state cache, which must not be
+        // bypassed; the cache turns it on with the factors GL holds.
         d->_blendEnabled = true;
+        GLStateCache::setBlendFactors(d->_blendSrc, d->_blendDst);
     }
     if (putBack(RS_BLEND_FUNC)) {
         GLStateCache::setBlendFactors(GL_ONE, GL_ZERO);
@@ -97,8 +99,13 @@ void RenderState::StateBlock::bindNoRestore() {
         return;
     }
     if ((_bits & RS_BLEND) && _blendEnabled != d->_blendEnabled) {
-        _blendEnabled ? gl::Enable(GL_BLEND) : gl::Disable(GL_BLEND);
+        // Through the state cache, as in restore.
         d->_blendEnabled = _blendEnabled;
+        if (_blendEnabled) {
+            GLStateCache::setBlendFactors(d->_blendSrc, d->_blendDst);
+        } else {
+            GLStateCache::setBlendFactors(GL_ONE, GL_ZERO);
+        }
     }
     if ((_bits & RS_BLEND_FUNC) && (_blendSrc != d->_blendSrc || _blendDst != d->_blendDst)) {
         GLStateCache::setBlendFactors(_blendSrc, _blendDst);

@@ -36,7 +36,7 @@ bool useMappedBuffers() {
 }
 
 // The renderer changes depth and cull state directly; the default state
-// block must keep describing GL (blending is recorded where it is set).
+// block must keep describing GL (the state cache records blending).
 void recordDepthAndCull(bool depthTest, bool depthWrite, bool cullFace) {
     if (RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault()) {
         mirror->setDepthTest(depthTest);
@@ -46,25 +46,12 @@ void recordDepthAndCull(bool depthTest, bool depthWrite, bool cullFace) {
 }
 
 // Blending goes through the state cache so that it keeps telling the truth;
-// when it is already on, whatever factors are set stay.
+// when it is on already, whatever factors are set stay.
 void setBlendEnabled(bool enabled) {
-    RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault();
     if (!enabled) {
         GLStateCache::setBlendFactors(GL_ONE, GL_ZERO);
-        if (mirror) {
-            mirror->setBlend(false);
-            mirror->setBlendFunc(GL_ONE, GL_ZERO);
-        }
-        return;
-    }
-    if (!gl::IsEnabled(GL_BLEND)) {
+    } else if (!gl::IsEnabled(GL_BLEND)) {
         GLStateCache::setBlendFactors(BlendFunc::ALPHA_PREMULTIPLIED.src, BlendFunc::ALPHA_PREMULTIPLIED.dst);
-        if (mirror) {
-            mirror->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED.src, BlendFunc::ALPHA_PREMULTIPLIED.dst);
-        }
-    }
-    if (mirror) {
-        mirror->setBlend(true);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "renderer/GL.h"
+#include "renderer/GLStateCache.h"
 #include "renderer/Material.h"
 #include "support/HeadlessGL.h"
 
@@ -97,6 +98,22 @@ TEST_F(RenderStateTest, BindingIssuesOnlyStatesThatDiffer) {
     recorder.clear();
     StateBlock::create()->bind();
     EXPECT_EQ(recorder.describe(), "glDisable(2884)\nglDepthMask(0)\n") << "an empty block puts back both";
+}
+
+TEST_F(RenderStateTest, BlendingPutBackByStateBlocksKeepsTheStateCacheTruthful) {
+    namespace cache = mosaic::GLStateCache;
+    cache::setBlendFactors(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    cache::setBlendFactors(GL_ONE, GL_ZERO);
+    StateBlock::restore(0);
+    // A command that wants no blending: the cache must know what GL holds
+    // to honour it.
+    cache::setBlendFactors(GL_ONE, GL_ZERO);
+    GLint src = 0;
+    GLint dst = 0;
+    mosaic::gl::GetIntegerv(GL_BLEND_SRC_RGB, &src);
+    mosaic::gl::GetIntegerv(GL_BLEND_DST_RGB, &dst);
+    const bool blending = mosaic::gl::IsEnabled(GL_BLEND) && !(src == GL_ONE && dst == GL_ZERO);
+    EXPECT_FALSE(blending);
 }
 
 TEST_F(RenderStateTest, ChainedStatesBindFromTheTopParentDown) {
