@@ -1,6 +1,7 @@
 // Configuration: build entries, the driver query and the typed look-ups.
 #include "core/Configuration.h"
 
+#include "core/EventCustom.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "renderer/GL.h"
@@ -38,9 +39,15 @@ void Configuration::destroyInstance() {
     }
 }
 
-Configuration::Configuration() = default;
+// The event is never sent (no configuration file is ever loaded), but it is
+// made here so that a loader has it ready.
+Configuration::Configuration() : _loadedEvent(new (std::nothrow) EventCustom("config_file_loaded")) {}
 
-Configuration::~Configuration() = default;
+Configuration::~Configuration() {
+    if (_loadedEvent) {
+        _loadedEvent->release();
+    }
+}
 
 bool Configuration::init() {
     _valueDict["mosaic.version"] = Value(mosaicVersion());

@@ -58,7 +58,8 @@ public:
     // the driver was queried).
     bool checkForGLExtension(const std::string& extension) const;
 
-    // The event sent when a configuration file is loaded (none ever is).
+    // "config_file_loaded", the event a configuration loader sends (none is
+    // ever loaded); owned by the configuration.
     EventCustom* getLoadedEvent() const { return _loadedEvent; }
 
 private:

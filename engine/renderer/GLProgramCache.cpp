@@ -5,6 +5,7 @@
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
 #include "core/Log.h"
 #include "renderer/BuiltinShaders.h"
 #include "renderer/GLProgram.h"
@@ -130,18 +131,22 @@ GLProgramCache::~GLProgramCache() {
     for (auto& [name, program] : _programs) {
         program->release();
     }
+    // The dispatcher may keep the listener after this cache is gone (it is
+    // destroyed before the director); without its callback it is ignored.
+    if (_configLoadedListener) {
+        _configLoadedListener->onCustomEvent = nullptr;
+        _configLoadedListener->release();
+    }
 }
 
 bool GLProgramCache::init() {
     loadPrograms();
-    // The listener outlives this cache when the cache is destroyed before
-    // the director, so it reaches the cache through the singleton pointer.
-    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) {
-        dispatcher->addCustomEventListener(CONFIG_LOADED_EVENT, [](EventCustom*) {
-            if (sharedCache) {
-                sharedCache->reloadLitPrograms();
-            }
-        });
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    _configLoadedListener =
+        EventListenerCustom::create(CONFIG_LOADED_EVENT, [this](EventCustom*) { reloadLitPrograms(); });
+    if (dispatcher && _configLoadedListener) {
+        _configLoadedListener->retain();
+        dispatcher->addEventListenerWithFixedPriority(_configLoadedListener, -1);
     }
     return true;
 }

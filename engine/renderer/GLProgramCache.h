@@ -11,6 +11,7 @@
 
 namespace mosaic {
 
+class EventListenerCustom;
 class GLProgram;
 
 class GLProgramCache : public Ref {
@@ -81,6 +82,7 @@ private:
     void loadPrograms();
 
     std::unordered_map<std::string, GLProgram*> _programs;
+    EventListenerCustom* _configLoadedListener = nullptr;  // retained
 };
 
 }  // namespace mosaic

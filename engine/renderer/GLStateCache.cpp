@@ -4,6 +4,7 @@
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "renderer/RenderState.h"
 
 namespace mosaic {
 namespace GLStateCache {
@@ -57,11 +58,21 @@ void setBlendFactors(GLenum source, GLenum destination) {
     }
     blendSource = source;
     blendDestination = destination;
+    // The default state block mirrors GL, so state blocks applied later
+    // issue only the calls that really change something.
+    RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault();
     if (source == GL_ONE && destination == GL_ZERO) {
         gl::Disable(GL_BLEND);
+        if (mirror) {
+            mirror->setBlend(false);
+        }
     } else {
         gl::Enable(GL_BLEND);
         gl::BlendFunc(source, destination);
+        if (mirror) {
+            mirror->setBlend(true);
+            mirror->setBlendFunc(source, destination);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // what the live Mesa context reports afterwards.
 #include "core/Configuration.h"
 
+#include "core/EventCustom.h"
 #include "renderer/GL.h"
 #include "support/HeadlessGL.h"
 
@@ -42,6 +43,8 @@ TEST_F(ConfigurationTest, BuildEntriesAreWrittenAtCreation) {
     EXPECT_FALSE(boolEntry("mosaic.x.compiled_with_profiler"));
     EXPECT_TRUE(boolEntry("mosaic.x.compiled_with_gl_state_cache"));
     EXPECT_TRUE(config->getValue("gl.vendor").isNull());
+    ASSERT_NE(config->getLoadedEvent(), nullptr);
+    EXPECT_EQ(config->getLoadedEvent()->getEventName(), "config_file_loaded");
 }
 
 TEST_F(ConfigurationTest, TypedQueriesAreZeroBeforeTheDriverIsQueried) {

@@ -5,6 +5,7 @@
 
 #include "core/Configuration.h"
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
 #include "renderer/BuiltinShaders.h"
 #include "renderer/GL.h"
 #include "renderer/GLProgram.h"
@@ -124,6 +125,26 @@ TEST_F(GLProgramCacheTest, LitProgramsRebuildInPlaceWithTheLightDefines) {
     EXPECT_EQ(GLProgramCache::lightDefines(), defines);
     EXPECT_EQ(capturedSources[0][3], defines + mosaic::shaders::litVert);
     EXPECT_EQ(capturedSources[0][2], "") << "no separate defines for lit programs";
+}
+
+TEST_F(GLProgramCacheTest, ConfigLoadedEventRebuildsExactlyTheLitPrograms) {
+    GLProgram* lit = cache->findProgram("Shader3DPositionNormal");
+    mosaic::EventDispatcher* dispatcher = mosaic::Director::getInstance()->getEventDispatcher();
+    // The director turns its dispatcher on once it has a GL view; there is none here.
+    dispatcher->setEnabled(true);
+    {
+        CallRecorder recorder;
+        dispatcher->dispatchCustomEvent("config_file_loaded");
+        EXPECT_EQ(recorder.count("glLinkProgram"), 5u);
+    }
+    EXPECT_EQ(cache->findProgram("Shader3DPositionNormal"), lit);
+
+    // A cache made again listens once; the old one's listener stays quiet.
+    GLProgramCache::destroyInstance();
+    cache = GLProgramCache::getInstance();
+    CallRecorder recorder;
+    dispatcher->dispatchCustomEvent("config_file_loaded");
+    EXPECT_EQ(recorder.count("glLinkProgram"), 5u);
 }
 
 // --- Drawing ---

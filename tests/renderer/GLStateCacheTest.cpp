@@ -5,6 +5,7 @@
 #include "core/Configuration.h"
 #include "renderer/FrameBuffer.h"
 #include "renderer/GL.h"
+#include "renderer/RenderState.h"
 #include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,24 @@ TEST_F(GLStateCacheTest, BlendFactorsReachGLOnlyWhenTheyChange) {
     cache::setBlendFactors(GL_ONE, GL_ZERO);
     EXPECT_EQ(recorder.describe(), "glDisable(3042)\n");
     EXPECT_FALSE(mosaic::gl::IsEnabled(GL_BLEND));
+}
+
+TEST_F(GLStateCacheTest, BlendChangesAreMirroredInTheDefaultStateBlock) {
+    using Block = mosaic::RenderState::StateBlock;
+    Block::initializeDefault();
+    Block* mirror = Block::getDefault();
+    ASSERT_NE(mirror, nullptr);
+
+    cache::setBlendFactors(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    EXPECT_TRUE(mirror->isBlend());
+    EXPECT_EQ(mirror->getBlendSrc(), static_cast<GLenum>(GL_SRC_ALPHA));
+    EXPECT_EQ(mirror->getBlendDst(), static_cast<GLenum>(GL_ONE_MINUS_SRC_ALPHA));
+    EXPECT_EQ(mirror->getOverrideBits() & (Block::RS_BLEND | Block::RS_BLEND_FUNC), Block::RS_BLEND_FUNC);
+
+    cache::setBlendFactors(GL_ONE, GL_ZERO);
+    EXPECT_FALSE(mirror->isBlend());
+    EXPECT_NE(mirror->getOverrideBits() & Block::RS_BLEND, 0u);
+    Block::releaseDefault();
 }
 
 TEST_F(GLStateCacheTest, TextureBindingsSwitchTheActiveUnitOnlyWhenNeeded) {
