@@ -123,6 +123,23 @@ bool isValidPkmHeader(const unsigned char* data, std::size_t len) {
 
 // --- PNG ---
 
+// Each colour c of a pixel with alpha a becomes (c * (a + 1)) >> 8. Red and
+// blue are scaled in one multiplication: with a + 1 <= 256 neither 16-bit
+// lane of the product reaches the other. Pixels are R, G, B, A in memory,
+// so on this little-endian platform red is the low byte of the word.
+void premultiplyRgba(unsigned char* pixels, std::size_t count) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as little-endian words");
+    for (std::size_t i = 0; i < count; ++i, pixels += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, pixels, 4);
+        const std::uint32_t a = (v >> 24) + 1;
+        const std::uint32_t redBlue = (((v & 0x00FF00FFu) * a) >> 8) & 0x00FF00FFu;
+        const std::uint32_t green = (((v & 0x0000FF00u) * a) >> 8) & 0x0000FF00u;
+        v = redBlue | green | (v & 0xFF000000u);
+        std::memcpy(pixels, &v, 4);
+    }
+}
+
 struct PngContext {
     const unsigned char* bytes = nullptr;
     std::size_t length = 0;
@@ -169,11 +186,13 @@ struct JpegContext {
     std::longjmp(context->jump, 1);
 }
 
-// Warnings are not printed; data that ends early (the library pads it with
-// grey) is remembered so the load can fail instead of showing a cut picture.
+// Warnings are not printed; data that ends early, at the end of the file or
+// at a marker inside the pixel data (the library pads either with grey), is
+// remembered so the load can fail instead of showing a cut picture.
 void jpegEmitMessage(j_common_ptr info, int level) {
     auto* context = static_cast<JpegContext*>(info->client_data);
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+    const int code = info->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) {
         context->truncated = true;
     }
 }
@@ -528,7 +547,7 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
     } else if (bitDepth < 8) {
         png_set_packing(png);
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     colorType = png_get_color_type(png, info);
 
@@ -560,7 +579,23 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
     for (png_uint_32 y = 0; y < height; ++y) {
         context->rows[y] = context->pixels.get() + y * rowBytes;
     }
-    png_read_image(png, context->rows.data());
+    const bool premultiply = colorType == PNG_COLOR_TYPE_RGB_ALPHA;
+    if (passes == 1) {
+        // Rows are premultiplied in strips while they are still in the cache.
+        constexpr png_uint_32 kStripRows = 16;
+        for (png_uint_32 y = 0; y < height; y += kStripRows) {
+            const png_uint_32 rows = std::min(kStripRows, height - y);
+            png_read_rows(png, &context->rows[y], nullptr, rows);
+            if (premultiply) {
+                premultiplyRgba(context->rows[y], std::size_t(rows) * width);
+            }
+        }
+    } else {
+        png_read_image(png, context->rows.data());
+        if (premultiply) {
+            premultiplyRgba(context->pixels.get(), std::size_t(width) * height);
+        }
+    }
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
 
@@ -568,22 +603,8 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
     _height = int(height);
     _dataLen = std::int64_t(size);
     _data = context->pixels.release();
-    if (colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
-        premultiplyAlpha();
-    }
+    _hasPremultipliedAlpha = premultiply;
     return true;
-}
-
-void Image::premultiplyAlpha() {
-    unsigned char* p = _data;
-    const std::int64_t pixels = std::int64_t(_width) * _height;
-    for (std::int64_t i = 0; i < pixels; ++i, p += 4) {
-        const unsigned a = p[3] + 1u;
-        p[0] = static_cast<unsigned char>((p[0] * a) >> 8);
-        p[1] = static_cast<unsigned char>((p[1] * a) >> 8);
-        p[2] = static_cast<unsigned char>((p[2] * a) >> 8);
-    }
-    _hasPremultipliedAlpha = true;
 }
 
 bool Image::decodeJpeg(const unsigned char* data, std::size_t dataLen) {
@@ -618,6 +639,10 @@ bool Image::decodeJpeg(const unsigned char* data, std::size_t dataLen) {
         _renderFormat = PixelFormat::RGB888;
     }
     jpeg_start_decompress(&info);
+    if (context->truncated) {  // progressive images are read whole at the start
+        jpeg_destroy_decompress(&info);
+        return fail("decodeJpeg", "the data ends before the image does");
+    }
     const int components = cmyk ? 3 : info.output_components;
     const std::uint64_t rowBytes = std::uint64_t(info.output_width) * components;
     const std::uint64_t size = rowBytes * info.output_height;
@@ -635,7 +660,9 @@ bool Image::decodeJpeg(const unsigned char* data, std::size_t dataLen) {
     }
     // Adobe writes CMYK inverted (0 = full ink); other writers do not.
     const bool inverted = info.saw_Adobe_marker;
-    while (info.output_scanline < info.output_height) {
+    // Stops at the first sign of a cut file: the library would otherwise
+    // make up every remaining row of a huge declared size.
+    while (info.output_scanline < info.output_height && !context->truncated) {
         JSAMPLE* row = context->pixels.get() + rowBytes * info.output_scanline;
         if (!cmyk) {
             jpeg_read_scanlines(&info, &row, 1);

@@ -112,7 +112,6 @@ private:
     struct PvrLevels;
     bool loadPvrLevels(const char* operation, const unsigned char* payload, std::size_t payloadLen,
                        const PvrLevels& levels);
-    void premultiplyAlpha();
 
     unsigned char* _data = nullptr;
     std::int64_t _dataLen = 0;

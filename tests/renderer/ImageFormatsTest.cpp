@@ -253,10 +253,15 @@ TEST(ImageJpeg, CmykDecodesToRgb888) {
 
 TEST(ImageJpeg, CutFileFailsInsteadOfShowingGrey) {
     Bytes file = encodeJpeg(64, 64, pattern(64, 64, 3), 3);
-    file.resize(file.size() / 2);
+    Bytes cut(file.begin(), file.begin() + long(file.size() / 2));
     Loaded image;
-    EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
+    EXPECT_FALSE(image->loadFromData(cut.data(), ssize_t(cut.size())));
     EXPECT_EQ(image->getData(), nullptr);
+    // An end-of-image marker in the middle of the pixel data ends it as early.
+    Bytes marked = file;
+    marked[file.size() / 2] = 0xFF;
+    marked[file.size() / 2 + 1] = 0xD9;
+    EXPECT_FALSE(image->loadFromData(marked.data(), ssize_t(marked.size())));
 }
 
 // --- TIFF ---
