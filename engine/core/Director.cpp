@@ -120,7 +120,11 @@ Director::~Director() {
     // tearDown forgets the view after ending it; a director destroyed any
     // other way still holds its reference.
     releaseAndClear(_glView);
-    releaseAndClear(_textureCache);
+    // shutdownNow has normally done this; its loading thread must end first.
+    if (_textureCache) {
+        _textureCache->stopLoadingThread();
+        releaseAndClear(_textureCache);
+    }
 
     // A director built by hand (a test's) leaves the process-wide state alone.
     if (s_director == this) {

@@ -21,6 +21,7 @@
 #include "nodes/Camera.h"
 #include "nodes/Scene.h"
 #include "platform/Application.h"
+#include "renderer/GL.h"
 #include "renderer/Texture2D.h"
 
 using namespace mosaic;
@@ -56,6 +57,41 @@ void expectMatrixNear(const Mat4& actual, const Mat4& expected) {
 }
 
 }  // namespace
+
+// --- The view ---
+
+TEST(DirectorView, InstallingAViewTakesItsSizeSetsTheBlendFunctionAndEnablesEvents) {
+    Director* director = Director::getInstance();
+    EXPECT_FALSE(director->getEventDispatcher()->isEnabled());
+    CallLog log;
+    director->getEventDispatcher()->addCustomEventListener(Director::EVENT_PROJECTION_CHANGED,
+                                                           [&log](EventCustom*) { log.push_back("projection"); });
+
+    testsupport::FakeGLView* view = testsupport::FakeGLView::create(640.0f, 960.0f);
+    {
+        gl::CallRecorder recorder;
+        director->setGLView(view);
+        EXPECT_EQ(recorder.count("glBlendFunc", GL_ONE, GL_ONE_MINUS_SRC_ALPHA), 1u) << recorder.describe();
+    }
+    EXPECT_EQ(director->getGLView(), view);
+    EXPECT_EQ(view->getReferenceCount(), 2u);  // the pool's and the director's
+    EXPECT_EQ(director->getWindowSize().width, 640.0f);
+    EXPECT_EQ(director->getWindowSize().height, 960.0f);
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+    // The projection is set before the dispatcher is enabled, so that first
+    // announcement reaches no one; the view's design-resolution change
+    // announces it again once events flow.
+    EXPECT_TRUE(log.empty());
+    director->setProjection(Director::Projection::THREE_D);
+    EXPECT_EQ(joined(log), "projection");
+
+    director->setGLView(view);  // the same view: nothing at all
+    EXPECT_EQ(joined(log), "projection");
+
+    director->shutdownNow();
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    director->release();
+}
 
 // --- Frame deltas ---
 
