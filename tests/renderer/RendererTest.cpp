@@ -19,6 +19,7 @@
 #include "renderer/PrimitiveCommand.h"
 #include "renderer/QuadCommand.h"
 #include "renderer/StencilStateManager.h"
+#include "renderer/Texture2D.h"
 #include "renderer/TrianglesCommand.h"
 #include "renderer/VertexData.h"
 #include "renderer/VertexIndexBuffer.h"
@@ -213,6 +214,30 @@ TEST_F(RendererBatching, NothingIsDrawnBeforeTheBatchBuffersButTheQueuesEmpty) {
     CallRecorder recorder;
     fresh.render();
     EXPECT_EQ(recorder.count("glDrawElements"), 0u) << "the command queued before was dropped";
+}
+
+TEST_F(RendererBatching, TextureFormsTakeTheNamesOfTheTextureAndItsAlphaTexture) {
+    const GLubyte pixel[] = {255, 255, 255, 255};
+    auto* texture = new mosaic::Texture2D();
+    auto* alpha = new mosaic::Texture2D();
+    ASSERT_TRUE(texture->initWithData(pixel, 4, mosaic::PixelFormat::RGBA8888, 1, 1, mosaic::Size(1, 1)));
+    ASSERT_TRUE(alpha->initWithData(pixel, 4, mosaic::PixelFormat::RGBA8888, 1, 1, mosaic::Size(1, 1)));
+    QuadPosColorTex q = quad(0, 0, 4, 4, Color4B::WHITE);
+    QuadCommand plain, withAlpha;
+    plain.init(0, texture, state, BlendFunc::ALPHA_PREMULTIPLIED, &q, 1, Mat4::IDENTITY, 0);
+    texture->setAlphaTexture(alpha);
+    withAlpha.init(0, texture, state, BlendFunc::ALPHA_PREMULTIPLIED, &q, 1, Mat4::IDENTITY, 0);
+    EXPECT_EQ(plain.getTextureID(), texture->getName());
+    EXPECT_EQ(plain.getAlphaTextureID(), 0u);
+    EXPECT_EQ(withAlpha.getAlphaTextureID(), alpha->getName());
+    EXPECT_EQ(plain.getMaterialID(), withAlpha.getMaterialID()) << "the alpha texture takes no part";
+
+    renderer->addCommand(&withAlpha);
+    CallRecorder recorder;
+    renderer->render();
+    EXPECT_EQ(recorder.count("glBindTexture", GL_TEXTURE_2D, alpha->getName()), 1u) << recorder.describe();
+    texture->release();
+    alpha->release();
 }
 
 // --- Order ---

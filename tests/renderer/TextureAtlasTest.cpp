@@ -9,6 +9,7 @@
 
 #include "RenderTestSupport.h"
 #include "renderer/BatchCommand.h"
+#include "renderer/Texture2D.h"
 
 namespace {
 
@@ -151,16 +152,35 @@ TEST_F(TextureAtlasTest, DrawsARunWithOneCallAndUploadsOnlyWhenDirty) {
 }
 
 TEST_F(TextureAtlasTest, TwoQuadAtlasDrawsInOneCallThroughABatchCommand) {
-    TextureAtlas* atlas = makeAtlas(2);
-    atlas->updateQuad(quad(10, 10, 30, 30, Color4B::RED), 0);
-    atlas->updateQuad(quad(60, 10, 30, 30, Color4B::GREEN), 1);
+    // A 2 x 1 texture, red then green; each quad shows one texel.
+    const GLubyte pixels[] = {255, 0, 0, 255, 0, 255, 0, 255};
+    auto* texture = new mosaic::Texture2D();
+    ASSERT_TRUE(texture->initWithData(pixels, sizeof(pixels), mosaic::PixelFormat::RGBA8888, 2, 1,
+                                      mosaic::Size(2, 1)));
+    texture->useNearestFiltering();
+    TextureAtlas* atlas = TextureAtlas::createWithTexture(texture, 2);
+    texture->release();
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->getTexture(), texture) << "the atlas keeps its texture";
+
+    QuadPosColorTex left = quad(10, 10, 30, 30, Color4B::WHITE);
+    QuadPosColorTex right = quad(60, 10, 30, 30, Color4B::WHITE);
+    for (mosaic::VertexPosColorTex* v : {&left.tl, &left.bl, &left.tr, &left.br}) {
+        v->texCoords.u *= 0.5f;
+    }
+    for (mosaic::VertexPosColorTex* v : {&right.tl, &right.bl, &right.tr, &right.br}) {
+        v->texCoords.u = 0.5f + v->texCoords.u * 0.5f;
+    }
+    atlas->updateQuad(left, 0);
+    atlas->updateQuad(right, 1);
     mosaic::GLProgram* program =
-        mosaic::GLProgramCache::getInstance()->findProgram(mosaic::GLProgram::SHADER_NAME_POSITION_COLOR);
+        mosaic::GLProgramCache::getInstance()->findProgram(mosaic::GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR);
     ASSERT_NE(program, nullptr);
     mosaic::Mat4 moved;
     mosaic::Mat4::createTranslation(100, 100, 0, &moved);
     mosaic::BatchCommand command;
     command.init(0, program, mosaic::BlendFunc::ALPHA_PREMULTIPLIED, atlas, moved, 0);
+    EXPECT_EQ(command.getTextureID(), texture->getName());
     renderer->addCommand(&command);
 
     CallRecorder recorder;
