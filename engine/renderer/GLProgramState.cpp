@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 
 #include <algorithm>
 #include <cstring>
@@ -261,7 +262,10 @@ GLProgramState* GLProgramState::forProgramName(const std::string& name) {
     return program ? forProgram(program) : nullptr;
 }
 
-const std::string& GLProgramState::programNameForAlphaTexture(const std::string& name) {
+GLProgramState* GLProgramState::forProgramNameAndTexture(const std::string& name, const Texture2D* texture) {
+    if (!texture || texture->getAlphaTextureName() == 0) {
+        return forProgramName(name);
+    }
     static const std::pair<std::string, std::string> swaps[] = {
         {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, GLProgram::SHADER_NAME_ETC1AS_POSITION_TEXTURE_COLOR},
         {GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP,
@@ -270,10 +274,10 @@ const std::string& GLProgramState::programNameForAlphaTexture(const std::string&
     };
     for (const auto& swap : swaps) {
         if (swap.first == name) {
-            return swap.second;
+            return forProgramName(swap.second);
         }
     }
-    return name;
+    return forProgramName(name);
 }
 
 GLProgramState::GLProgramState() = default;

@@ -17,6 +17,7 @@ namespace mosaic {
 
 class GLProgramState;
 class Node;
+class Texture2D;
 
 // The value of one user uniform.
 class UniformValue {
@@ -123,15 +124,8 @@ public:
     static GLProgramState* forProgram(GLProgram* program);
     static GLProgramState* forProgramName(const std::string& name);
     // With a texture that carries a separate alpha texture, the plain
-    // texture programs are swapped for their two-texture forms. A template so
-    // this header need not know the texture class.
-    template <class Texture>
-    static GLProgramState* forProgramNameAndTexture(const std::string& name, const Texture* texture) {
-        return forProgramName(
-            (texture && texture->getAlphaTextureName() != 0) ? programNameForAlphaTexture(name) : name);
-    }
-    // The two-texture form of a program name, or the name itself.
-    static const std::string& programNameForAlphaTexture(const std::string& name);
+    // texture programs are swapped for their two-texture forms.
+    static GLProgramState* forProgramNameAndTexture(const std::string& name, const Texture2D* texture);
 
     GLProgramState();
     ~GLProgramState() override;

@@ -5,6 +5,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "renderer/RenderState.h"
+#include "renderer/Texture2D.h"
 
 namespace mosaic {
 namespace GLStateCache {
@@ -100,6 +101,13 @@ void bindTextureToUnitWithTarget(GLuint unit, GLuint texture, GLenum target) {
         gl::ActiveTexture(unitEnum);
     }
     gl::BindTexture(target, texture);
+}
+
+void bindTexture2DWithAlpha(const Texture2D* texture) {
+    bindTextureToUnit(0, texture->getName());
+    if (GLuint alpha = texture->getAlphaTextureName()) {
+        bindTextureToUnit(1, alpha);
+    }
 }
 
 void deleteCachedTexture(GLuint texture) {

@@ -10,6 +10,9 @@
 #include <cstdint>
 
 namespace mosaic {
+
+class Texture2D;
+
 namespace GLStateCache {
 
 // Bits of the enabled-attribute mask; bit n is attribute location n.
@@ -43,15 +46,8 @@ void bindTextureUnit0(GLuint texture);
 // share one cached name per unit.
 void bindTextureToUnitWithTarget(GLuint unit, GLuint texture, GLenum target);
 // The texture's name on unit 0 and, when it has one, its alpha texture's on
-// unit 1. A template so this header need not know the texture class, which
-// itself depends on the cache.
-template <class Texture>
-void bindTexture2DWithAlpha(const Texture* texture) {
-    bindTextureToUnit(0, texture->getName());
-    if (GLuint alpha = texture->getAlphaTextureName()) {
-        bindTextureToUnit(1, alpha);
-    }
-}
+// unit 1.
+void bindTexture2DWithAlpha(const Texture2D* texture);
 // Forgets the texture on every unit that holds it, then deletes it.
 void deleteCachedTexture(GLuint texture);
 

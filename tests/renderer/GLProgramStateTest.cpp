@@ -6,6 +6,7 @@
 #include "renderer/GL.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLStateCache.h"
+#include "renderer/Texture2D.h"
 #include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +16,14 @@ namespace {
 using mosaic::GLProgramState;
 using mosaic::gl::CallRecorder;
 
-// Stands in for a texture: only the alpha texture's name matters here.
-struct FakeTexture {
-    GLuint alphaName;
-    GLuint getAlphaTextureName() const { return alphaName; }
-};
+// A 1 x 1 texture; released by the caller.
+mosaic::Texture2D* makeTexture() {
+    static const unsigned char pixel[4] = {255, 255, 255, 255};
+    auto* texture = new mosaic::Texture2D();
+    EXPECT_TRUE(texture->initWithData(pixel, sizeof(pixel), mosaic::Texture2D::PixelFormat::RGBA8888, 1, 1,
+                                      mosaic::Size(1, 1)));
+    return texture;
+}
 
 class GLProgramStateTest : public testsupport::HeadlessGLTest {
 protected:
@@ -51,18 +55,21 @@ TEST_F(GLProgramStateTest, UnknownNameGivesNoState) {
 }
 
 TEST_F(GLProgramStateTest, TexturesWithAlphaTextureGetTheTwoTextureProgram) {
-    const FakeTexture withAlpha{5};
-    const FakeTexture plain{0};
+    mosaic::Texture2D* withAlpha = makeTexture();
+    mosaic::Texture2D* alpha = makeTexture();
+    mosaic::Texture2D* plain = makeTexture();
+    withAlpha->setAlphaTexture(alpha);
+    ASSERT_NE(withAlpha->getAlphaTextureName(), 0u);
     const struct {
         const char* name;
-        const FakeTexture* texture;
+        const mosaic::Texture2D* texture;
         const char* expected;
     } cases[] = {
-        {"ShaderPositionTextureColor_noMVP", &withAlpha, "#ShaderETC1ASPositionTextureColor_noMVP"},
-        {"ShaderPositionTextureColor", &withAlpha, "#ShaderETC1ASPositionTextureColor"},
-        {"ShaderUIGrayScale", &withAlpha, "#ShaderETC1ASPositionTextureGray_noMVP"},
-        {"ShaderPositionColor", &withAlpha, "ShaderPositionColor"},
-        {"ShaderPositionTextureColor_noMVP", &plain, "ShaderPositionTextureColor_noMVP"},
+        {"ShaderPositionTextureColor_noMVP", withAlpha, "#ShaderETC1ASPositionTextureColor_noMVP"},
+        {"ShaderPositionTextureColor", withAlpha, "#ShaderETC1ASPositionTextureColor"},
+        {"ShaderUIGrayScale", withAlpha, "#ShaderETC1ASPositionTextureGray_noMVP"},
+        {"ShaderPositionColor", withAlpha, "ShaderPositionColor"},
+        {"ShaderPositionTextureColor_noMVP", plain, "ShaderPositionTextureColor_noMVP"},
         {"ShaderPositionTextureColor_noMVP", nullptr, "ShaderPositionTextureColor_noMVP"},
     };
     for (const auto& c : cases) {
@@ -70,6 +77,9 @@ TEST_F(GLProgramStateTest, TexturesWithAlphaTextureGetTheTwoTextureProgram) {
                   GLProgramState::forProgramName(c.expected))
             << c.name;
     }
+    withAlpha->release();
+    alpha->release();
+    plain->release();
 }
 
 TEST_F(GLProgramStateTest, NoEnabledAttributesMeansNoGLCalls) {

@@ -6,6 +6,7 @@
 #include "renderer/FrameBuffer.h"
 #include "renderer/GL.h"
 #include "renderer/RenderState.h"
+#include "renderer/Texture2D.h"
 #include "support/HeadlessGL.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,32 @@ TEST_F(GLStateCacheTest, TextureBindingsSwitchTheActiveUnitOnlyWhenNeeded) {
     EXPECT_EQ(recorder.count("glBindTexture", GL_TEXTURE_2D, 7u), 1u) << recorder.describe();
     EXPECT_EQ(recorder.count("glActiveTexture"), 0u);
     cache::deleteCachedTexture(7);
+}
+
+TEST_F(GLStateCacheTest, AlphaTextureGoesToUnitOne) {
+    static const unsigned char pixel[4] = {255, 255, 255, 255};
+    auto* texture = new mosaic::Texture2D();
+    auto* alpha = new mosaic::Texture2D();
+    for (mosaic::Texture2D* t : {texture, alpha}) {
+        ASSERT_TRUE(t->initWithData(pixel, sizeof(pixel), mosaic::Texture2D::PixelFormat::RGBA8888, 1, 1,
+                                    mosaic::Size(1, 1)));
+    }
+    cache::invalidateStateCache();
+    {
+        CallRecorder recorder;
+        cache::bindTexture2DWithAlpha(texture);
+        EXPECT_EQ(recorder.count("glBindTexture"), 1u) << recorder.describe();
+        EXPECT_EQ(recorder.count("glBindTexture", GL_TEXTURE_2D, texture->getName()), 1u);
+    }
+    texture->setAlphaTexture(alpha);
+    cache::invalidateStateCache();
+    CallRecorder recorder;
+    cache::bindTexture2DWithAlpha(texture);
+    EXPECT_EQ(recorder.count("glBindTexture", GL_TEXTURE_2D, texture->getName()), 1u) << recorder.describe();
+    EXPECT_EQ(recorder.count("glActiveTexture", GL_TEXTURE1), 1u);
+    EXPECT_EQ(recorder.count("glBindTexture", GL_TEXTURE_2D, alpha->getName()), 1u);
+    texture->release();
+    alpha->release();
 }
 
 TEST_F(GLStateCacheTest, UnitsBeyondTheCacheAreRefused) {
