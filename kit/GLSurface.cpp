@@ -102,9 +102,11 @@ bool GLSurface::makeCurrent() {
     return SDL_GL_MakeCurrent(_window, static_cast<SDL_GLContext>(_context)) == 0;
 }
 
+bool GLSurface::isCurrent() const { return _context && SDL_GL_GetCurrentContext() == _context; }
+
 void GLSurface::present() { SDL_GL_SwapWindow(_window); }
 
-void GLSurface::setSwapInterval(int interval) { SDL_GL_SetSwapInterval(interval); }
+bool GLSurface::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
 int GLSurface::drawableWidth() const {
     int w = 0, h = 0;

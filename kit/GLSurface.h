@@ -46,8 +46,11 @@ public:
     GLSurface& operator=(const GLSurface&) = delete;
 
     bool makeCurrent();
+    // True while this surface's context is the thread's current one.
+    bool isCurrent() const;
     void present();
-    void setSwapInterval(int interval);
+    // False when the driver cannot wait for vertical sync (the offscreen one).
+    bool setSwapInterval(int interval);
 
     // Size of the default frame buffer in pixels, and of the window in points.
     int drawableWidth() const;

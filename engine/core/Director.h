@@ -153,6 +153,10 @@ public:
     void shutdownNow();
 
 protected:
+    // The GL view sets the window size and the projection again when its
+    // design resolution changes.
+    friend class GLView;
+
     void computeDeltaTime();
     void updateStatsLabels();
     void buildStatsLabels();

@@ -1,34 +1,50 @@
-// The process-wide application object that the game's delegate derives from:
-// its launch and background hooks, and the frame interval the director hands
-// to the display-link driver. This first form holds only what the director
-// calls; the driver and the device queries are still to be written.
-// Main thread only.
+// The process-wide application object that the game's delegate derives
+// from: its launch and background hooks, the frame interval the director
+// hands to the display-link driver, the device's language, platform and
+// version, and opening addresses outside the application. It also keeps the
+// engine's own services in step with the application's state: the audio
+// session follows activation, and the user defaults are saved when the
+// application goes to the background or ends. Main thread only.
 #pragma once
+
+#include <string>
+
+#include "platform/ApplicationProtocol.h"
 
 namespace mosaic {
 
-class Application {
+class Application : public ApplicationProtocol {
 public:
     // The single instance; null before one is constructed.
-    static Application* getInstance() { return s_instance; }
+    static Application* getInstance();
 
-    Application() { s_instance = this; }
-    virtual ~Application() {
-        if (s_instance == this) s_instance = nullptr;
-    }
+    // Registers the object as the single instance.
+    Application();
+    // Clears the single instance and destroys the autorelease-pool stack.
+    ~Application() override;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    virtual bool applicationDidFinishLaunching() = 0;
-    virtual void applicationDidEnterBackground() = 0;
-    virtual void applicationWillEnterForeground() = 0;
+    // Calls the launch hook; when it returns true, starts the display-link
+    // driver's main loop. Returns 0 either way.
+    int run();
+
     // Seconds per frame for the display link; the director calls it whenever
-    // its frame timer starts.
-    virtual void setFrameInterval(float seconds) { (void)seconds; }
-    virtual void initGLContextAttrs() {}
+    // its animation interval is set or its frame timer starts.
+    void setFrameInterval(float seconds) override;
+
+    LanguageType preferredLanguage() override;
+    const char* preferredLanguageCode() override;
+    int devicePlatform() override;
+    // The bundle's "CFBundleShortVersionString" from its Info.plist; empty
+    // when there is none.
+    std::string bundleVersion() override;
+    bool openExternalUrl(const std::string& url) override;
 
 private:
-    static inline Application* s_instance = nullptr;
+    void observeApplicationState();
+
+    bool _observing = false;
 };
 
 }  // namespace mosaic

@@ -1,5 +1,6 @@
-// The text bitmap renderer: the box, shrinking and alignment rules of text
-// textures over the platform layer's text rasteriser.
+// The device services: screen density, accelerometer, screen and vibration,
+// and the text bitmap renderer with the box, shrinking and alignment rules of
+// text textures over the platform layer's text rasteriser.
 #include "platform/Device.h"
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 
 #include "core/Log.h"
 #include "core/StringUtils.h"
+#include "kit/Screen.h"
 #include "kit/TextRasteriser.h"
+#include "platform/ios/MoAccelerometerDispatcher.h"
 
 namespace mosaic {
 
@@ -82,7 +85,42 @@ kit::TextExtent shrinkTextToFit(kit::TextRasteriser& rasteriser, const std::u32s
     return {int(std::ceil(measuredWidth)), int(std::ceil(measuredHeight))};
 }
 
+// Until the first screenDPI call.
+int s_dpi = -1;
+
 }  // namespace
+
+int Device::screenDPI() {
+    if (s_dpi >= 0) {
+        return s_dpi;
+    }
+    const kit::Screen& screen = *kit::currentScreen();
+    s_dpi = screen.dpi();
+    if (s_dpi <= 0) {
+        float base = 160.0f;
+        switch (screen.idiom()) {
+            case kit::DeviceIdiom::Pad: base = 132.0f; break;
+            case kit::DeviceIdiom::Phone: base = 163.0f; break;
+            case kit::DeviceIdiom::Other: break;
+        }
+        s_dpi = int(screen.scale() * base);
+    }
+    return s_dpi;
+}
+
+void Device::setAccelerometerEnabled(bool isEnabled) {
+    MoAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerEnabled(isEnabled);
+}
+
+void Device::setAccelerometerInterval(float interval) {
+    MoAccelerometerDispatcher::sharedAccelerometerDispatcher()->setAccelerometerInterval(interval);
+}
+
+void Device::setKeepScreenOn(bool keepScreenOn) { kit::currentScreen()->setKeepScreenOn(keepScreenOn); }
+
+void Device::vibrate(float duration) {
+    log("Device::vibrate: this device cannot vibrate (%.2f s asked)", double(duration));
+}
 
 Data Device::renderTextToBitmap(const char* text, const FontDefinition& definition, std::uint8_t alignment,
                                 int& width, int& height, bool& premultiplied) {

@@ -1,7 +1,8 @@
-// Services of the device the engine runs on. Here: drawing a string into an
-// RGBA bitmap with a system font, which text textures are made of; the text
-// itself is laid out and rasterised by the platform layer's text rasteriser.
-// Engine thread (the rasteriser itself is safe from any thread).
+// Services of the device the engine runs on: the screen's density, the
+// accelerometer, keeping the screen on, vibration, and drawing a string into
+// an RGBA bitmap with a system font, which text textures are made of (the
+// text itself is laid out and rasterised by the platform layer's text
+// rasteriser). Engine thread (the rasteriser itself is safe from any thread).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,19 @@ namespace mosaic {
 
 class Device {
 public:
+    // Dots per inch of the screen, worked out on the first call and kept:
+    // what the display reports, else 132 x scale on a tablet, 163 x scale on
+    // a phone and 160 x scale on anything else.
+    static int screenDPI();
+    // Acceleration events while enabled (none on a device without an
+    // accelerometer, which is logged).
+    static void setAccelerometerEnabled(bool isEnabled);
+    static void setAccelerometerInterval(float interval);
+    // Keeps the display from blanking while the game runs.
+    static void setKeepScreenOn(bool keepScreenOn);
+    // Nothing here can vibrate: the request is logged and dropped.
+    static void vibrate(float duration);
+
     // Renders UTF-8 text in the definition's font, size, colours and box into
     // premultiplied R, G, B, A bytes. alignment: low 4 bits horizontal (1
     // left, 2 right, 3 centre), high 4 bits vertical (1 top, 2 bottom, 3

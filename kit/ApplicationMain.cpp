@@ -1,0 +1,26 @@
+// The application loop.
+#include "kit/ApplicationMain.h"
+
+#include "kit/ApplicationState.h"
+#include "kit/RunLoop.h"
+#include "kit/SDLEventSource.h"
+#include "kit/Screen.h"
+
+namespace kit {
+
+int runApplication(const std::function<bool()>& didFinishLaunching) {
+    RunLoop& loop = RunLoop::main();
+    const int source = loop.addSource([] { SDLEventSource::shared().pump(); });
+    loop.setRefreshPeriod(1.0 / currentScreen()->refreshRate());
+    if (!didFinishLaunching()) {
+        loop.removeSource(source);
+        return 1;
+    }
+    // Launching happens while inactive; the first refresh comes after it.
+    ApplicationState::shared().moveTo(AppState::Active);
+    loop.run();
+    loop.removeSource(source);
+    return 0;
+}
+
+}  // namespace kit

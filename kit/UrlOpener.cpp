@@ -1,0 +1,93 @@
+// Address checks and the xdg-open back end.
+#include "kit/UrlOpener.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace kit {
+
+namespace {
+
+std::shared_ptr<UrlOpener> s_opener;
+
+bool startsWithNoCase(const std::string& text, const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    if (text.size() < length) {
+        return false;
+    }
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isOpenableUrl(const std::string& url) {
+    size_t rest = 0;
+    if (startsWithNoCase(url, "https://")) {
+        rest = 8;
+    } else if (startsWithNoCase(url, "http://")) {
+        rest = 7;
+    } else if (startsWithNoCase(url, "mailto:")) {
+        rest = 7;
+    } else {
+        return false;
+    }
+    if (url.size() == rest) {
+        return false;
+    }
+    for (unsigned char c : url) {
+        // A space or control character would let one address pass for
+        // another (or for more than one argument to a careless opener).
+        if (c <= 0x20 || c == 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool UrlOpener::open(const std::string& url) {
+    if (!isOpenableUrl(url)) {
+        std::fprintf(stderr, "kit::UrlOpener::open: refused \"%.200s\": only http, https and mailto addresses\n",
+                     url.c_str());
+        return false;
+    }
+    return launch(url);
+}
+
+bool XdgUrlOpener::launch(const std::string& url) {
+    std::string program = "xdg-open";
+    std::string argument = url;
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = 0;
+    const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    if (error != 0) {
+        std::fprintf(stderr, "kit::XdgUrlOpener::launch: cannot start xdg-open: %s\n", std::strerror(error));
+        return false;
+    }
+    // xdg-open may stay until the browser it started ends; it is reaped
+    // aside so that it never blocks the caller nor stays a zombie.
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    return true;
+}
+
+std::shared_ptr<UrlOpener> currentUrlOpener() {
+    if (!s_opener) {
+        s_opener = std::make_shared<XdgUrlOpener>();
+    }
+    return s_opener;
+}
+
+void installUrlOpener(std::shared_ptr<UrlOpener> opener) { s_opener = std::move(opener); }
+
+}  // namespace kit
