@@ -187,6 +187,11 @@ void FileUtils::clearPathCache() {
     _fullPathCacheDir.clear();
 }
 
+std::unordered_map<std::string, std::string> FileUtils::getFullPathCache() const {
+    std::lock_guard<std::recursive_mutex> lock(_mutex);
+    return _fullPathCache;
+}
+
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
     if (&searchPaths != &_originalSearchPaths) {

@@ -52,6 +52,8 @@ public:
 
     // --- Caches ---
     virtual void clearPathCache();
+    // A copy of the full-path cache (file name to full path), for reports.
+    std::unordered_map<std::string, std::string> getFullPathCache() const;
 
     // --- Reading ---
     virtual std::string getStringFromFile(const std::string& filename) const;

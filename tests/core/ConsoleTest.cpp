@@ -1,6 +1,7 @@
 // The debug console's command table, log forwarding and socket helpers.
 #include "core/Console.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/Log.h"
@@ -51,20 +53,22 @@ TEST(Console, StartsIdleWithSeparatorAndForwardingOff) {
 
 TEST(Console, AddCommandReplacesAnExistingCommand) {
     Console console;
+    const size_t registered = console.getCommands().size();
     console.addCommand(command("version", "old help"));
     console.addSubCommand("version", command("sub", "a subcommand"));
     console.addCommand(command("version", "new help"));
     ASSERT_NE(console.getCommand("version"), nullptr);
     EXPECT_EQ(console.getCommand("version")->getHelp(), "new help");
     EXPECT_TRUE(console.getCommand("version")->getSubCommands().empty());
-    EXPECT_EQ(console.getCommands().size(), 1u);
+    EXPECT_EQ(console.getCommands().size(), registered);
 }
 
 TEST(Console, AddSubCommandForMissingCommandChangesNothing) {
     Console console;
+    const size_t registered = console.getCommands().size();
     console.addCommand(command("fps", "fps help"));
     console.addSubCommand("nosuch", command("on", "x"));
-    EXPECT_EQ(console.getCommands().size(), 1u);
+    EXPECT_EQ(console.getCommands().size(), registered);
     EXPECT_EQ(console.getCommand("nosuch"), nullptr);
     console.addSubCommand("fps", command("on", "first"));
     console.addSubCommand("fps", command("on", "second"));
@@ -131,6 +135,25 @@ TEST(Console, SendTextSendsPiecesOf512Bytes) {
     char buffer[2048];
     for (int i = 0; i < 3; ++i) pieces.push_back(recv(pair.fds[1], buffer, sizeof(buffer), 0));
     EXPECT_EQ(pieces, (std::vector<ssize_t>{512, 512, 276}));
+}
+
+TEST(Console, SendTextDeliversEveryByteThroughAFullNonBlockingSocket) {
+    SocketPair pair;
+    int small = 4096;
+    ASSERT_EQ(setsockopt(pair.fds[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small)), 0);
+    ASSERT_EQ(fcntl(pair.fds[0], F_SETFL, O_NONBLOCK), 0);
+    std::string text(300000, '\0');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+    std::string received;
+    std::thread reader([&] {
+        char buffer[1000];
+        ssize_t n;
+        while ((n = recv(pair.fds[1], buffer, sizeof(buffer), 0)) > 0) received.append(buffer, static_cast<size_t>(n));
+    });
+    EXPECT_EQ(Console::sendText(pair.fds[0], text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    pair.shutdownWriter();
+    reader.join();
+    EXPECT_EQ(received, text);
 }
 
 TEST(Console, SendTextRefusesThePromptBuffer) {
