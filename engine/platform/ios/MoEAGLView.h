@@ -43,7 +43,7 @@ public:
 class MoEAGLView : public Ref, public kit::InputHandler {
 public:
     // The most touches one touch call passes on.
-    static const int kMaxTouchesPerCall = 10;
+    static constexpr int kMaxTouchesPerCall = 10;
 
     // --- Creation ---
     // Autoreleased views, or null when no GL ES 2 context can be made. The
