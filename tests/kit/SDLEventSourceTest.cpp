@@ -1,0 +1,192 @@
+// SDL's events, pushed into its real queue on the offscreen driver, as the
+// window's view and the application state see them: the mouse as one
+// finger, touch-screen fingers, touches cancelled when the window loses the
+// input, focus and minimise moves, the back key, text only while text input
+// is on, and quitting.
+#include "kit/SDLEventSource.h"
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/ApplicationState.h"
+#include "kit/GLSurface.h"
+#include "kit/NotificationCenter.h"
+#include "kit/RunLoop.h"
+#include "kit/TextInput.h"
+
+namespace {
+
+class RecordingHandler : public kit::InputHandler {
+public:
+    void touches(kit::TouchPhase phase, const std::vector<kit::TouchPoint>& points) override {
+        static const char* names[] = {"began", "moved", "ended", "cancelled"};
+        for (const kit::TouchPoint& p : points) {
+            calls.push_back(std::string(names[int(phase)]) + " " + std::to_string(p.id == 0 ? 0 : 1) + " " +
+                            std::to_string(int(p.x)) + "," + std::to_string(int(p.y)));
+        }
+    }
+    void backKey(bool pressed) override { calls.push_back(pressed ? "back down" : "back up"); }
+    void insertText(const std::string& text) override { calls.push_back("insert " + text); }
+    void setMarkedText(const std::string& text) override { calls.push_back("marked " + text); }
+    void deleteBackward() override { calls.push_back("delete"); }
+    void layoutChanged() override { calls.push_back("layout"); }
+    std::vector<std::string> calls;
+};
+
+class SDLEventSourceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::GLSurfaceOptions options;
+        options.visible = false;
+        options.width = 200;
+        options.height = 100;
+        surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
+        if (!surface) GTEST_SKIP() << "no video driver";
+        kit::installTextInput(textInput);
+        kit::ApplicationState::shared().reset(kit::AppState::Active);
+        source.attach(surface->window(), &handler);
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        for (const char* name : {kit::kApplicationWillResignActive, kit::kApplicationDidEnterBackground,
+                                 kit::kApplicationWillEnterForeground, kit::kApplicationDidBecomeActive,
+                                 kit::kApplicationWillTerminate}) {
+            kit::NotificationCenter::defaultCenter().addObserver(
+                this, name, [this](const kit::Notification& n) { handler.calls.push_back(n.name); });
+        }
+    }
+
+    void TearDown() override {
+        if (!surface) return;
+        source.detach(&handler);
+        kit::NotificationCenter::defaultCenter().removeObserver(this);
+        kit::ApplicationState::shared().reset(kit::AppState::Inactive);
+        kit::installTextInput(nullptr);
+    }
+
+    Uint32 windowId() const { return SDL_GetWindowID(surface->window()); }
+
+    void mouseButton(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = type;
+        e.button.windowID = windowId();
+        e.button.button = button;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+    void mouseMotion(int x, int y, Uint32 buttons) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = windowId();
+        e.motion.state = buttons;
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+    }
+    void window(Uint8 what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = windowId();
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    }
+    void key(Uint32 type, SDL_Keycode code, Uint8 repeat = 0) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.windowID = windowId();
+        e.key.keysym.sym = code;
+        e.key.repeat = repeat;
+        SDL_PushEvent(&e);
+    }
+    void text(const char* utf8) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        e.text.windowID = windowId();
+        SDL_strlcpy(e.text.text, utf8, sizeof(e.text.text));
+        SDL_PushEvent(&e);
+    }
+
+    std::unique_ptr<kit::GLSurface> surface;
+    std::shared_ptr<kit::RecordingTextInput> textInput = std::make_shared<kit::RecordingTextInput>();
+    kit::SDLEventSource& source = kit::SDLEventSource::shared();
+    RecordingHandler handler;
+};
+
+TEST_F(SDLEventSourceTest, LeftMouseButtonIsOneFinger) {
+    mouseMotion(5, 5, 0);  // hovering is no touch
+    mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20);
+    mouseMotion(30, 40, SDL_BUTTON_LMASK);
+    mouseButton(SDL_MOUSEBUTTONUP, 31, 41);
+    mouseButton(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_BUTTON_RIGHT);
+    source.pump();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"began 0 10,20", "moved 0 30,40", "ended 0 31,41"}));
+}
+
+TEST_F(SDLEventSourceTest, FingersArriveInWindowPoints) {
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.windowID = windowId();
+    e.tfinger.touchId = 3;
+    e.tfinger.fingerId = 0;
+    e.tfinger.x = 0.5f;
+    e.tfinger.y = 0.25f;
+    SDL_PushEvent(&e);
+    e.type = SDL_FINGERMOTION;
+    e.tfinger.fingerId = 9;  // never came down
+    SDL_PushEvent(&e);
+    e.type = SDL_FINGERUP;
+    e.tfinger.fingerId = 0;
+    SDL_PushEvent(&e);
+    source.pump();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"began 1 100,25", "ended 1 100,25"}));
+}
+
+TEST_F(SDLEventSourceTest, LosingTheInputCancelsTouchesAndMovesTheApplicationState) {
+    mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20);
+    window(SDL_WINDOWEVENT_FOCUS_LOST);
+    mouseButton(SDL_MOUSEBUTTONUP, 10, 20);  // its touch is gone already
+    window(SDL_WINDOWEVENT_MINIMIZED);
+    window(SDL_WINDOWEVENT_RESTORED);
+    window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    source.pump();
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"began 0 10,20", "cancelled 0 10,20",
+                                                       kit::kApplicationWillResignActive,
+                                                       kit::kApplicationDidEnterBackground,
+                                                       kit::kApplicationWillEnterForeground,
+                                                       kit::kApplicationDidBecomeActive}));
+    EXPECT_EQ(kit::ApplicationState::shared().state(), kit::AppState::Active);
+}
+
+TEST_F(SDLEventSourceTest, EscapeIsTheBackKeyAndTextComesOnlyWhileTextInputIsOn) {
+    key(SDL_KEYDOWN, SDLK_ESCAPE);
+    key(SDL_KEYDOWN, SDLK_ESCAPE, 1);  // held: no second press
+    key(SDL_KEYUP, SDLK_ESCAPE);
+    text("a");
+    key(SDL_KEYDOWN, SDLK_BACKSPACE);
+    source.pump();
+    textInput->show();
+    text("é");
+    key(SDL_KEYDOWN, SDLK_BACKSPACE);
+    key(SDL_KEYDOWN, SDLK_RETURN);
+    source.pump();
+    textInput->hide();
+    EXPECT_EQ(handler.calls,
+              (std::vector<std::string>{"back down", "back up", "insert é", "delete", "insert \n"}));
+}
+
+TEST_F(SDLEventSourceTest, QuitTerminatesAndStopsTheMainRunLoop) {
+    kit::RunLoop::main().post([] {});
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    source.pump();
+    EXPECT_TRUE(kit::ApplicationState::shared().isTerminating());
+    EXPECT_TRUE(kit::RunLoop::main().isStopped());
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{kit::kApplicationWillTerminate}));
+}
+
+}  // namespace
