@@ -343,12 +343,10 @@ void MoEAGLView::didMoveToWindow() {
     if (_context) {
         kit::SDLEventSource::shared().attach(_context->window(), this);
     }
-    _inWindow = true;
 }
 
 void MoEAGLView::removeFromSuperview() {
     kit::SDLEventSource::shared().detach(this);
-    _inWindow = false;
 }
 
 void MoEAGLView::onUIKeyboardNotification(const kit::Notification& notification) {

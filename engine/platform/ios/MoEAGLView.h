@@ -151,7 +151,6 @@ private:
     float _contentScaleFactor = 1.0f;
     bool _isKeyboardShown = false;
     bool _multipleTouchEnabled = false;
-    bool _inWindow = false;
     bool _layoutPending = false;
     // Lets a layout posted to the run loop see that the view is gone.
     std::shared_ptr<bool> _alive;
