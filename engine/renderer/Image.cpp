@@ -389,22 +389,15 @@ bool Image::loadFromData(const unsigned char* data, ssize_t dataLen) {
     if (!data || dataLen <= 0) {
         return fail("loadFromData", "no data");
     }
+    const bool tzc = ZipHelper::hasTzcHeader(data, dataLen);
     Buffer unpacked;
     std::size_t length = std::size_t(dataLen);
-    if (ZipHelper::hasTzcHeader(data, dataLen)) {
+    if (tzc || ZipHelper::hasGzipHeader(data, dataLen)) {
         unsigned char* out = nullptr;
-        const ssize_t n = ZipHelper::inflateTzc(data, dataLen, &out);
+        const ssize_t n = tzc ? ZipHelper::inflateTzc(data, dataLen, &out) : ZipHelper::inflateGzip(data, dataLen, &out);
         unpacked.reset(out);
         if (n <= 0) {
             return false;  // ZipHelper said why
-        }
-        length = std::size_t(n);
-    } else if (ZipHelper::hasGzipHeader(data, dataLen)) {
-        unsigned char* out = nullptr;
-        const ssize_t n = ZipHelper::inflateGzip(data, dataLen, &out);
-        unpacked.reset(out);
-        if (n <= 0) {
-            return false;
         }
         length = std::size_t(n);
     }
