@@ -38,10 +38,13 @@ find_path(UTHASH_INCLUDE_DIR uthash.h REQUIRED)
 find_path(RECAST_INCLUDE_DIR DetourNavMesh.h PATH_SUFFIXES recastnavigation REQUIRED)
 find_library(DETOUR_LIBRARY Detour REQUIRED)
 find_library(DETOUR_CROWD_LIBRARY DetourCrowd REQUIRED)
+find_library(DETOUR_TILE_CACHE_LIBRARY DetourTileCache REQUIRED)
 find_library(RECAST_LIBRARY Recast REQUIRED)
+find_library(RECAST_DEBUG_UTILS_LIBRARY DebugUtils REQUIRED)
 add_library(dep::recast INTERFACE IMPORTED)
 target_include_directories(dep::recast INTERFACE ${RECAST_INCLUDE_DIR})
-target_link_libraries(dep::recast INTERFACE ${DETOUR_CROWD_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY})
+target_link_libraries(dep::recast INTERFACE ${RECAST_DEBUG_UTILS_LIBRARY} ${DETOUR_CROWD_LIBRARY}
+                      ${DETOUR_TILE_CACHE_LIBRARY} ${DETOUR_LIBRARY} ${RECAST_LIBRARY})
 
 # What the engine libraries use directly (SDL and the other platform services
 # only through kit).
