@@ -28,7 +28,7 @@ public:
     enum class RenderMode : int { QUAD = 0, POLYGON = 1, SLICE9 = 2, QUAD_BATCHNODE = 3 };
 
     // The atlas index of a sprite outside any batch node.
-    static const int INDEX_NOT_INITIALIZED = -1;
+    static constexpr int INDEX_NOT_INITIALIZED = -1;
     // The texture cache key of the shared white texture of sprites made
     // without one.
     static const char* const WHITE_TEXTURE_KEY;  // "/mo_2x2_white_image"

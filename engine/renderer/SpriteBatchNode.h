@@ -21,7 +21,7 @@ class TextureAtlas;
 
 class SpriteBatchNode : public Node, public TextureProtocol {
 public:
-    static const int DEFAULT_CAPACITY = 29;
+    static constexpr int DEFAULT_CAPACITY = 29;
 
     // Autoreleased; null without a texture or when the atlas cannot be made.
     static SpriteBatchNode* createWithTexture(Texture2D* texture, std::int64_t capacity = DEFAULT_CAPACITY);
