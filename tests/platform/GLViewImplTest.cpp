@@ -69,6 +69,19 @@ private:
 
 class PlatformView : public testsupport::DirectorTest {
 protected:
+    // One view (100 x 160 pixels: the design's 800 x 1280 at an eighth) for
+    // the whole program, as the shared headless surface is: Mesa's software
+    // driver leaves a little behind when a context that has drawn is deleted.
+    static MoEAGLView* sharedView() {
+        static MoEAGLView* view = [] {
+            MoEAGLView* made = MoEAGLView::viewWithFrame(Rect(0, 0, 100, 160), GLViewImpl::getPixelFormat(),
+                                                         GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
+            if (made) made->retain();
+            return made;
+        }();
+        return view;
+    }
+
     void SetUp() override {
         kit::installTextInput(textInput);
         // On a desktop the screen is the application's window.
@@ -79,13 +92,11 @@ protected:
         kit::ApplicationState::shared().reset(kit::AppState::Active);
         GLView::setGLContextAttrs(GLContextAttrs{});
         GLViewImpl::eaglColorFormat();
-        // 100 x 160 pixels: the design's 800 x 1280 at an eighth.
-        eaglView = MoEAGLView::viewWithFrame(Rect(0, 0, 100, 160), GLViewImpl::getPixelFormat(),
-                                             GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
+        eaglView = sharedView();
         if (!eaglView) {
             GTEST_SKIP() << "no GL ES 2 context on this machine";
         }
-        eaglView->retain();
+        eaglView->context()->makeCurrent();
         DirectorTest::SetUp();
         glView = GLViewImpl::newForExistingView(eaglView);
         director->setGLView(glView);
@@ -98,7 +109,6 @@ protected:
         GLView::resetTouches();
         mosaic::MoDirectorCaller::destroy();
         DirectorTest::TearDown();
-        eaglView->release();
         kit::ApplicationState::shared().reset(kit::AppState::Inactive);
         kit::installClock(nullptr);
         kit::installScreen(nullptr);
