@@ -33,7 +33,7 @@ class Base64SpriteTest : public spritetest::SpriteTest {
 protected:
     // A 6 x 4 PNG as base64 text, broken into lines as such text often is.
     std::string pngText() {
-        spritetest::Canvas canvas(6, 4);
+        spritedemo::Canvas canvas(6, 4);
         canvas.fill(0, 0, 6, 4, Color4B::BLUE);
         std::ifstream in(writePng("small.png", canvas), std::ios::binary);
         const std::string text = base64(std::string(std::istreambuf_iterator<char>(in), {}));

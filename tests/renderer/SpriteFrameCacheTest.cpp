@@ -13,7 +13,9 @@
 #include "renderer/TextureTestSupport.h"
 
 using namespace mosaic;
-using spritetest::Canvas;
+using spritedemo::Canvas;
+using spritedemo::frame2;
+using spritedemo::sheetText;
 
 namespace {
 
