@@ -55,6 +55,9 @@ void RenderQueue::saveGLState() {
     _isDepthEnabled = gl::IsEnabled(GL_DEPTH_TEST);
     _isCullEnabled = gl::IsEnabled(GL_CULL_FACE);
     gl::GetBooleanv(GL_DEPTH_WRITEMASK, &_isDepthWrite);
+    // Mesh commands and material passes put the depth function back to its
+    // initial value, whatever it was before the queue.
+    gl::GetIntegerv(GL_DEPTH_FUNC, &_depthFunc);
     _isBlendEnabled = gl::IsEnabled(GL_BLEND);
     gl::GetIntegerv(GL_BLEND_SRC_RGB, &_blendSrc);
     gl::GetIntegerv(GL_BLEND_DST_RGB, &_blendDst);
@@ -65,6 +68,7 @@ void RenderQueue::restoreGLState() {
     _isCullEnabled ? gl::Enable(GL_CULL_FACE) : gl::Disable(GL_CULL_FACE);
     _isDepthEnabled ? gl::Enable(GL_DEPTH_TEST) : gl::Disable(GL_DEPTH_TEST);
     gl::DepthMask(_isDepthWrite);
+    gl::DepthFunc(static_cast<GLenum>(_depthFunc));
     // Blending belongs to the state cache, which would skip later changes
     // if GL were changed behind its back. Factors left in GL while blending
     // is off have no effect and stay as they are.
@@ -77,6 +81,7 @@ void RenderQueue::restoreGLState() {
         mirror->setCullFace(_isCullEnabled);
         mirror->setDepthTest(_isDepthEnabled);
         mirror->setDepthWrite(_isDepthWrite != GL_FALSE);
+        mirror->setDepthFunction(static_cast<GLenum>(_depthFunc));
     }
 }
 

@@ -34,7 +34,8 @@ public:
     void clear();
 
     // The GL states drawing a queue may change and must put back: depth
-    // test, cull face, depth write mask and blending (with its factors).
+    // test, cull face, depth write mask and function, and blending (with
+    // its factors).
     void saveGLState();
     void restoreGLState();
 
@@ -44,6 +45,7 @@ private:
     bool _isCullEnabled = false;
     bool _isDepthEnabled = false;
     GLboolean _isDepthWrite = GL_FALSE;
+    GLint _depthFunc = GL_LESS;
     bool _isBlendEnabled = false;
     GLint _blendSrc = GL_ONE;
     GLint _blendDst = GL_ZERO;

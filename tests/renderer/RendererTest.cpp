@@ -476,6 +476,10 @@ TEST_F(RendererGeometry, MeshesOfOneMaterialShareTheirSetUp) {
     renderer->addCommand(&first);
     renderer->addCommand(&second);
     renderer->addCommand(&third);
+    // The 2D depth switch leaves GL_LEQUAL behind, which the meshes' state
+    // restore changes: the frame must still end as it began.
+    renderer->setDepthTest(true);
+    renderer->setDepthTest(false);
 
     const rendertest::GLStateSnapshot before = rendertest::GLStateSnapshot::take();
     CallRecorder recorder;
