@@ -3,6 +3,7 @@
 #include "renderer/RenderQueue.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "renderer/GLStateCache.h"
 #include "renderer/RenderCommand.h"
@@ -34,15 +35,35 @@ std::size_t RenderQueue::size() const {
 }
 
 void RenderQueue::sortCommands() {
-    const auto byOrder = [](const RenderCommand* a, const RenderCommand* b) {
-        return a->getGlobalOrder() < b->getGlobalOrder();
-    };
-    // Painter's order within one global order is the visit order, so every
-    // sort here is stable.
-    std::stable_sort(_commands[TRANSPARENT_3D].begin(), _commands[TRANSPARENT_3D].end(),
-                     [](const RenderCommand* a, const RenderCommand* b) { return a->getDepth() > b->getDepth(); });
-    std::stable_sort(_commands[NEGATIVE_Z].begin(), _commands[NEGATIVE_Z].end(), byOrder);
-    std::stable_sort(_commands[POSITIVE_Z].begin(), _commands[POSITIVE_Z].end(), byOrder);
+    sortStably(_commands[TRANSPARENT_3D], [](const RenderCommand* c) { return -c->getDepth(); });
+    sortStably(_commands[NEGATIVE_Z], [](const RenderCommand* c) { return c->getGlobalOrder(); });
+    sortStably(_commands[POSITIVE_Z], [](const RenderCommand* c) { return c->getGlobalOrder(); });
+}
+
+template <class Key>
+void RenderQueue::sortStably(std::vector<RenderCommand*>& commands, Key key) {
+    if (commands.size() < 2) {
+        return;
+    }
+    // Painter's order within one key is the visit order, so ties keep the
+    // order of adding. The position as second key makes an unstable sort
+    // stable, and the scratch array is kept, so a frame allocates nothing
+    // (std::stable_sort takes a new buffer on every call).
+    _sortScratch.clear();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        float k = key(commands[i]);
+        // NaN would break the ordering the sort relies on.
+        if (std::isnan(k)) {
+            k = 0.0f;
+        }
+        _sortScratch.push_back(SortEntry{k, static_cast<std::uint32_t>(i), commands[i]});
+    }
+    std::sort(_sortScratch.begin(), _sortScratch.end(), [](const SortEntry& a, const SortEntry& b) {
+        return a.key < b.key || (a.key == b.key && a.position < b.position);
+    });
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        commands[i] = _sortScratch[i].command;
+    }
 }
 
 void RenderQueue::clear() {

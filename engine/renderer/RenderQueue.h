@@ -4,6 +4,7 @@
 // commands. Engine thread only.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "renderer/GL.h"
@@ -40,7 +41,16 @@ public:
     void restoreGLState();
 
 private:
+    struct SortEntry {
+        float key;
+        std::uint32_t position;
+        RenderCommand* command;
+    };
+    template <class Key>
+    void sortStably(std::vector<RenderCommand*>& commands, Key key);
+
     std::vector<RenderCommand*> _commands[QUEUE_COUNT];
+    std::vector<SortEntry> _sortScratch;
 
     bool _isCullEnabled = false;
     bool _isDepthEnabled = false;
