@@ -12,6 +12,7 @@
 
 #include "RenderTestSupport.h"
 #include "core/Node.h"
+#include "nodes/Camera.h"
 #include "renderer/CustomCommand.h"
 #include "renderer/GroupCommand.h"
 #include "renderer/MeshCommand.h"
@@ -259,6 +260,35 @@ TEST_F(RendererOrder, GlobalOrderSortsStablyAndNegativeComesFirst) {
     }
     renderer->render();
     EXPECT_EQ(ran, (std::vector<std::string>{"negative", "zero", "one", "two-a", "two-b"}));
+}
+
+TEST_F(RendererOrder, Transparent3DGoesFarToNearAfterOpaque3DAndBefore2D) {
+    mosaic::Camera* camera = mosaic::Camera::createDefault();
+    camera->retain();
+    camera->setPosition3D(mosaic::Vec3(0, 0, 0));
+    std::vector<std::string> ran;
+    struct Entry {
+        const char* name;
+        float z;  // in front of the camera at -z
+        bool in3D, transparent;
+    } entries[] = {{"2D", 0, false, true},          {"near", -10, true, true}, {"far", -50, true, true},
+                   {"opaque", -20, true, false}, {"middle", -30, true, true}};
+    std::vector<CustomCommand> commands(5);
+    mosaic::Camera::setCurrentVisitingCamera(camera);
+    for (std::size_t i = 0; i < 5; ++i) {
+        Mat4 at;
+        Mat4::createTranslation(0, 0, entries[i].z, &at);
+        commands[i].init(0, at, entries[i].in3D ? mosaic::Node::FLAGS_RENDER_AS_3D : 0);
+        commands[i].setTransparent(entries[i].transparent);
+        const std::string name = entries[i].name;
+        commands[i].setCallback([&ran, name] { ran.push_back(name); });
+        renderer->addCommand(&commands[i]);
+    }
+    mosaic::Camera::setCurrentVisitingCamera(nullptr);
+    renderer->render();
+    camera->release();
+    EXPECT_EQ(ran, (std::vector<std::string>{"opaque", "far", "middle", "near", "2D"}));
+    mosaic::gl::Disable(GL_DEPTH_TEST);
 }
 
 TEST_F(RendererOrder, LaterGlobalOrderPaintsOverEarlierWhateverTheQueuingOrder) {
