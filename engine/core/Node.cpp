@@ -392,6 +392,17 @@ float Node::getZRotationYAlias() const { return getZRotationY(); }
 void Node::updateRotationQuat() {
     // A rotation-skew (different z components) is applied to the matrix
     // directly, so the quaternion then carries no z rotation.
+    if (_rotationX == 0.0f && _rotationY == 0.0f) {
+        // Only about z, as 2D nodes turn every frame: the general product
+        // below with cos 0 = 1 and sin 0 = 0, without its four extra sines
+        // and cosines.
+        const float halfZ = _zRotationX == _zRotationY ? -_zRotationX * kDegreesToRadians / 2.0f : 0.0f;
+        _rotationQuat.x = 0.0f;
+        _rotationQuat.y = 0.0f;
+        _rotationQuat.z = std::sin(halfZ);
+        _rotationQuat.w = std::cos(halfZ);
+        return;
+    }
     float halfX = _rotationX * kDegreesToRadians / 2.0f;
     float halfY = _rotationY * kDegreesToRadians / 2.0f;
     float halfZ = _zRotationX == _zRotationY ? -_zRotationX * kDegreesToRadians / 2.0f : 0.0f;
@@ -955,27 +966,44 @@ const Mat4& Node::getNodeToParentTransform() const {
             x += _anchorPointInPoints.x;
             y += _anchorPointInPoints.y;
         }
-        Mat4 translation;
-        Mat4::createTranslation(x, y, _positionZ, &translation);
         Mat4& m = _nodeToParentTransform;
-        Mat4::createRotation(_rotationQuat, &m);
-
-        if (_zRotationX != _zRotationY) {
-            // Rotation-skew: the x and y axes lean by their own angles.
-            const float radiansX = -_zRotationX * kDegreesToRadians;
-            const float radiansY = -_zRotationY * kDegreesToRadians;
-            const float cx = std::cos(radiansX), sx = std::sin(radiansX);
-            const float cy = std::cos(radiansY), sy = std::sin(radiansY);
-            const float m0 = m.m[0], m1 = m.m[1], m4 = m.m[4], m5 = m.m[5], m8 = m.m[8], m9 = m.m[9];
-            m.m[0] = cy * m0 - sx * m1;
-            m.m[4] = cy * m4 - sx * m5;
-            m.m[8] = cy * m8 - sx * m9;
-            m.m[1] = sy * m0 + cx * m1;
-            m.m[5] = sy * m4 + cx * m5;
-            m.m[9] = sy * m8 + cx * m9;
+        const Quaternion& q = _rotationQuat;
+        if (q.x == 0.0f && q.y == 0.0f && _zRotationX == _zRotationY) {
+            // A turn about z only (every 2D node): the rotation matrix of the
+            // quaternion and the translation written straight in, the same
+            // numbers as the general product below without its two matrix
+            // operations.
+            const float z2 = q.z + q.z;
+            const float c = 1.0f - q.z * z2;
+            const float s = q.w * z2;
+            m = Mat4::IDENTITY;
+            m.m[0] = c;
+            m.m[1] = s;
+            m.m[4] = -s;
+            m.m[5] = c;
+            m.m[12] = x;
+            m.m[13] = y;
+            m.m[14] = _positionZ;
+        } else {
+            Mat4 translation;
+            Mat4::createTranslation(x, y, _positionZ, &translation);
+            Mat4::createRotation(_rotationQuat, &m);
+            if (_zRotationX != _zRotationY) {
+                // Rotation-skew: the x and y axes lean by their own angles.
+                const float radiansX = -_zRotationX * kDegreesToRadians;
+                const float radiansY = -_zRotationY * kDegreesToRadians;
+                const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+                const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+                const float m0 = m.m[0], m1 = m.m[1], m4 = m.m[4], m5 = m.m[5], m8 = m.m[8], m9 = m.m[9];
+                m.m[0] = cy * m0 - sx * m1;
+                m.m[4] = cy * m4 - sx * m5;
+                m.m[8] = cy * m8 - sx * m9;
+                m.m[1] = sy * m0 + cx * m1;
+                m.m[5] = sy * m4 + cx * m5;
+                m.m[9] = sy * m8 + cx * m9;
+            }
+            m = translation * m;
         }
-
-        m = translation * m;
 
         if (_scaleX != 1.0f) {
             m.m[0] *= _scaleX;

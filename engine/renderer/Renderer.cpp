@@ -209,6 +209,7 @@ void Renderer::clearQueues() {
     for (RenderQueue& queue : _renderGroups) {
         queue.clear();
     }
+    _cullingView.camera = nullptr;
     _queuedTriangleCommands.clear();
     _filledVertex = 0;
     _filledIndex = 0;
@@ -355,13 +356,16 @@ void Renderer::flushBatches() {
 void Renderer::appendTriangles(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
     VertexPosColorTex* out = _verts.get() + _filledVertex;
-    std::memcpy(out, triangles.verts, sizeof(VertexPosColorTex) * triangles.vertCount);
     // World positions in the buffer let commands with different matrices
-    // share one draw call.
-    const float* m = command->getModelView().m;
+    // share one draw call. A local matrix: the compiler may then keep it in
+    // registers, as no store into the buffer can change it.
+    const Mat4 m = command->getModelView();
+    const VertexPosColorTex* in = triangles.verts;
     for (int i = 0; i < triangles.vertCount; ++i) {
-        Vec3& p = out[i].vertices;
-        MatrixKernels::transformComponents(m, p.x, p.y, p.z, 1.0f, &p.x);
+        const Vec3& p = in[i].vertices;
+        MatrixKernels::transformComponents(m.m, p.x, p.y, p.z, 1.0f, &out[i].vertices.x);
+        out[i].colors = in[i].colors;
+        out[i].texCoords = in[i].texCoords;
     }
     GLushort* indices = _indices.get() + _filledIndex;
     const auto base = static_cast<GLushort>(_filledVertex);
@@ -454,20 +458,38 @@ void Renderer::uploadBatches() {
 // --- Culling ---
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
     Camera* camera = Camera::currentVisitingCamera();
-    // Render textures and additional cameras are never culled.
-    if (!scene || !camera || camera != scene->getDefaultCamera()) {
+    if (!camera) {
         return true;
     }
-    Rect visibleRect(director->getVisibleOrigin(), director->getVisibleSize());
+    // Every sprite of a pass asks; the camera's view (which walks up its
+    // ancestors) and the visible rectangle are worked out once for them all.
+    if (_cullingView.camera != camera) {
+        Director* director = Director::getInstance();
+        Scene* scene = director->getRunningScene();
+        _cullingView.camera = camera;
+        // Render textures and additional cameras are never culled.
+        _cullingView.culls = scene && camera == scene->getDefaultCamera();
+        if (_cullingView.culls) {
+            _cullingView.viewProjection = camera->getViewProjectionMatrix();
+            _cullingView.windowSize = director->getWindowSize();
+            _cullingView.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+        }
+    }
+    if (!_cullingView.culls) {
+        return true;
+    }
+    Rect visibleRect = _cullingView.visibleRect;
 
     const float hSizeX = size.width / 2;
     const float hSizeY = size.height / 2;
     Vec3 centre(hSizeX, hSizeY, 0.0f);
     transform.transformPoint(&centre);
-    const Vec2 onScreen = camera->projectToScreen(centre);
+    // The camera's projection to the screen, with the view kept for the pass.
+    Vec4 clip;
+    _cullingView.viewProjection.transformVec4(Vec4(centre.x, centre.y, centre.z, 1.0f), &clip);
+    const Size& window = _cullingView.windowSize;
+    const Vec2 onScreen(window.width * (clip.x / clip.w + 1.0f) * 0.5f, window.height * (clip.y / clip.w + 1.0f) * 0.5f);
 
     // Half extents of the transformed box, so a node is culled only when
     // none of it can reach the visible rectangle.

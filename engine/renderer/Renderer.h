@@ -21,6 +21,7 @@
 
 namespace mosaic {
 
+class Camera;
 class GroupCommandManager;
 class MeshCommand;
 class RenderCommand;
@@ -63,7 +64,9 @@ public:
 
     // Whether a node of the given content size under the model-view matrix
     // can be seen through the running scene's default camera; always true
-    // while another camera (or none) is visiting.
+    // while another camera (or none) is visiting. The camera's view and the
+    // visible rectangle are taken once per camera pass (the pass draws with
+    // the view-projection loaded at its start) and dropped by render.
     bool checkVisibility(const Mat4& transform, const Size& size);
 
     // Statistics: every draw path adds what it drew; the director resets
@@ -126,6 +129,16 @@ private:
     std::size_t _drawnVertices = 0;
     bool _isDepthTestFor2D = false;
     GroupCommandManager* _groupCommandManager = nullptr;
+
+    // What checkVisibility needs of the visiting camera, kept for the pass.
+    struct CullingView {
+        Camera* camera = nullptr;  // the camera it was taken from; null: none yet
+        bool culls = false;            // the running scene's default camera
+        Mat4 viewProjection;
+        Size windowSize;
+        Rect visibleRect;
+    };
+    CullingView _cullingView;
 };
 
 }  // namespace mosaic
