@@ -137,12 +137,19 @@ bool NavMesh::build(const std::vector<Vec3>& vertices, const std::vector<int>& t
         points.insert(points.end(), p, p + 3);
     }
 
+    // Recast turns the extent in cells into an int: keep it far from the limit.
+    const float cellsX = (bmax[0] - bmin[0]) / s.cellSize;
+    const float cellsZ = (bmax[2] - bmin[2]) / s.cellSize;
+    if (!(cellsX < 1e7f) || !(cellsZ < 1e7f)) {
+        mosaic::log("NavMesh::create error: the geometry is too large");
+        return false;
+    }
     int gridWidth = 0;
     int gridHeight = 0;
     rcCalcGridSize(bmin, bmax, s.cellSize, &gridWidth, &gridHeight);
     const int tilesX = (gridWidth + s.tileSize - 1) / s.tileSize;
     const int tilesY = (gridHeight + s.tileSize - 1) / s.tileSize;
-    if (tilesX <= 0 || tilesY <= 0 || tilesX * tilesY > kMaxTiles) {
+    if (tilesX <= 0 || tilesY <= 0 || static_cast<long long>(tilesX) * tilesY > kMaxTiles) {
         mosaic::log("NavMesh::create error: %d x %d tiles", tilesX, tilesY);
         return false;
     }

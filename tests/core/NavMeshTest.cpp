@@ -176,7 +176,8 @@ TEST_F(NavMeshTest, BadGeometryIsRefused) {
         {"negative index", kFloor, {0, -1, 1}},
         {"not whole triangles", kFloor, {0, 2, 1, 0}},
         {"vertex not finite", {Vec3(0, 0, 0), Vec3(nan, 0, 0), Vec3(20, 0, 20)}, {0, 2, 1}},
-        {"far too many tiles", {Vec3(0, 0, 0), Vec3(1e7f, 0, 0), Vec3(1e7f, 0, 1e7f)}, {0, 2, 1}},
+        {"far too many tiles", {Vec3(0, 0, 0), Vec3(1e5f, 0, 0), Vec3(1e5f, 0, 1e5f)}, {0, 2, 1}},
+        {"too large for a grid", {Vec3(0, 0, 0), Vec3(1e30f, 0, 0), Vec3(1e30f, 0, 1e30f)}, {0, 2, 1}},
     };
     for (const auto& c : cases) EXPECT_EQ(NavMesh::create(c.vertices, c.triangles), nullptr) << c.what;
 }
