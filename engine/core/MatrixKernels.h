@@ -38,6 +38,24 @@ struct MatrixKernelsScalar {
         }
     }
 
+    // dst = m1 x m2 for an m2 that moves within its xy plane (a 2D node's
+    // transform): its first two columns have no z or w part, its third is
+    // (0, 0, s, 0) and its fourth ends in 1. The terms that would be zero
+    // are skipped; the others are summed in multiply's order, so the result
+    // is multiply's.
+    static void multiplyPlanar(const float* m1, const float* m2, float* dst) {
+        float a[16];
+        for (int i = 0; i < 16; ++i) a[i] = m1[i];
+        const float b0 = m2[0], b1 = m2[1], b4 = m2[4], b5 = m2[5];
+        const float b10 = m2[10], b12 = m2[12], b13 = m2[13], b14 = m2[14];
+        for (int row = 0; row < 4; ++row) {
+            dst[row] = a[4 + row] * b1 + a[row] * b0;
+            dst[4 + row] = a[4 + row] * b5 + a[row] * b4;
+            dst[8 + row] = a[8 + row] * b10;
+            dst[12 + row] = a[12 + row] + (a[8 + row] * b14 + (a[4 + row] * b13 + a[row] * b12));
+        }
+    }
+
     static void multiplyByScalar(const float* m, float scalar, float* dst) {
         for (int i = 0; i < 16; ++i) dst[i] = m[i] * scalar;
     }
@@ -99,6 +117,24 @@ struct MatrixKernelsSSE {
         _mm_storeu_ps(dst + 4, column(c0, c1, c2, c3, b1));
         _mm_storeu_ps(dst + 8, column(c0, c1, c2, c3, b2));
         _mm_storeu_ps(dst + 12, column(c0, c1, c2, c3, b3));
+    }
+
+    static void multiplyPlanar(const float* m1, const float* m2, float* dst) {
+        const __m128 c0 = _mm_loadu_ps(m1);
+        const __m128 c1 = _mm_loadu_ps(m1 + 4);
+        const __m128 c2 = _mm_loadu_ps(m1 + 8);
+        const __m128 c3 = _mm_loadu_ps(m1 + 12);
+        const __m128 r0 = _mm_add_ps(_mm_mul_ps(c1, _mm_set1_ps(m2[1])), _mm_mul_ps(c0, _mm_set1_ps(m2[0])));
+        const __m128 r1 = _mm_add_ps(_mm_mul_ps(c1, _mm_set1_ps(m2[5])), _mm_mul_ps(c0, _mm_set1_ps(m2[4])));
+        const __m128 r2 = _mm_mul_ps(c2, _mm_set1_ps(m2[10]));
+        __m128 r3 = _mm_mul_ps(c0, _mm_set1_ps(m2[12]));
+        r3 = _mm_add_ps(_mm_mul_ps(c1, _mm_set1_ps(m2[13])), r3);
+        r3 = _mm_add_ps(_mm_mul_ps(c2, _mm_set1_ps(m2[14])), r3);
+        r3 = _mm_add_ps(c3, r3);
+        _mm_storeu_ps(dst, r0);
+        _mm_storeu_ps(dst + 4, r1);
+        _mm_storeu_ps(dst + 8, r2);
+        _mm_storeu_ps(dst + 12, r3);
     }
 
     static void multiplyByScalar(const float* m, float scalar, float* dst) {

@@ -12,6 +12,7 @@
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/Log.h"
+#include "core/MatrixKernels.h"
 #include "core/ScriptEngine.h"
 #include "core/StringUtils.h"
 #include "nodes/Camera.h"
@@ -810,7 +811,7 @@ bool Node::matchesVisitingCamera() const {
     return !camera || (_cameraMask & static_cast<unsigned short>(camera->getCameraFlag())) != 0;
 }
 
-uint32_t Node::prepareVisitTransform(const Mat4& parentTransform, uint32_t parentFlags) {
+uint32_t Node::prepareVisitTransform(const Mat4& parentTransform, uint32_t parentFlags, bool* drawable) {
     if (_usingFractionalPosition && ((parentFlags & FLAGS_CONTENT_SIZE_DIRTY) || _fractionalPositionDirty) &&
         _parent) {
         const Size& parentSize = _parent->getContentSize();
@@ -820,12 +821,23 @@ uint32_t Node::prepareVisitTransform(const Mat4& parentTransform, uint32_t paren
     }
     // A node this camera does not draw keeps its dirty state for a camera
     // that does.
-    if (!matchesVisitingCamera()) return parentFlags;
+    const bool matches = matchesVisitingCamera();
+    if (drawable) *drawable = matches;
+    if (!matches) return parentFlags;
 
     uint32_t flags = parentFlags;
     if (_transformUpdated) flags |= FLAGS_TRANSFORM_DIRTY;
     if (_contentSizeDirty) flags |= FLAGS_CONTENT_SIZE_DIRTY;
-    if (flags & FLAGS_DIRTY_MASK) _modelViewTransform = combineWithParentTransform(parentTransform);
+    // Straight into the member: the product is taken once per moved node
+    // and frame, and a returned copy would double its cost.
+    if (flags & FLAGS_DIRTY_MASK) {
+        const Mat4& nodeToParent = getNodeToParentTransform();
+        if (_nodeToParentPlanar) {
+            MatrixKernels::multiplyPlanar(parentTransform.m, nodeToParent.m, _modelViewTransform.m);
+        } else {
+            Mat4::multiply(parentTransform, nodeToParent, &_modelViewTransform);
+        }
+    }
     _transformUpdated = false;
     _contentSizeDirty = false;
     return flags;
@@ -968,23 +980,27 @@ const Mat4& Node::getNodeToParentTransform() const {
         }
         Mat4& m = _nodeToParentTransform;
         const Quaternion& q = _rotationQuat;
-        if (q.x == 0.0f && q.y == 0.0f && _zRotationX == _zRotationY) {
-            // A turn about z only (every 2D node): the rotation matrix of the
-            // quaternion and the translation written straight in, the same
-            // numbers as the general product below without its two matrix
-            // operations.
+        if (q.x == 0.0f && q.y == 0.0f && _zRotationX == _zRotationY && _skewX == 0.0f && _skewY == 0.0f) {
+            // A turn about z only, unskewed (every 2D node): the numbers of
+            // the general path below, with its rotation matrix and its
+            // products written out for the terms that are not zero.
             const float z2 = q.z + q.z;
             const float c = 1.0f - q.z * z2;
             const float s = q.w * z2;
+            const float ax = _anchorPointInPoints.x;
+            const float ay = _anchorPointInPoints.y;
             m = Mat4::IDENTITY;
-            m.m[0] = c;
-            m.m[1] = s;
-            m.m[4] = -s;
-            m.m[5] = c;
-            m.m[12] = x;
-            m.m[13] = y;
+            m.m[0] = c * _scaleX;
+            m.m[1] = s * _scaleX;
+            m.m[4] = -s * _scaleY;
+            m.m[5] = c * _scaleY;
+            m.m[10] = _scaleZ;
+            m.m[12] = x + (m.m[0] * -ax + m.m[4] * -ay);
+            m.m[13] = y + (m.m[1] * -ax + m.m[5] * -ay);
             m.m[14] = _positionZ;
+            _nodeToParentPlanar = true;
         } else {
+            _nodeToParentPlanar = false;
             Mat4 translation;
             Mat4::createTranslation(x, y, _positionZ, &translation);
             Mat4::createRotation(_rotationQuat, &m);
@@ -1003,37 +1019,37 @@ const Mat4& Node::getNodeToParentTransform() const {
                 m.m[9] = sy * m8 + cx * m9;
             }
             m = translation * m;
-        }
 
-        if (_scaleX != 1.0f) {
-            m.m[0] *= _scaleX;
-            m.m[1] *= _scaleX;
-            m.m[2] *= _scaleX;
-        }
-        if (_scaleY != 1.0f) {
-            m.m[4] *= _scaleY;
-            m.m[5] *= _scaleY;
-            m.m[6] *= _scaleY;
-        }
-        if (_scaleZ != 1.0f) {
-            m.m[8] *= _scaleZ;
-            m.m[9] *= _scaleZ;
-            m.m[10] *= _scaleZ;
-        }
+            if (_scaleX != 1.0f) {
+                m.m[0] *= _scaleX;
+                m.m[1] *= _scaleX;
+                m.m[2] *= _scaleX;
+            }
+            if (_scaleY != 1.0f) {
+                m.m[4] *= _scaleY;
+                m.m[5] *= _scaleY;
+                m.m[6] *= _scaleY;
+            }
+            if (_scaleZ != 1.0f) {
+                m.m[8] *= _scaleZ;
+                m.m[9] *= _scaleZ;
+                m.m[10] *= _scaleZ;
+            }
 
-        if (_skewX != 0.0f || _skewY != 0.0f) {
-            Mat4 skew;
-            skew.m[1] = std::tan(_skewY * kDegreesToRadians);
-            skew.m[4] = std::tan(_skewX * kDegreesToRadians);
-            m = m * skew;
-        }
+            if (_skewX != 0.0f || _skewY != 0.0f) {
+                Mat4 skew;
+                skew.m[1] = std::tan(_skewY * kDegreesToRadians);
+                skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+                m = m * skew;
+            }
 
-        const float ax = _anchorPointInPoints.x;
-        const float ay = _anchorPointInPoints.y;
-        if (ax != 0.0f || ay != 0.0f) {
-            m.m[12] += m.m[0] * -ax + m.m[4] * -ay;
-            m.m[13] += m.m[1] * -ax + m.m[5] * -ay;
-            m.m[14] += m.m[2] * -ax + m.m[6] * -ay;
+            const float ax = _anchorPointInPoints.x;
+            const float ay = _anchorPointInPoints.y;
+            if (ax != 0.0f || ay != 0.0f) {
+                m.m[12] += m.m[0] * -ax + m.m[4] * -ay;
+                m.m[13] += m.m[1] * -ax + m.m[5] * -ay;
+                m.m[14] += m.m[2] * -ax + m.m[6] * -ay;
+            }
         }
     }
 
@@ -1042,6 +1058,7 @@ const Mat4& Node::getNodeToParentTransform() const {
         // be applied again (or restored) without recomputing.
         if (_transformDirty) _additionalTransform[1] = _nodeToParentTransform;
         if (_transformUpdated) _nodeToParentTransform = _additionalTransform[1] * _additionalTransform[0];
+        _nodeToParentPlanar = false;
     }
     _transformDirty = false;
     _additionalTransformDirty = false;
@@ -1072,6 +1089,7 @@ AffineTransform Node::getNodeToAncestorAffineTransform(Node* ancestor) const {
 
 void Node::setNodeToParentTransform(const Mat4& transform) {
     _nodeToParentTransform = transform;
+    _nodeToParentPlanar = false;
     _transformDirty = false;
     _inverseDirty = true;
     _transformUpdated = true;
@@ -1109,6 +1127,13 @@ AffineTransform Node::getWorldToNodeAffineTransform() const {
 AffineTransform Node::getWorldToNodeAffineTransformAlias() const { return getWorldToNodeAffineTransform(); }
 
 void Node::setAdditionalTransform(const Mat4* additionalTransform) {
+    // Scenes give their cameras the eye transform again every frame; the
+    // same matrix again changes nothing and must not make the camera (and
+    // every culled node) count as moved.
+    if (additionalTransform ? (_additionalTransform && _additionalTransform[0] == *additionalTransform)
+                            : !_additionalTransform) {
+        return;
+    }
     if (additionalTransform) {
         if (!_additionalTransform) {
             _additionalTransform = new Mat4[2];

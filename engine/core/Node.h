@@ -295,8 +295,9 @@ public:
     bool matchesVisitingCamera() const;
 
     // Brings the model-view transform up to date for a visit and returns the
-    // flags for the children.
-    uint32_t prepareVisitTransform(const Mat4& parentTransform, uint32_t parentFlags);
+    // flags for the children. drawable, when given, receives
+    // matchesVisitingCamera(), which this asks anyway.
+    uint32_t prepareVisitTransform(const Mat4& parentTransform, uint32_t parentFlags, bool* drawable = nullptr);
     Mat4 combineWithParentTransform(const Mat4& parentTransform);
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
     void setModelViewTransform(const Mat4& transform) { _modelViewTransform = transform; }
@@ -383,6 +384,9 @@ protected:
     Mat4 _modelViewTransform;
     mutable Mat4 _nodeToParentTransform;
     mutable bool _transformDirty = true;
+    // The node-to-parent transform moves only within the xy plane, so the
+    // model-view product can skip its zero terms.
+    mutable bool _nodeToParentPlanar = false;
     mutable Mat4 _parentToNodeTransform;
     mutable bool _inverseDirty = true;
     // [0] the additional transform, [1] the node-to-parent transform before it.

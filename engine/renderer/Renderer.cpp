@@ -67,7 +67,6 @@ Renderer::Renderer()
       _verts(new VertexPosColorTex[VBO_SIZE]()),
       _indices(new GLushort[INDEX_VBO_SIZE]()),
       _groupCommandManager(new GroupCommandManager(this)) {
-    _queuedTriangleCommands.reserve(BATCH_TRIAGCOMMAND_RESERVED_SIZE);
     _triBatchesToDraw.reserve(BATCH_TABLE_INITIAL_CAPACITY);
 }
 
@@ -210,7 +209,8 @@ void Renderer::clearQueues() {
         queue.clear();
     }
     _cullingView.camera = nullptr;
-    _queuedTriangleCommands.clear();
+    _triBatchesToDraw.clear();
+    _batchJoinable = false;
     _filledVertex = 0;
     _filledIndex = 0;
     _lastBatchedMeshCommand = nullptr;
@@ -309,19 +309,34 @@ void Renderer::executeCommand(RenderCommand* command) {
 // --- Batching ---
 
 void Renderer::processTrianglesCommand(TrianglesCommand* command) {
-    endMeshBatch();
+    if (_lastBatchedMeshCommand) {
+        endMeshBatch();
+    }
     // Empty geometry (including geometry its init refused) draws nothing and
     // must not split a batch.
-    if (command->getIndexCount() == 0) {
+    const int indexCount = command->getIndexCount();
+    if (indexCount == 0) {
         return;
     }
-    if (_filledVertex + command->getVertexCount() > VBO_SIZE ||
-        _filledIndex + command->getIndexCount() > INDEX_VBO_SIZE) {
+    if (_filledVertex + command->getVertexCount() > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE) {
         drawBatches();
     }
-    _queuedTriangleCommands.push_back(command);
-    _filledVertex += command->getVertexCount();
-    _filledIndex += command->getIndexCount();
+    // Copied into the batch buffers at once: one pass over the commands
+    // instead of a list of them walked again at the flush.
+    const int offset = _filledIndex;
+    appendTriangles(command);
+    const bool batchable = !command->isSkipBatching();
+    if (batchable && _batchJoinable && command->getMaterialID() == _batchMaterial) {
+        TriangleBatch& batch = _triBatchesToDraw.back();
+        batch.indicesToDraw += indexCount;
+        // The batch's matrix upload uses its last command.
+        batch.cmd = command;
+    } else {
+        _triBatchesToDraw.push_back(TriangleBatch{command, indexCount, offset});
+    }
+    // A command that skips batching lets no later command join it.
+    _batchJoinable = batchable;
+    _batchMaterial = command->getMaterialID();
 }
 
 void Renderer::processMeshCommand(MeshCommand* command) {
@@ -353,57 +368,63 @@ void Renderer::flushBatches() {
     endMeshBatch();
 }
 
-void Renderer::appendTriangles(const TrianglesCommand* command) {
-    const TrianglesCommand::Triangles& triangles = command->getTriangles();
-    VertexPosColorTex* out = _verts.get() + _filledVertex;
-    // World positions in the buffer let commands with different matrices
-    // share one draw call. A local matrix: the compiler may then keep it in
-    // registers, as no store into the buffer can change it.
-    const Mat4 m = command->getModelView();
-    const VertexPosColorTex* in = triangles.verts;
-    for (int i = 0; i < triangles.vertCount; ++i) {
+// World positions in the buffer let commands with different matrices share
+// one draw call.
+void Renderer::transformVertices(const VertexPosColorTex* in, int count, const Mat4& modelView,
+                                 VertexPosColorTex* out) {
+    // A local matrix: the compiler may then keep it in registers, as no
+    // store into the buffer can change it.
+    const Mat4 m = modelView;
+    for (int i = 0; i < count; ++i) {
         const Vec3& p = in[i].vertices;
         MatrixKernels::transformComponents(m.m, p.x, p.y, p.z, 1.0f, &out[i].vertices.x);
         out[i].colors = in[i].colors;
         out[i].texCoords = in[i].texCoords;
     }
+}
+
+void Renderer::appendTriangles(const TrianglesCommand* command) {
+    const TrianglesCommand::Triangles& triangles = command->getTriangles();
+    VertexPosColorTex* out = _verts.get() + _filledVertex;
+    const int vertCount = triangles.vertCount;
+    const int indexCount = triangles.indexCount;
     GLushort* indices = _indices.get() + _filledIndex;
+    const unsigned short* source = triangles.indices;
     const auto base = static_cast<GLushort>(_filledVertex);
-    for (int i = 0; i < triangles.indexCount; ++i) {
-        indices[i] = static_cast<GLushort>(triangles.indices[i] + base);
+    if (vertCount == 4 && indexCount == 6 && command->areVerticesTransformed()) {
+        // A quad ready in world space, what most sprites hand over: copied
+        // field by field, as a call or a loop would cost more than the copy.
+        const VertexPosColorTex* in = triangles.verts;
+        out[0] = in[0];
+        out[1] = in[1];
+        out[2] = in[2];
+        out[3] = in[3];
+        const unsigned short i0 = source[0], i1 = source[1], i2 = source[2];
+        const unsigned short i3 = source[3], i4 = source[4], i5 = source[5];
+        indices[0] = static_cast<GLushort>(i0 + base);
+        indices[1] = static_cast<GLushort>(i1 + base);
+        indices[2] = static_cast<GLushort>(i2 + base);
+        indices[3] = static_cast<GLushort>(i3 + base);
+        indices[4] = static_cast<GLushort>(i4 + base);
+        indices[5] = static_cast<GLushort>(i5 + base);
+    } else {
+        if (command->areVerticesTransformed()) {
+            std::memcpy(out, triangles.verts, sizeof(VertexPosColorTex) * vertCount);
+        } else {
+            transformVertices(triangles.verts, vertCount, command->getModelView(), out);
+        }
+        for (int i = 0; i < indexCount; ++i) {
+            indices[i] = static_cast<GLushort>(source[i] + base);
+        }
     }
-    _filledVertex += triangles.vertCount;
-    _filledIndex += triangles.indexCount;
+    _filledVertex += vertCount;
+    _filledIndex += indexCount;
 }
 
 void Renderer::drawBatches() {
-    if (_queuedTriangleCommands.empty()) {
+    if (_triBatchesToDraw.empty()) {
         return;
     }
-    _filledVertex = 0;
-    _filledIndex = 0;
-    _triBatchesToDraw.clear();
-    bool canJoin = false;
-    std::uint32_t previousMaterial = 0;
-    for (TrianglesCommand* command : _queuedTriangleCommands) {
-        appendTriangles(command);
-        const bool batchable = !command->isSkipBatching();
-        if (batchable && canJoin && command->getMaterialID() == previousMaterial) {
-            TriangleBatch& batch = _triBatchesToDraw.back();
-            batch.indicesToDraw += command->getIndexCount();
-            // The batch's matrix upload uses its last command.
-            batch.cmd = command;
-        } else {
-            const int offset = _triBatchesToDraw.empty()
-                                   ? 0
-                                   : _triBatchesToDraw.back().offset + _triBatchesToDraw.back().indicesToDraw;
-            _triBatchesToDraw.push_back(TriangleBatch{command, command->getIndexCount(), offset});
-        }
-        // A command that skips batching lets no later command join it.
-        canJoin = batchable;
-        previousMaterial = command->getMaterialID();
-    }
-
     uploadBatches();
     const bool vertexArray = useMappedBuffers();
     for (const TriangleBatch& batch : _triBatchesToDraw) {
@@ -424,7 +445,8 @@ void Renderer::drawBatches() {
         gl::BindBuffer(GL_ARRAY_BUFFER, 0);
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
     }
-    _queuedTriangleCommands.clear();
+    _triBatchesToDraw.clear();
+    _batchJoinable = false;
     _filledVertex = 0;
     _filledIndex = 0;
 }
@@ -479,28 +501,30 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     if (!_cullingView.culls) {
         return true;
     }
-    Rect visibleRect = _cullingView.visibleRect;
-
     const float hSizeX = size.width / 2;
     const float hSizeY = size.height / 2;
-    Vec3 centre(hSizeX, hSizeY, 0.0f);
-    transform.transformPoint(&centre);
-    // The camera's projection to the screen, with the view kept for the pass.
-    Vec4 clip;
-    _cullingView.viewProjection.transformVec4(Vec4(centre.x, centre.y, centre.z, 1.0f), &clip);
+    // The centre through the node's matrix and the camera's projection to
+    // the screen (as Camera::projectToScreen does, with the view kept for
+    // the pass).
+    float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    MatrixKernels::transformComponents(transform.m, hSizeX, hSizeY, 0.0f, 1.0f, centre);
+    float clip[4];
+    MatrixKernels::transformVector(_cullingView.viewProjection.m, centre, clip);
     const Size& window = _cullingView.windowSize;
-    const Vec2 onScreen(window.width * (clip.x / clip.w + 1.0f) * 0.5f, window.height * (clip.y / clip.w + 1.0f) * 0.5f);
+    const float screenX = window.width * (clip[0] / clip[3] + 1.0f) * 0.5f;
+    const float screenY = window.height * (clip[1] / clip[3] + 1.0f) * 0.5f;
 
     // Half extents of the transformed box, so a node is culled only when
     // none of it can reach the visible rectangle.
     const float* m = transform.m;
     const float extentX = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
     const float extentY = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
-    visibleRect.origin.x -= extentX;
-    visibleRect.origin.y -= extentY;
-    visibleRect.size.width += extentX * 2;
-    visibleRect.size.height += extentY * 2;
-    return visibleRect.containsPoint(onScreen);
+    const Rect& visible = _cullingView.visibleRect;
+    const float minX = visible.origin.x - extentX;
+    const float minY = visible.origin.y - extentY;
+    const float maxX = minX + (visible.size.width + extentX * 2);
+    const float maxY = minY + (visible.size.height + extentY * 2);
+    return screenX >= minX && screenX <= maxX && screenY >= minY && screenY <= maxY;
 }
 
 }  // namespace mosaic

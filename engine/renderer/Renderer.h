@@ -33,7 +33,6 @@ public:
     // indices. A triangles command must fit in them on its own.
     static constexpr int VBO_SIZE = 65536;
     static constexpr int INDEX_VBO_SIZE = VBO_SIZE * 6 / 4;
-    static constexpr int BATCH_TRIAGCOMMAND_RESERVED_SIZE = 64;
     static constexpr int BATCH_TABLE_INITIAL_CAPACITY = 500;
 
     Renderer();
@@ -68,6 +67,10 @@ public:
     // visible rectangle are taken once per camera pass (the pass draws with
     // the view-projection loaded at its start) and dropped by render.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    // Whether the camera is the one this pass culls for (the running
+    // scene's default camera), as far as checkVisibility has seen it in the
+    // pass: false until it has been asked.
+    bool isCullingCamera(const Camera* camera) const { return _cullingView.culls && camera == _cullingView.camera; }
 
     // Statistics: every draw path adds what it drew; the director resets
     // them before visiting the scene.
@@ -84,6 +87,11 @@ public:
     // at VertexPosColorTex records in the bound GL_ARRAY_BUFFER (stride 24);
     // the batch buffers and texture atlases are drawn with this binding.
     static void setVertexPosColorTexPointers();
+
+    // out[i] = in[i] with its position through the model-view matrix: how
+    // batched vertices reach world space. out must not overlap in.
+    static void transformVertices(const VertexPosColorTex* in, int count, const Mat4& modelView,
+                                  VertexPosColorTex* out);
 
     // One more draw call of that many vertices in the statistics of the
     // director's renderer: how draw paths outside the renderer (atlases,
@@ -116,12 +124,15 @@ private:
     std::vector<int> _groupStack;
     std::vector<RenderQueue> _renderGroups;
     MeshCommand* _lastBatchedMeshCommand = nullptr;
-    std::vector<TrianglesCommand*> _queuedTriangleCommands;
     std::unique_ptr<VertexPosColorTex[]> _verts;
     std::unique_ptr<GLushort[]> _indices;
     GLuint _vao = 0;
     GLuint _buffersVBO[2] = {0, 0};  // 0: vertices, 1: indices
+    // Batches of the commands copied into the buffers since the last flush.
     std::vector<TriangleBatch> _triBatchesToDraw;
+    // Whether the next command may join the last batch, and its material.
+    bool _batchJoinable = false;
+    std::uint32_t _batchMaterial = 0;
     int _filledVertex = 0;
     int _filledIndex = 0;
     bool _glViewAssigned = false;

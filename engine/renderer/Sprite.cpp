@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "core/Animation.h"
 #include "core/AnimationCache.h"
@@ -141,6 +142,7 @@ bool Sprite::initWithTexture(Texture2D* texture, const Rect& rect, bool rotated)
 
     _recursiveDirty = true;
     setDirty(true);
+    _visitsWithoutMatrixStack = typeid(*this) == typeid(Sprite);
     return true;
 }
 
@@ -259,6 +261,7 @@ void Sprite::updateColor() {
     VertexPosColorTex* verts = _polyInfo.triangles.verts;
     for (int i = 0; i < _polyInfo.triangles.vertCount; ++i) verts[i].colors = color;
     _quad.tl.colors = _quad.bl.colors = _quad.tr.colors = _quad.br.colors = color;
+    _worldQuadDirty = true;
 
     if (_batchNode) {
         if (_atlasIndex != INDEX_NOT_INITIALIZED) {
@@ -342,6 +345,7 @@ void Sprite::setTextureCoords(const Rect& rectInPoints, QuadPosColorTex* outQuad
                              ? (_textureAtlas ? _textureAtlas->getTexture() : nullptr)
                              : _texture;
     if (!texture) return;
+    if (outQuad == &_quad) _worldQuadDirty = true;
     const Rect rect = scaled(rectInPoints, contentScaleFactor());
     const float atlasWidth = static_cast<float>(texture->getPixelsWide());
     const float atlasHeight = static_cast<float>(texture->getPixelsHigh());
@@ -386,6 +390,7 @@ void Sprite::setVertexCoords(const Rect& rect, QuadPosColorTex* outQuad) {
         _offsetPosition.x *= _stretchFactor.x;
         _offsetPosition.y *= _stretchFactor.y;
     }
+    if (outQuad == &_quad) _worldQuadDirty = true;
     const float x1 = _offsetPosition.x + rect.origin.x;
     const float y1 = _offsetPosition.y + rect.origin.y;
     const float x2 = x1 + rect.size.width;
@@ -651,6 +656,7 @@ void Sprite::setBatchNode(SpriteBatchNode* batchNode) {
         _quad.br.vertices = Vec3(x2, y1, 0.0f);
         _quad.tl.vertices = Vec3(x1, y2, 0.0f);
         _quad.tr.vertices = Vec3(x2, y2, 0.0f);
+        _worldQuadDirty = true;
     } else {
         _transformToBatch = Mat4::IDENTITY;
         _textureAtlas = _batchNode->getTextureAtlas();
@@ -777,6 +783,7 @@ void Sprite::sortAllChildren() {
 }
 
 // --- Transform setters: a batched sprite must rewrite its quads ---
+// (setPosition reaches setPositionXY.)
 
 void Sprite::setScaleX(float scaleX) {
     Node::setScaleX(scaleX);
@@ -795,11 +802,6 @@ void Sprite::setScale(float scale) {
 
 void Sprite::setScaleXY(float scaleX, float scaleY) {
     Node::setScaleXY(scaleX, scaleY);
-    markBatchDirty();
-}
-
-void Sprite::setPosition(const Vec2& position) {
-    Node::setPosition(position);
     markBatchDirty();
 }
 
@@ -855,19 +857,76 @@ void Sprite::setOriginPositioning(bool originPositioning) { Node::setOriginPosit
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_texture) return;
     if (Camera* camera = Camera::currentVisitingCamera()) {
-        // The default camera's answer stays right while neither the sprite
-        // nor the camera moved.
+        // The running scene's default camera's answer stays right while
+        // neither the sprite nor the camera moved.
         if ((flags & FLAGS_TRANSFORM_DIRTY) || camera->isViewProjectionUpdated() ||
-            camera != Camera::defaultCameraOfRunningScene()) {
+            !renderer->isCullingCamera(camera)) {
             _insideBounds = renderer->checkVisibility(transform, _contentSize);
         }
     } else {
         _insideBounds = true;
     }
     if (!_insideBounds) return;
-    _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _polyInfo.triangles, transform,
+
+    if (_renderMode != RenderMode::QUAD) {
+        _trianglesCommand.setVerticesTransformed(false);
+        _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _polyInfo.triangles, transform,
+                               flags);
+        _commandTexture = nullptr;
+        renderer->addCommand(&_trianglesCommand);
+        return;
+    }
+    // The matrix a visit hands over changes only with the dirty flags.
+    const bool moved = (flags & FLAGS_DIRTY_MASK) || &transform != &_modelViewTransform;
+    if (_worldQuadDirty || moved) {
+        updateWorldQuad(transform);
+    } else if (!(flags & FLAGS_RENDER_AS_3D) && _commandTexture == _texture &&
+               _trianglesCommand.getTextureID() == _texture->getName() &&
+               _trianglesCommand.getGlobalOrder() == _globalZOrder &&
+               _trianglesCommand.getGLProgramState() == _glProgramState &&
+               _trianglesCommand.getBlendType() == _blendFunc) {
+        // Nothing the command holds has changed since the last frame (a 3D
+        // command's depth follows the camera, so it is always made again).
+        renderer->addCommand(&_trianglesCommand);
+        return;
+    }
+    _trianglesCommand.setVerticesTransformed(true);
+    _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc,
+                           TrianglesCommand::Triangles{&_worldQuad.tl, _polyInfo.triangles.indices, 4, 6}, transform,
                            flags);
+    _commandTexture = _texture;
     renderer->addCommand(&_trianglesCommand);
+}
+
+void Sprite::updateWorldQuad(const Mat4& transform) {
+    // The quad is an upright rectangle at z = 0: each corner is a left or
+    // right edge point plus a bottom or top one, one product per edge.
+    const float* m = transform.m;
+    const float x1 = _quad.bl.vertices.x, x2 = _quad.br.vertices.x;
+    const float y1 = _quad.bl.vertices.y, y2 = _quad.tl.vertices.y;
+    const Vec3 left(m[0] * x1 + m[12], m[1] * x1 + m[13], m[2] * x1 + m[14]);
+    const Vec3 right(m[0] * x2 + m[12], m[1] * x2 + m[13], m[2] * x2 + m[14]);
+    const Vec3 bottom(m[4] * y1, m[5] * y1, m[6] * y1);
+    const Vec3 top(m[4] * y2, m[5] * y2, m[6] * y2);
+    // Colours and texture coordinates come along only when they changed.
+    if (_worldQuadDirty) _worldQuad = _quad;
+    _worldQuad.bl.vertices = left + bottom;
+    _worldQuad.br.vertices = right + bottom;
+    _worldQuad.tl.vertices = left + top;
+    _worldQuad.tr.vertices = right + top;
+    // Another matrix than the visit's own is not kept track of.
+    _worldQuadDirty = &transform != &_modelViewTransform;
+}
+
+void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
+    if (!_visitsWithoutMatrixStack || !_children.empty()) {
+        Node::visit(renderer, parentTransform, parentFlags);
+        return;
+    }
+    if (!_visible) return;
+    bool drawable = false;
+    const uint32_t flags = prepareVisitTransform(parentTransform, parentFlags, &drawable);
+    if (drawable) draw(renderer, _modelViewTransform, flags);
 }
 
 std::string Sprite::describe() const {

@@ -103,7 +103,6 @@ public:
     void setScaleY(float scaleY) override;
     void setScale(float scale) override;
     void setScaleXY(float scaleX, float scaleY) override;
-    void setPosition(const Vec2& position) override;
     void setPositionXY(float x, float y) override;
     void setPositionZ(float z) override;
     void setSkewX(float skewX) override;
@@ -122,6 +121,9 @@ public:
     void reorderChild(Node* child, int localZOrder) override;
     void sortAllChildren() override;
     void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override;
+    // A plain sprite without children is drawn without loading the
+    // director's matrix stack, which its draw does not read.
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override;
     // Batch mode: a dirty sprite rewrites its quad in the atlas.
     void updateTransform() override;
     // Colours are multiplied by the opacity (premultiplied textures).
@@ -180,6 +182,10 @@ protected:
     void updateStretchFactor();
     void updatePoly();
     void updateSlices();
+    // The quad through the model-view matrix, handed to the renderer as it
+    // is; redone only when the quad or the matrix changed, so a sprite that
+    // stands still costs the renderer a copy.
+    void updateWorldQuad(const Mat4& transform);
 
     TextureAtlas* _textureAtlas = nullptr;  // the batch node's; not retained
     std::int64_t _atlasIndex = INDEX_NOT_INITIALIZED;
@@ -203,6 +209,14 @@ protected:
     Vec2 _offsetPosition;
     Vec2 _unflippedOffsetPositionFromCenter;
     QuadPosColorTex _quad{};
+    QuadPosColorTex _worldQuad{};
+    bool _worldQuadDirty = true;
+    // The texture the command was last made for with the world quad; null
+    // when it must be made again.
+    Texture2D* _commandTexture = nullptr;
+    // Set at init for the Sprite class itself, whose draw needs nothing of
+    // the director's matrix stack (subclasses may draw otherwise).
+    bool _visitsWithoutMatrixStack = false;
     // The 4 x 4 grid (row-major from the bottom) and 18 triangles of the
     // nine slices; present exactly in SLICE9 mode.
     std::unique_ptr<VertexPosColorTex[]> _trianglesVertex;

@@ -12,23 +12,26 @@
 
 namespace mosaic {
 
-void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
-                            const BlendFunc& blendFunc, const Triangles& triangles, const Mat4& modelView,
-                            std::uint32_t flags) {
+// Both forms of init in one body the compiler copies into each: sprites
+// init one command per frame each.
+inline void TrianglesCommand::setUp(float globalOrder, GLuint textureID, GLuint alphaTextureID,
+                                    GLProgramState* programState, const BlendFunc& blendFunc,
+                                    const Triangles& triangles, const Mat4& modelView, std::uint32_t flags) {
     RenderCommand::init(globalOrder, modelView, flags);
     _triangles = triangles;
-    _triangles.indexCount -= _triangles.indexCount % 3;
     // The renderer copies a command into its fixed batch buffers in one go;
-    // larger geometry would run past them.
-    if (_triangles.vertCount < 0 || _triangles.indexCount < 0 || _triangles.vertCount > MAX_VERTICES ||
-        _triangles.indexCount > MAX_INDICES) {
+    // larger geometry would run past them. (Unsigned: negative counts too.)
+    if (static_cast<unsigned>(_triangles.vertCount) > static_cast<unsigned>(MAX_VERTICES) ||
+        static_cast<unsigned>(_triangles.indexCount) > static_cast<unsigned>(MAX_INDICES)) {
         log("TrianglesCommand::init error: %d vertices and %d indices do not fit the batch buffers (%d, %d); "
             "nothing is drawn",
             _triangles.vertCount, _triangles.indexCount, MAX_VERTICES, MAX_INDICES);
         _triangles.vertCount = 0;
         _triangles.indexCount = 0;
     }
+    _triangles.indexCount -= _triangles.indexCount % 3;
     _mv = modelView;
+    _alphaTextureID = alphaTextureID;
     if (_textureID != textureID || _blendType.src != blendFunc.src || _blendType.dst != blendFunc.dst ||
         _glProgramState != programState) {
         _textureID = textureID;
@@ -38,11 +41,23 @@ void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState*
     }
 }
 
+void TrianglesCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
+                            const BlendFunc& blendFunc, const Triangles& triangles, const Mat4& modelView,
+                            std::uint32_t flags) {
+    setUp(globalOrder, textureID, _alphaTextureID, programState, blendFunc, triangles, modelView, flags);
+}
+
 void TrianglesCommand::init(float globalOrder, Texture2D* texture, GLProgramState* programState,
                             const BlendFunc& blendFunc, const Triangles& triangles, const Mat4& modelView,
                             std::uint32_t flags) {
-    init(globalOrder, texture ? texture->getName() : 0, programState, blendFunc, triangles, modelView, flags);
-    _alphaTextureID = texture ? texture->getAlphaTextureName() : 0;
+    GLuint textureID = 0;
+    GLuint alphaTextureID = 0;
+    if (texture) {
+        textureID = texture->getName();
+        // Most textures have no alpha companion; asking costs a call.
+        if (texture->getAlphaTexture()) alphaTextureID = texture->getAlphaTextureName();
+    }
+    setUp(globalOrder, textureID, alphaTextureID, programState, blendFunc, triangles, modelView, flags);
 }
 
 void TrianglesCommand::generateMaterialID() {

@@ -46,6 +46,13 @@ public:
     // applies the program state with the model-view matrix.
     void useMaterial() const;
 
+    // Set by an owner that keeps its vertices already through the
+    // model-view matrix (a sprite that moves less often than it draws): the
+    // renderer then copies them as they are. The matrix still gives the
+    // command its depth and its material its uniforms. Kept across inits.
+    void setVerticesTransformed(bool transformed) { _verticesTransformed = transformed; }
+    bool areVerticesTransformed() const { return _verticesTransformed; }
+
     std::uint32_t getMaterialID() const { return _materialID; }
     GLuint getTextureID() const { return _textureID; }
     GLuint getAlphaTextureID() const { return _alphaTextureID; }
@@ -59,6 +66,8 @@ public:
     const Mat4& getModelView() const { return _mv; }
 
 protected:
+    void setUp(float globalOrder, GLuint textureID, GLuint alphaTextureID, GLProgramState* programState,
+               const BlendFunc& blendFunc, const Triangles& triangles, const Mat4& modelView, std::uint32_t flags);
     void generateMaterialID();
 
     std::uint32_t _materialID = 0;
@@ -68,6 +77,7 @@ protected:
     Triangles _triangles;
     Mat4 _mv;
     GLuint _alphaTextureID = 0;
+    bool _verticesTransformed = false;
 };
 
 }  // namespace mosaic

@@ -127,6 +127,39 @@ TEST(Mat4, VectorKernelsAgreeWithScalarKernels) {
     }
 }
 
+TEST(Mat4, PlanarProductIsTheGeneralProduct) {
+    // A 2D node's matrix: xy columns without z or w parts, a z scale, any
+    // translation. Both kernel sets give exactly what their general product gives.
+    std::mt19937 rng(13);
+    std::uniform_real_distribution<float> dist(-10.0f, 10.0f);
+    for (int i = 0; i < 100; ++i) {
+        const Mat4 a = randomMatrix(rng);
+        Mat4 b;
+        b.m[0] = dist(rng);
+        b.m[1] = dist(rng);
+        b.m[4] = dist(rng);
+        b.m[5] = dist(rng);
+        b.m[10] = dist(rng);
+        b.m[12] = dist(rng);
+        b.m[13] = dist(rng);
+        b.m[14] = dist(rng);
+        float planar[16], general[16];
+        MatrixKernels::multiplyPlanar(a.m, b.m, planar);
+        MatrixKernels::multiply(a.m, b.m, general);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(planar[k], general[k]) << "element " << k;
+        MatrixKernelsScalar::multiplyPlanar(a.m, b.m, planar);
+        MatrixKernelsScalar::multiply(a.m, b.m, general);
+        for (int k = 0; k < 16; ++k) EXPECT_EQ(planar[k], general[k]) << "element " << k;
+    }
+    // Into its own input, as the general product allows.
+    Mat4 a = sample();
+    Mat4 b;
+    Mat4::createTranslation(1, 2, 3, &b);
+    const Mat4 expected = referenceProduct(a, b);
+    MatrixKernels::multiplyPlanar(a.m, b.m, a.m);
+    expectMatNear(a, expected, 1e-5f);
+}
+
 TEST(Mat4, TransformPointUsesTranslationAndVectorDoesNot) {
     Mat4 t;
     Mat4::createTranslation(5, 6, 7, &t);

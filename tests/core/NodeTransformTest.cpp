@@ -290,6 +290,50 @@ TEST_F(NodeTransformTest, AdditionalTransformAppliesAfterAndCanBeRemoved) {
     EXPECT_FLOAT_EQ(-10.0f, node->getParentToNodeTransform().m[12]);
 }
 
+TEST_F(NodeTransformTest, TheSameAdditionalTransformAgainChangesNothing) {
+    Node* node = Node::create();
+    Mat4 extra;
+    Mat4::createTranslation(0.0f, 5.0f, 0.0f, &extra);
+    node->setAdditionalTransform(&extra);
+    node->prepareVisitTransform(Mat4::IDENTITY, 0);
+    ASSERT_FALSE(node->isTransformUpdated());
+    const Mat4 again = extra;
+    node->setAdditionalTransform(&again);
+    EXPECT_FALSE(node->isTransformUpdated()) << "a camera given the same eye transform every frame has not moved";
+    node->setAdditionalTransform(nullptr);
+    EXPECT_TRUE(node->isTransformUpdated());
+    node->prepareVisitTransform(Mat4::IDENTITY, 0);
+    node->setAdditionalTransform(nullptr);
+    EXPECT_FALSE(node->isTransformUpdated());
+}
+
+TEST_F(NodeTransformTest, ModelViewIsTheParentTimesTheNodeToParentMatrix) {
+    // Turned about z only (the 2D fast path) and otherwise (the general one),
+    // under a parent matrix with every element set.
+    Mat4 parent;
+    for (int i = 0; i < 16; ++i) parent.m[i] = 0.5f + static_cast<float>(i) * 0.37f * (i % 3 == 0 ? -1.0f : 1.0f);
+    struct Case {
+        const char* title;
+        float rotation, skewX, rotation3DX;
+    };
+    const Case cases[] = {{"planar", 33.0f, 0.0f, 0.0f}, {"skewed", 33.0f, 10.0f, 0.0f}, {"3D", 33.0f, 0.0f, 20.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Node* node = Node::create();
+        node->setContentSize(Size(40, 30));
+        node->setAnchorPoint(Vec2(0.25f, 0.75f));
+        node->setPosition3D(Vec3(12.0f, -7.0f, 3.0f));
+        node->setScaleXY(1.5f, -2.0f);
+        node->setScaleZ(0.5f);
+        node->setRotation3D(Vec3(c.rotation3DX, 0.0f, c.rotation));
+        node->setSkewX(c.skewX);
+        node->prepareVisitTransform(parent, 0);
+        Mat4 expected;
+        Mat4::multiply(parent, node->getNodeToParentTransform(), &expected);
+        for (int i = 0; i < 16; ++i) EXPECT_EQ(node->getModelViewTransform().m[i], expected.m[i]) << "element " << i;
+    }
+}
+
 TEST_F(NodeTransformTest, ExplicitNodeToParentTransformStandsUntilTheNextChange) {
     Node* node = Node::create();
     Mat4 given;

@@ -5,6 +5,7 @@
 // one batch command; a sprite off the screen queues nothing.
 #include <gtest/gtest.h>
 
+#include "nodes/Camera.h"
 #include "renderer/SpriteBatchNode.h"
 #include "renderer/SpriteTestSupport.h"
 
@@ -96,6 +97,24 @@ TEST_F(SpriteRender, SpriteOffTheScreenQueuesNothing) {
     EXPECT_TRUE(outside->isInsideBounds());
     EXPECT_EQ(recorder.count("glDrawElements"), 1u);
     expectPixel(108, 48, rgba(Color4B::RED));
+}
+
+TEST_F(SpriteRender, StillSpriteIsTestedAgainWhenTheCameraMoves) {
+    loadSheet();
+    // One on the screen first, so the camera is known before the second
+    // sprite is visited.
+    add("red.png", 10, 40, scene);
+    Sprite* sprite = add("red.png", 300, 40, scene);
+    drawFrame();
+    drawFrame();
+    EXPECT_FALSE(sprite->isInsideBounds());
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 6u);
+
+    Camera* camera = scene->getDefaultCamera();
+    camera->setPositionX(camera->getPositionX() + 100.0f);
+    drawFrame();
+    EXPECT_TRUE(sprite->isInsideBounds());
+    expectPixel(208, 48, rgba(Color4B::RED));
 }
 
 TEST_F(SpriteRender, SpriteWithoutTextureDrawsTheWhiteTexture) {
