@@ -6,17 +6,13 @@
 
 namespace mosaic {
 
-void RenderCommand::init(float globalOrder, const Mat4& modelView, std::uint32_t flags) {
-    _globalOrder = globalOrder;
-    if (flags & Node::FLAGS_RENDER_AS_3D) {
-        if (Camera* camera = Camera::currentVisitingCamera()) {
-            _depth = camera->viewDepthOf(modelView);
-        }
-        _is3D = true;
-    } else {
-        _is3D = false;
-        _depth = 0.0f;
+static_assert(RenderCommand::RENDER_AS_3D == Node::FLAGS_RENDER_AS_3D, "commands read the visit flags' 3D bit");
+
+void RenderCommand::init3D(const Mat4& modelView) {
+    if (Camera* camera = Camera::currentVisitingCamera()) {
+        _depth = camera->viewDepthOf(modelView);
     }
+    _is3D = true;
 }
 
 }  // namespace mosaic

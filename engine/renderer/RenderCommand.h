@@ -25,10 +25,22 @@ public:
 
     virtual ~RenderCommand() = default;
 
+    // Node::FLAGS_RENDER_AS_3D, the bit of the visit flags init looks at.
+    static constexpr std::uint32_t RENDER_AS_3D = 8;
+
     // With the render-as-3D bit (8) in the flags, the depth becomes the
     // visiting camera's view depth of the matrix (kept when no camera is
-    // visiting); otherwise the command is 2D with depth 0.
-    void init(float globalOrder, const Mat4& modelView, std::uint32_t flags);
+    // visiting); otherwise the command is 2D with depth 0. Inline: every
+    // drawing node inits a command per frame, nearly always a 2D one.
+    void init(float globalOrder, const Mat4& modelView, std::uint32_t flags) {
+        _globalOrder = globalOrder;
+        if (flags & RENDER_AS_3D) {
+            init3D(modelView);
+        } else {
+            _is3D = false;
+            _depth = 0.0f;
+        }
+    }
 
     Type getType() const { return _type; }
     float getGlobalOrder() const { return _globalOrder; }
@@ -44,6 +56,7 @@ public:
 
 protected:
     RenderCommand() = default;
+    void init3D(const Mat4& modelView);
     explicit RenderCommand(Type type) : _type(type) {}
 
     Type _type = Type::UNKNOWN;

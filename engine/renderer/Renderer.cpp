@@ -383,7 +383,7 @@ void Renderer::transformVertices(const VertexPosColorTex* in, int count, const M
     }
 }
 
-void Renderer::appendTriangles(const TrianglesCommand* command) {
+inline void Renderer::appendTriangles(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
     VertexPosColorTex* out = _verts.get() + _filledVertex;
     const int vertCount = triangles.vertCount;
@@ -517,8 +517,9 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     // Half extents of the transformed box, so a node is culled only when
     // none of it can reach the visible rectangle.
     const float* m = transform.m;
-    const float extentX = std::max(std::fabs(hSizeX * m[0] + hSizeY * m[4]), std::fabs(hSizeX * m[0] - hSizeY * m[4]));
-    const float extentY = std::max(std::fabs(hSizeX * m[1] + hSizeY * m[5]), std::fabs(hSizeX * m[1] - hSizeY * m[5]));
+    // (max(|a + b|, |a - b|) is |a| + |b|, and rounds the same.)
+    const float extentX = std::fabs(hSizeX * m[0]) + std::fabs(hSizeY * m[4]);
+    const float extentY = std::fabs(hSizeX * m[1]) + std::fabs(hSizeY * m[5]);
     const Rect& visible = _cullingView.visibleRect;
     const float minX = visible.origin.x - extentX;
     const float minY = visible.origin.y - extentY;

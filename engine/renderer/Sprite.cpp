@@ -676,8 +676,7 @@ void Sprite::setDirtyRecursively(bool value) {
     }
 }
 
-void Sprite::markBatchDirty() {
-    if (_recursiveDirty) return;
+void Sprite::markBatchDirtyNow() {
     _recursiveDirty = true;
     setDirty(true);
     if (!_children.empty()) setDirtyRecursively(true);

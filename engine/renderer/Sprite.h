@@ -177,8 +177,12 @@ protected:
     static Sprite* finishCreate(Sprite* sprite, Init init);
 
     // After a change of the transform: the batch must rewrite the quads of
-    // this sprite and its children.
-    void markBatchDirty();
+    // this sprite and its children. (Inline: every move of every sprite
+    // asks, and nearly always it is marked already.)
+    void markBatchDirty() {
+        if (!_recursiveDirty) markBatchDirtyNow();
+    }
+    void markBatchDirtyNow();
     void updateStretchFactor();
     void updatePoly();
     void updateSlices();
