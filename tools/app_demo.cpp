@@ -1,8 +1,8 @@
 // The engine as an application in a window, started the way the game will
 // be: an application delegate, a platform view wrapped in the GL view, the
-// director's frame loop on the display link. The test scene shows a square
-// that follows the mouse (or a finger) while it is pressed and a turning
-// square that shows the frames going by. Escape or closing the window ends
+// director's frame loop on the display link. The test scene shows a coin
+// from the game's sprite sheet that follows the mouse (or a finger) while it
+// is pressed, and a turning star that shows the frames going by. Escape or closing the window ends
 // it the engine's way (the director ends the process). Without a display it
 // draws offscreen.
 //
@@ -33,63 +33,14 @@
 #include "platform/Application.h"
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
-#include "renderer/GLProgram.h"
-#include "renderer/GLProgramState.h"
-#include "renderer/QuadCommand.h"
+#include "platform/FileUtils.h"
 #include "renderer/Renderer.h"
-#include "renderer/Texture2D.h"
+#include "renderer/Sprite.h"
+#include "renderer/SpriteFrameCache.h"
 
 using namespace mosaic;
 
 namespace {
-
-// A square of one colour, drawn as a textured quad with a white texel, as a
-// sprite is.
-class ColourSquare : public Node {
-public:
-    static ColourSquare* create(float side, const Color4B& colour) {
-        auto* square = new ColourSquare();
-        if (!square->init()) {
-            delete square;
-            return nullptr;
-        }
-        square->setContentSize(Size(side, side));
-        square->setAnchorPoint(Vec2(0.5f, 0.5f));
-        square->_colour = colour;
-        square->autorelease();
-        return square;
-    }
-
-    ~ColourSquare() override {
-        if (_texture) _texture->release();
-    }
-
-    bool init() override {
-        if (!Node::init()) return false;
-        static const unsigned char white[4] = {255, 255, 255, 255};
-        _texture = new Texture2D();
-        if (!_texture->initWithData(white, 4, PixelFormat::RGBA8888, 1, 1, Size(1.0f, 1.0f), true)) return false;
-        _state = GLProgramState::forProgramName(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP);
-        return _state != nullptr;
-    }
-
-    void draw(Renderer* renderer, const Mat4& transform, uint32_t flags) override {
-        const Size& size = getContentSize();
-        _quad.bl = {Vec3(0.0f, 0.0f, 0.0f), _colour, {0.0f, 1.0f}};
-        _quad.br = {Vec3(size.width, 0.0f, 0.0f), _colour, {1.0f, 1.0f}};
-        _quad.tl = {Vec3(0.0f, size.height, 0.0f), _colour, {0.0f, 0.0f}};
-        _quad.tr = {Vec3(size.width, size.height, 0.0f), _colour, {1.0f, 0.0f}};
-        _command.init(_globalZOrder, _texture, _state, BlendFunc::ALPHA_PREMULTIPLIED, &_quad, 1, transform, flags);
-        renderer->addCommand(&_command);
-    }
-
-private:
-    Texture2D* _texture = nullptr;
-    GLProgramState* _state = nullptr;
-    Color4B _colour;
-    QuadPosColorTex _quad;
-    QuadCommand _command;
-};
 
 class DemoScene : public Scene {
 public:
@@ -108,12 +59,19 @@ public:
         const Size size = Director::getInstance()->getVisibleSize();
         const Vec2 origin = Director::getInstance()->getVisibleOrigin();
 
-        ColourSquare* turning = ColourSquare::create(160.0f, Color4B(40, 160, 220, 255));
+        // The game's own art, from its bundle: a sheet frame and a texture.
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
+
+        Sprite* turning = Sprite::create("star.png");
+        if (!turning) return false;
+        turning->setScale(3.0f);
         turning->setPosition(Vec2(origin.x + size.width / 2.0f, origin.y + size.height * 0.75f));
         turning->runAction(RepeatForever::create(RotateBy::create(2.0f, 360.0f)));
         addChild(turning);
 
-        ColourSquare* dragged = ColourSquare::create(200.0f, Color4B(240, 150, 30, 255));
+        Sprite* dragged = Sprite::createWithSpriteFrameName("yac_coin.png");
+        if (!dragged) return false;
+        dragged->setScale(2.0f);
         dragged->setPosition(Vec2(origin.x + size.width / 2.0f, origin.y + size.height * 0.35f));
         addChild(dragged);
 
@@ -148,6 +106,7 @@ public:
         director->setAnimationInterval(1.0f / 60.0f);
         director->getGLView()->setDesignResolutionSize(800.0f, 1280.0f, ResolutionPolicy::FIXED_WIDTH);
         director->setContentScaleFactor(2.0f);
+        FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
         director->getRenderer()->setClearColor(Color4F(0.08f, 0.09f, 0.12f, 1.0f));
         director->startWithScene(DemoScene::create());
         return true;
