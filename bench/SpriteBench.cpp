@@ -231,6 +231,7 @@ public:
     explicit SdlPeer(int n) : _movers(makeMovers(n)) {
         if (!engineDirector()) return;  // the sheet and the video subsystem
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengles2");
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
         SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
         _window = SDL_CreateWindow("SpriteBench peer", 0, 0, WIDTH, HEIGHT, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (!_window) return;

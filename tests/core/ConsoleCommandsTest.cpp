@@ -21,9 +21,12 @@
 #include "core/StringUtils.h"
 #include "platform/FileUtils.h"
 #include "support/DirectorTestSupport.h"
+#include "support/FileTestSupport.h"
 
 namespace mosaic {
 namespace {
+
+using testsupport::readFile;
 
 struct TouchRecord {
     std::string phase;
@@ -61,13 +64,6 @@ private:
         for (int i = 0; i < num; ++i) touches.push_back({phase, ids[i], xs[i], ys[i]});
     }
 };
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class ConsoleCommandsTest : public testsupport::DirectorTest {
 protected:

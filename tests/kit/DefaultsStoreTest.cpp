@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,19 +18,12 @@
 #include "kit/FileDefaultsStore.h"
 #include "kit/MemoryDefaultsStore.h"
 #include "kit/TemporaryFolders.h"
+#include "support/FileTestSupport.h"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::readFile;
+using testsupport::writeFile;
 
 std::vector<std::string> folderEntries(const std::string& folder) {
     std::vector<std::string> names;

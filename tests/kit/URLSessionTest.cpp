@@ -6,43 +6,27 @@
 #include "kit/URLSession.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/CurlURLSession.h"
+#include "support/FileTestSupport.h"
 #include "support/LocalHttpServer.h"
 
 namespace {
 
+using testsupport::fileExists;
+using testsupport::patterned;
+using testsupport::readFile;
 using testsupport::LocalHttpServer;
 using testsupport::waitUntil;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool fileExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-std::string patterned(size_t size) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('a' + (i * 7) % 26);
-    return body;
-}
 
 // Functions queued by the session's worker, run by the test thread.
 class DeliveryQueue {

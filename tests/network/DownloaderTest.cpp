@@ -6,11 +6,8 @@
 #include "network/Downloader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,34 +18,19 @@
 #include "network/DownloaderApple.h"
 #include "network/DownloaderAppleImpl.h"
 #include "support/DirectorTestSupport.h"
+#include "support/FileTestSupport.h"
 #include "support/LocalHttpServer.h"
 
 namespace mosaic {
 namespace network {
 namespace {
 
+using testsupport::fileExists;
+using testsupport::patterned;
+using testsupport::readFile;
+using testsupport::writeFile;
 using testsupport::LocalHttpServer;
 using testsupport::waitUntil;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool fileExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string patterned(size_t size) {
-    std::string body(size, '\0');
-    for (size_t i = 0; i < size; ++i) body[i] = static_cast<char>('A' + (i * 5) % 26);
-    return body;
-}
 
 // What the downloader's callbacks saw, kept apart from the downloader so it
 // can be checked after the downloader is gone.

@@ -12,7 +12,6 @@
 #include <fstream>
 #include <future>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +24,7 @@
 #include "kit/TemporaryFolders.h"
 #include "platform/FileUtils.h"
 #include "platform/PropertyList.h"
+#include "support/FileTestSupport.h"
 
 using mosaic::Data;
 using mosaic::FileUtils;
@@ -34,12 +34,7 @@ using mosaic::ValueVector;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testsupport::readFile;
 
 void writeFile(const std::string& path, const std::string& bytes) {
     kit::makeFolders(path.substr(0, path.rfind('/')));

@@ -11,7 +11,6 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "platform/FileUtils.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefault.h"
+#include "support/FileTestSupport.h"
 
 using mosaic::Data;
 using mosaic::PropertyList;
@@ -29,16 +29,8 @@ using mosaic::UserDefault;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-bool exists(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0;
-}
+using testsupport::fileExists;
+using testsupport::readFile;
 
 Data dataOf(const std::string& bytes) {
     Data data;
@@ -209,9 +201,9 @@ TEST_F(UserDefaultTest, OldFileValuesMoveInOneKeyAtATime) {
 
     EXPECT_TRUE(d->getBoolForKey("sound", false));
     EXPECT_TRUE(saved("sound")->getBoolean());
-    ASSERT_TRUE(exists(legacyPath()));  // a root without entries stays until the next access
+    ASSERT_TRUE(fileExists(legacyPath()));  // a root without entries stays until the next access
     EXPECT_EQ(d->getIntegerForKey("anything", 0), 0);
-    EXPECT_FALSE(exists(legacyPath()));
+    EXPECT_FALSE(fileExists(legacyPath()));
     EXPECT_EQ(reopen()->getIntegerForKey("coins", 30), 120);
 }
 
@@ -270,7 +262,7 @@ TEST_F(UserDefaultTest, AnEmptyOldFileIsLoggedAndLeftAlone) {
     EXPECT_EQ(d->getIntegerForKey("missing", 30), 30);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(printed.find("can not read xml file"), std::string::npos) << printed;
-    EXPECT_TRUE(exists(legacyPath()));
+    EXPECT_TRUE(fileExists(legacyPath()));
 }
 
 TEST_F(UserDefaultTest, AnOldValueLeavesTheOldFileOnlyOnceTheStoreHasItOnDisk) {
