@@ -93,7 +93,7 @@ def make_levels(res):
         sys.exit("make-resources: only %d questions" % len(songs.SONGS))
     folders = set()
     entries = []
-    for ans, artist, specs in songs.SONGS:
+    for ans, artist, recipes in songs.SONGS:
         why = check_answer(ans)
         if why:
             sys.exit("make-resources: answer %r: %s" % (ans, why))
@@ -103,7 +103,7 @@ def make_levels(res):
         if folder in folders:
             sys.exit("make-resources: two questions share the folder %r" % folder)
         folders.add(folder)
-        if len(specs) != 4:
+        if len(recipes) != 4:
             sys.exit("make-resources: %r needs four pictures" % ans)
         entries.append({"artist": artist, "ans": ans, "img": folder})
     text = "[\n" + ",\n".join("  " + json.dumps(e, ensure_ascii=False) for e in entries) + "\n]\n"
@@ -118,12 +118,12 @@ def save_png(img, path):
 
 def make_pictures(res, entries):
     first = []
-    for q, (entry, (_, _, specs)) in enumerate(zip(entries, songs.SONGS)):
+    for q, (entry, (_, _, recipes)) in enumerate(zip(entries, songs.SONGS)):
         folder = os.path.join(res, "img", entry["img"])
         os.makedirs(folder)
         pics = []
-        for k, spec in enumerate(specs):
-            pic = pictures.render(spec, pictures.background(q, k))
+        for k, recipe in enumerate(recipes):
+            pic = pictures.render(recipe, pictures.background(q, k))
             pic.save(os.path.join(folder, "%d.webp" % (k + 1)), format="WEBP", quality=84, method=6)
             pics.append(pic)
         if q < 10:

@@ -28,10 +28,10 @@ LAYOUTS = {
 }
 
 
-def parse(spec):
-    """Items of a picture spec as (kind, content, placement or None)."""
+def parse(recipe):
+    """Items of a picture recipe as (kind, content, placement or None)."""
     items = []
-    for token in spec.split():
+    for token in recipe.split():
         where = None
         if "@" in token:
             token, at = token.split("@")
@@ -55,9 +55,9 @@ def tile(rgb):
     return img
 
 
-def render(spec, rgb):
+def render(recipe, rgb):
     img = tile(rgb)
-    items = parse(spec)
+    items = parse(recipe)
     layout = LAYOUTS[len(items)]
     for (kind, content, where), default in zip(items, layout):
         x, y, s = where or default

@@ -1,12 +1,12 @@
 """The questions of the game, easiest first: six levels of ten songs, every
 one traditional or long in the public domain.
 
-Each entry is (answer, artist, four picture specs). The answer is written as
+Each entry is (answer, artist, four picture recipes). The answer is written as
 the play screen spells it: upper case, the first space splits it into two
 answer lines, "^" is a visible gap inside a line. The picture folder is made
 from the answer.
 
-A picture spec is a list of items separated by blanks, drawn on a coloured
+A picture recipe is a list of items separated by blanks, drawn on a coloured
 tile: an emoji (one code point), or "#TEXT" for a number or letter drawn in
 the game's font ("_" stands for a blank inside the text). Without a
 placement the items are laid out by their count; "@x,y,size" places an item
