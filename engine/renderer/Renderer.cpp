@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Log.h"
@@ -136,10 +140,6 @@ void Renderer::setupBatchBuffers() {
 
 // --- Queuing ---
 
-void Renderer::addCommand(RenderCommand* command) {
-    _renderGroups[_groupStack.back()].add(command);
-}
-
 void Renderer::pushGroup(int renderQueueID) {
     if (renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size())) {
         log("Renderer::pushGroup error: there is no render queue %d", renderQueueID);
@@ -266,6 +266,9 @@ void Renderer::drawQueue(int renderQueueID) {
         // a queue and may move the queue array.
         for (std::size_t i = 0; i < _renderGroups[renderQueueID].getSubQueue(group).size(); ++i) {
             executeCommand(_renderGroups[renderQueueID].getSubQueue(group)[i]);
+            // Quads that join the batch just opened need no callbacks, so
+            // the queue cannot change under them.
+            if (_batchJoinable) i = appendQuadRun(_renderGroups[renderQueueID].getSubQueue(group), i + 1) - 1;
         }
         flushBatches();
     }
@@ -308,28 +311,73 @@ void Renderer::executeCommand(RenderCommand* command) {
 
 // --- Batching ---
 
+std::size_t Renderer::appendQuadRun(const std::vector<RenderCommand*>& commands, std::size_t first) {
+    // A sprite's quad in world space that joins the open batch is what
+    // nearly every command of a 2D scene is: the run of them is copied with
+    // the batch's state held in locals.
+    const std::size_t end = commands.size();
+    std::size_t i = first;
+    if (i == end || _lastBatchedMeshCommand) {
+        return i;
+    }
+    const std::uint32_t material = _batchMaterial;
+    // Quads that still fit in both buffers.
+    const std::size_t room = std::min(static_cast<std::size_t>((VBO_SIZE - _filledVertex) / 4),
+                                      static_cast<std::size_t>((INDEX_VBO_SIZE - _filledIndex) / 6));
+    const std::size_t last = std::min(end, first + room);
+    VertexPosColorTex* verts = _verts.get() + _filledVertex;
+    GLushort* indices = _indices.get() + _filledIndex;
+    std::uint32_t base = static_cast<std::uint32_t>(_filledVertex);
+    TrianglesCommand* lastCommand = nullptr;
+    for (; i < last; ++i) {
+        RenderCommand* command = commands[i];
+        if (command->getType() != RenderCommand::Type::TRIANGLES) {
+            break;
+        }
+        auto* triangles = static_cast<TrianglesCommand*>(command);
+        if (!triangles->isStandaloneQuadOf(material)) {
+            break;
+        }
+        appendQuad(triangles->getTriangles(), base, verts, indices);
+        base += 4;
+        verts += 4;
+        indices += 6;
+        lastCommand = triangles;
+    }
+    if (lastCommand) {
+        const auto count = static_cast<int>(i - first);
+        TriangleBatch& batch = _triBatchesToDraw.back();
+        batch.indicesToDraw += count * 6;
+        // The batch's matrix upload uses its last command.
+        batch.cmd = lastCommand;
+        _filledVertex += count * 4;
+        _filledIndex += count * 6;
+    }
+    return i;
+}
+
 void Renderer::processTrianglesCommand(TrianglesCommand* command) {
     if (_lastBatchedMeshCommand) {
         endMeshBatch();
     }
+    const TrianglesCommand::Triangles& triangles = command->getTriangles();
+    const int indexCount = triangles.indexCount;
+    const bool batchable = !command->isSkipBatching();
     // Empty geometry (including geometry its init refused) draws nothing and
     // must not split a batch.
-    const int indexCount = command->getIndexCount();
     if (indexCount == 0) {
         return;
     }
-    if (_filledVertex + command->getVertexCount() > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE) {
+    if (_filledVertex + triangles.vertCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE) {
         drawBatches();
     }
     // Copied into the batch buffers at once: one pass over the commands
     // instead of a list of them walked again at the flush.
     const int offset = _filledIndex;
     appendTriangles(command);
-    const bool batchable = !command->isSkipBatching();
     if (batchable && _batchJoinable && command->getMaterialID() == _batchMaterial) {
         TriangleBatch& batch = _triBatchesToDraw.back();
         batch.indicesToDraw += indexCount;
-        // The batch's matrix upload uses its last command.
         batch.cmd = command;
     } else {
         _triBatchesToDraw.push_back(TriangleBatch{command, indexCount, offset});
@@ -383,39 +431,67 @@ void Renderer::transformVertices(const VertexPosColorTex* in, int count, const M
     }
 }
 
+namespace {
+
+// Four vertices, 96 bytes: in six 16-byte moves where the compiler would
+// otherwise pick a string instruction that repeats per word.
+inline void copyQuadVertices(const VertexPosColorTex* in, VertexPosColorTex* out) {
+#if defined(__SSE2__)
+    const auto* from = reinterpret_cast<const __m128i*>(in);
+    auto* to = reinterpret_cast<__m128i*>(out);
+    const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1), c = _mm_loadu_si128(from + 2);
+    const __m128i d = _mm_loadu_si128(from + 3), e = _mm_loadu_si128(from + 4), f = _mm_loadu_si128(from + 5);
+    _mm_storeu_si128(to, a);
+    _mm_storeu_si128(to + 1, b);
+    _mm_storeu_si128(to + 2, c);
+    _mm_storeu_si128(to + 3, d);
+    _mm_storeu_si128(to + 4, e);
+    _mm_storeu_si128(to + 5, f);
+#else
+    std::memcpy(out, in, sizeof(VertexPosColorTex) * 4);
+#endif
+}
+
+}  // namespace
+
+inline void Renderer::appendQuad(const TrianglesCommand::Triangles& triangles, std::uint32_t base,
+                                 VertexPosColorTex* verts, GLushort* indices) {
+    copyQuadVertices(triangles.verts, verts);
+    // The six indices are offset four lanes at a time (no lane can carry
+    // into the next: the buffer holds at most 65,536 vertices and a quad's
+    // indices are below 4).
+    std::uint64_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, triangles.indices, sizeof(head));
+    std::memcpy(&tail, triangles.indices + 4, sizeof(tail));
+    head += base * 0x0001000100010001ULL;
+    tail += base * 0x00010001U;
+    std::memcpy(indices, &head, sizeof(head));
+    std::memcpy(indices + 4, &tail, sizeof(tail));
+}
+
 inline void Renderer::appendTriangles(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
+    if (triangles.vertCount == 4 && triangles.indexCount == 6 && command->areVerticesTransformed()) {
+        appendQuad(triangles, static_cast<std::uint32_t>(_filledVertex), _verts.get() + _filledVertex,
+                   _indices.get() + _filledIndex);
+        _filledVertex += 4;
+        _filledIndex += 6;
+        return;
+    }
     VertexPosColorTex* out = _verts.get() + _filledVertex;
     const int vertCount = triangles.vertCount;
     const int indexCount = triangles.indexCount;
     GLushort* indices = _indices.get() + _filledIndex;
     const unsigned short* source = triangles.indices;
     const auto base = static_cast<GLushort>(_filledVertex);
-    if (vertCount == 4 && indexCount == 6 && command->areVerticesTransformed()) {
-        // A quad ready in world space, what most sprites hand over: copied
-        // field by field, as a call or a loop would cost more than the copy.
-        const VertexPosColorTex* in = triangles.verts;
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = in[3];
-        const unsigned short i0 = source[0], i1 = source[1], i2 = source[2];
-        const unsigned short i3 = source[3], i4 = source[4], i5 = source[5];
-        indices[0] = static_cast<GLushort>(i0 + base);
-        indices[1] = static_cast<GLushort>(i1 + base);
-        indices[2] = static_cast<GLushort>(i2 + base);
-        indices[3] = static_cast<GLushort>(i3 + base);
-        indices[4] = static_cast<GLushort>(i4 + base);
-        indices[5] = static_cast<GLushort>(i5 + base);
+    if (command->areVerticesTransformed()) {
+        std::memcpy(out, triangles.verts, sizeof(VertexPosColorTex) * vertCount);
     } else {
-        if (command->areVerticesTransformed()) {
-            std::memcpy(out, triangles.verts, sizeof(VertexPosColorTex) * vertCount);
-        } else {
-            transformVertices(triangles.verts, vertCount, command->getModelView(), out);
-        }
-        for (int i = 0; i < indexCount; ++i) {
-            indices[i] = static_cast<GLushort>(source[i] + base);
-        }
+        transformVertices(triangles.verts, vertCount, command->getModelView(), out);
+    }
+    for (int i = 0; i < indexCount; ++i) {
+        indices[i] = static_cast<GLushort>(source[i] + base);
     }
     _filledVertex += vertCount;
     _filledIndex += indexCount;

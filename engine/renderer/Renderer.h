@@ -17,6 +17,7 @@
 #include "core/Mat4.h"
 #include "renderer/GL.h"
 #include "renderer/RenderQueue.h"
+#include "renderer/TrianglesCommand.h"
 #include "renderer/Types.h"
 
 namespace mosaic {
@@ -25,7 +26,6 @@ class Camera;
 class GroupCommandManager;
 class MeshCommand;
 class RenderCommand;
-class TrianglesCommand;
 
 class Renderer {
 public:
@@ -45,7 +45,7 @@ public:
     void initBatchBuffers();
 
     // Into the queue on top of the group stack. Not while render runs.
-    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command) { _renderGroups[_groupStack.back()].add(command); }
     void pushGroup(int renderQueueID);
     void popGroup();
     // A new empty queue; its id. Only the group command manager asks.
@@ -109,10 +109,15 @@ private:
     void drawQueue(int renderQueueID);
     void executeCommand(RenderCommand* command);
     void processTrianglesCommand(TrianglesCommand* command);
+    // Appends the quads from commands[first] on that join the open batch;
+    // the index of the first command it left.
+    std::size_t appendQuadRun(const std::vector<RenderCommand*>& commands, std::size_t first);
     void processMeshCommand(MeshCommand* command);
     void flushBatches();
     void drawBatches();
     void appendTriangles(const TrianglesCommand* command);
+    static void appendQuad(const TrianglesCommand::Triangles& triangles, std::uint32_t base,
+                           VertexPosColorTex* verts, GLushort* indices);
     void uploadBatches();
     void endMeshBatch();
     void clearQueues();

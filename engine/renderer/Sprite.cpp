@@ -879,13 +879,7 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     const bool moved = (flags & FLAGS_DIRTY_MASK) || &transform != &_modelViewTransform;
     if (_worldQuadDirty || moved) {
         updateWorldQuad(transform);
-    } else if (!(flags & FLAGS_RENDER_AS_3D) && _commandTexture == _texture &&
-               _trianglesCommand.getTextureID() == _texture->getName() &&
-               _trianglesCommand.getGlobalOrder() == _globalZOrder &&
-               _trianglesCommand.getGLProgramState() == _glProgramState &&
-               _trianglesCommand.getBlendType() == _blendFunc) {
-        // Nothing the command holds has changed since the last frame (a 3D
-        // command's depth follows the camera, so it is always made again).
+    } else if (isCommandCurrent(flags)) {
         renderer->addCommand(&_trianglesCommand);
         return;
     }
@@ -923,9 +917,26 @@ void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
         return;
     }
     if (!_visible) return;
+    if (!_usingFractionalPosition && !_transformUpdated && !_contentSizeDirty && !(parentFlags & FLAGS_DIRTY_MASK)) {
+        // Nothing moved: preparing the transform would only ask the camera,
+        // and when the camera did not move either, the last frame's
+        // culling answer and command stand.
+        const Camera* camera = Camera::currentVisitingCamera();
+        if (camera) {
+            if (!(_cameraMask & static_cast<unsigned short>(camera->getCameraFlag()))) return;
+            if (!camera->isViewProjectionUpdated() && renderer->isCullingCamera(camera) &&
+                isCommandCurrent(parentFlags)) {
+                if (_insideBounds) renderer->addCommand(&_trianglesCommand);
+                return;
+            }
+        }
+        Sprite::draw(renderer, _modelViewTransform, parentFlags);
+        return;
+    }
     bool drawable = false;
     const uint32_t flags = prepareVisitTransform(parentTransform, parentFlags, &drawable);
-    if (drawable) draw(renderer, _modelViewTransform, flags);
+    // The class itself (see _visitsWithoutMatrixStack): no virtual call.
+    if (drawable) Sprite::draw(renderer, _modelViewTransform, flags);
 }
 
 std::string Sprite::describe() const {

@@ -53,6 +53,12 @@ public:
     void setVerticesTransformed(bool transformed) { _verticesTransformed = transformed; }
     bool areVerticesTransformed() const { return _verticesTransformed; }
 
+    // Four vertices already in world space and six indices, batchable, of
+    // the material: a quad the renderer may append to an open batch as is.
+    bool isStandaloneQuadOf(std::uint32_t materialID) const {
+        return _triangles.indexCount == 6 && _triangles.vertCount == 4 && _verticesTransformed && !_skipBatching &&
+               _materialID == materialID;
+    }
     std::uint32_t getMaterialID() const { return _materialID; }
     GLuint getTextureID() const { return _textureID; }
     GLuint getAlphaTextureID() const { return _alphaTextureID; }
