@@ -251,13 +251,6 @@ const Vec2& Node::getFractionalPosition() const { return _fractionalPosition; }
 
 const Vec2& Node::getFractionalPositionAlias() const { return getFractionalPosition(); }
 
-void Node::setPositionXY(float x, float y) {
-    if (_position.x == x && _position.y == y) return;
-    _position.set(x, y);
-    markTransformDirty();
-    _usingFractionalPosition = false;
-}
-
 void Node::getPositionXY(float* x, float* y) const {
     *x = _position.x;
     *y = _position.y;
@@ -336,12 +329,6 @@ bool Node::isOriginPositioning() const { return _originPositioning; }
 
 // --- Rotation ---
 
-void Node::setRotation(float rotation) {
-    if (_zRotationX == rotation) return;
-    _zRotationX = _zRotationY = rotation;
-    markTransformDirty();
-    updateRotationQuat();
-}
 
 float Node::getRotation() const { return _zRotationX; }
 
@@ -351,24 +338,28 @@ void Node::setRotation3D(const Vec3& rotation) {
     _rotationX = rotation.x;
     _rotationY = rotation.y;
     _zRotationX = _zRotationY = rotation.z;
-    updateRotationQuat();
+    _rotationQuatDirty = true;
 }
 
 Vec3 Node::getRotation3D() const { return Vec3(_rotationX, _rotationY, _zRotationX); }
 
 void Node::setRotationQuat(const Quaternion& quat) {
     _rotationQuat = quat;
+    _rotationQuatDirty = false;
     updateRotation3D();
     markTransformDirty();
 }
 
-Quaternion Node::getRotationQuat() const { return _rotationQuat; }
+Quaternion Node::getRotationQuat() const {
+    if (_rotationQuatDirty) updateRotationQuat();
+    return _rotationQuat;
+}
 
 void Node::setZRotationX(float rotationX) {
     if (_zRotationX == rotationX) return;
     _zRotationX = rotationX;
     markTransformDirty();
-    updateRotationQuat();
+    _rotationQuatDirty = true;
 }
 
 void Node::setZRotationXAlias(float rotationX) { setZRotationX(rotationX); }
@@ -381,7 +372,7 @@ void Node::setZRotationY(float rotationY) {
     if (_zRotationY == rotationY) return;
     _zRotationY = rotationY;
     markTransformDirty();
-    updateRotationQuat();
+    _rotationQuatDirty = true;
 }
 
 void Node::setZRotationYAlias(float rotationY) { setZRotationY(rotationY); }
@@ -390,7 +381,8 @@ float Node::getZRotationY() const { return _zRotationY; }
 
 float Node::getZRotationYAlias() const { return getZRotationY(); }
 
-void Node::updateRotationQuat() {
+void Node::updateRotationQuat() const {
+    _rotationQuatDirty = false;
     // A rotation-skew (different z components) is applied to the matrix
     // directly, so the quaternion then carries no z rotation.
     if (_rotationX == 0.0f && _rotationY == 0.0f) {
@@ -832,11 +824,30 @@ uint32_t Node::prepareVisitTransform(const Mat4& parentTransform, uint32_t paren
     // and frame, and a returned copy would double its cost.
     if (flags & FLAGS_DIRTY_MASK) {
         const Mat4& nodeToParent = getNodeToParentTransform();
+        // Most 2D scenes leave their scene and layers where they are, so a
+        // sprite's model-view is often its own transform. A parent visiting
+        // its children hands its own model-view, whose flag tells; a matrix
+        // from elsewhere (a root's) is compared, and only by a node that has
+        // children to tell.
+        bool parentIdentity = false;
+        if (_parent && &parentTransform == &_parent->_modelViewTransform) {
+            parentIdentity = _parent->_modelViewIdentity;
+        } else if (!_children.empty()) {
+            parentIdentity = parentTransform == Mat4::IDENTITY;
+        }
         if (_nodeToParentPlanar) {
-            MatrixKernels::multiplyPlanar(parentTransform.m, nodeToParent.m, _modelViewTransform.m);
+            if (parentIdentity) {
+                _modelViewTransform = nodeToParent;
+            } else {
+                MatrixKernels::multiplyPlanar(parentTransform.m, nodeToParent.m, _modelViewTransform.m);
+            }
         } else {
             Mat4::multiply(parentTransform, nodeToParent, &_modelViewTransform);
         }
+        const float* m = nodeToParent.m;
+        _modelViewIdentity = parentIdentity && !_children.empty() && _nodeToParentPlanar && m[0] == 1.0f &&
+                             m[1] == 0.0f && m[4] == 0.0f && m[5] == 1.0f && m[10] == 1.0f && m[12] == 0.0f &&
+                             m[13] == 0.0f && m[14] == 0.0f;
     }
     _transformUpdated = false;
     _contentSizeDirty = false;
@@ -979,6 +990,7 @@ const Mat4& Node::getNodeToParentTransform() const {
             y += _anchorPointInPoints.y;
         }
         Mat4& m = _nodeToParentTransform;
+        if (_rotationQuatDirty) updateRotationQuat();
         const Quaternion& q = _rotationQuat;
         if (q.x == 0.0f && q.y == 0.0f && _zRotationX == _zRotationY && _skewX == 0.0f && _skewY == 0.0f) {
             // A turn about z only, unskewed (every 2D node): the numbers of
@@ -989,7 +1001,9 @@ const Mat4& Node::getNodeToParentTransform() const {
             const float s = q.w * z2;
             const float ax = _anchorPointInPoints.x;
             const float ay = _anchorPointInPoints.y;
-            m = Mat4::IDENTITY;
+            // The terms a planar matrix leaves at 0 and 1 are there already
+            // when the last one was planar too.
+            if (!_nodeToParentPlanar) m = Mat4::IDENTITY;
             m.m[0] = c * _scaleX;
             m.m[1] = s * _scaleX;
             m.m[4] = -s * _scaleY;

@@ -883,11 +883,14 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         renderer->addCommand(&_trianglesCommand);
         return;
     }
-    _trianglesCommand.setVerticesTransformed(true);
-    _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc,
-                           TrianglesCommand::Triangles{&_worldQuad.tl, _polyInfo.triangles.indices, 4, 6}, transform,
-                           flags);
-    _commandTexture = _texture;
+    const TrianglesCommand::Triangles quad{&_worldQuad.tl, _polyInfo.triangles.indices, 4, 6};
+    if (isMaterialCurrent()) {
+        _trianglesCommand.initQuad(_globalZOrder, quad, transform, flags);
+    } else {
+        _trianglesCommand.setVerticesTransformed(true);
+        _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, quad, transform, flags);
+        _commandTexture = _texture;
+    }
     renderer->addCommand(&_trianglesCommand);
 }
 

@@ -196,9 +196,14 @@ protected:
     // it is always made again).
     bool isCommandCurrent(uint32_t flags) const {
         return !(flags & FLAGS_RENDER_AS_3D) && _renderMode == RenderMode::QUAD && !_worldQuadDirty && _texture &&
-               _commandTexture == _texture && _trianglesCommand.getTextureID() == _texture->getName() &&
-               _trianglesCommand.getGlobalOrder() == _globalZOrder &&
-               _trianglesCommand.getGLProgramState() == _glProgramState &&
+               isMaterialCurrent() && _trianglesCommand.getGlobalOrder() == _globalZOrder;
+    }
+    // Whether the quad command was last made with the texture, program
+    // state and blend function the sprite has now (and a texture without
+    // an alpha companion, which init would ask for again).
+    bool isMaterialCurrent() const {
+        return _commandTexture == _texture && _trianglesCommand.getTextureID() == _texture->getName() &&
+               !_texture->getAlphaTexture() && _trianglesCommand.getGLProgramState() == _glProgramState &&
                _trianglesCommand.getBlendType() == _blendFunc;
     }
 

@@ -42,6 +42,16 @@ public:
     void init(float globalOrder, Texture2D* texture, GLProgramState* programState, const BlendFunc& blendFunc,
               const Triangles& triangles, const Mat4& modelView, std::uint32_t flags);
 
+    // Init for a command whose texture, alpha texture, program state and
+    // blend function stay as they are: four vertices and six indices (a
+    // quad, which always fits) with their matrix and order. Inline: a
+    // moving sprite does this every frame.
+    void initQuad(float globalOrder, const Triangles& quad, const Mat4& modelView, std::uint32_t flags) {
+        RenderCommand::init(globalOrder, modelView, flags);
+        _triangles = quad;
+        _mv = modelView;
+    }
+
     // Binds the texture (and alpha texture), sets the blend function and
     // applies the program state with the model-view matrix.
     void useMaterial() const;
