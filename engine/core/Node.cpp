@@ -990,15 +990,30 @@ const Mat4& Node::getNodeToParentTransform() const {
             y += _anchorPointInPoints.y;
         }
         Mat4& m = _nodeToParentTransform;
-        if (_rotationQuatDirty) updateRotationQuat();
-        const Quaternion& q = _rotationQuat;
-        if (q.x == 0.0f && q.y == 0.0f && _zRotationX == _zRotationY && _skewX == 0.0f && _skewY == 0.0f) {
-            // A turn about z only, unskewed (every 2D node): the numbers of
-            // the general path below, with its rotation matrix and its
-            // products written out for the terms that are not zero.
-            const float z2 = q.z + q.z;
-            const float c = 1.0f - q.z * z2;
-            const float s = q.w * z2;
+        // A turn about z only, unskewed (every 2D node): the quaternion's z
+        // and w are all it needs, and they are worked out here when the
+        // quaternion is not at hand (as updateRotationQuat would).
+        bool planar = false;
+        float qz = 0.0f, qw = 1.0f;
+        if (_zRotationX == _zRotationY && _skewX == 0.0f && _skewY == 0.0f) {
+            if (!_rotationQuatDirty) {
+                planar = _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f;
+                qz = _rotationQuat.z;
+                qw = _rotationQuat.w;
+            } else if (_rotationX == 0.0f && _rotationY == 0.0f) {
+                const float halfZ = -_zRotationX * kDegreesToRadians / 2.0f;
+                qz = std::sin(halfZ);
+                qw = std::cos(halfZ);
+                planar = true;
+            }
+        }
+        if (planar) {
+            // The numbers of the general path below, with its rotation
+            // matrix and its products written out for the terms that are
+            // not zero.
+            const float z2 = qz + qz;
+            const float c = 1.0f - qz * z2;
+            const float s = qw * z2;
             const float ax = _anchorPointInPoints.x;
             const float ay = _anchorPointInPoints.y;
             // The terms a planar matrix leaves at 0 and 1 are there already
@@ -1014,6 +1029,7 @@ const Mat4& Node::getNodeToParentTransform() const {
             m.m[14] = _positionZ;
             _nodeToParentPlanar = true;
         } else {
+            if (_rotationQuatDirty) updateRotationQuat();
             _nodeToParentPlanar = false;
             Mat4 translation;
             Mat4::createTranslation(x, y, _positionZ, &translation);

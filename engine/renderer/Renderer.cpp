@@ -555,24 +555,86 @@ void Renderer::uploadBatches() {
 
 // --- Culling ---
 
+void Renderer::takeCullingView(Camera* camera) {
+    // Every sprite of a pass asks; the camera's view (which walks up its
+    // ancestors) and the visible rectangle are worked out once for them all.
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    _cullingView.camera = camera;
+    // Render textures and additional cameras are never culled.
+    _cullingView.culls = scene && camera == scene->getDefaultCamera();
+    if (_cullingView.culls) {
+        _cullingView.viewProjection = camera->getViewProjectionMatrix();
+        _cullingView.windowSize = director->getWindowSize();
+        _cullingView.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+        // A camera looking straight down its z axis, not rolled: the screen
+        // x then follows the world x alone (and y the y) at any one depth.
+        const float* vp = _cullingView.viewProjection.m;
+        _cullingView.upright = vp[1] == 0.0f && vp[3] == 0.0f && vp[4] == 0.0f && vp[7] == 0.0f && vp[0] != 0.0f &&
+                               vp[5] != 0.0f;
+        _cullingView.worldRectValid = false;
+    }
+}
+
+bool Renderer::checkQuadVisibility(const QuadPosColorTex& quad, const Mat4& transform, const Size& size) {
+    Camera* camera = Camera::currentVisitingCamera();
+    if (!camera) {
+        return true;
+    }
+    if (_cullingView.camera != camera) {
+        takeCullingView(camera);
+    }
+    if (!_cullingView.culls) {
+        return true;
+    }
+    const float z = quad.bl.vertices.z;
+    if (!_cullingView.upright || quad.br.vertices.z != z || quad.tl.vertices.z != z || quad.tr.vertices.z != z) {
+        return checkVisibility(transform, size);
+    }
+    if (!_cullingView.worldRectValid || z != _cullingView.worldRectZ) {
+        takeWorldRect(z);
+    }
+    // The quad's bounding box against the visible rectangle taken back to
+    // the world at the quad's depth.
+    const Vec3& a = quad.bl.vertices;
+    const Vec3& b = quad.br.vertices;
+    const Vec3& c = quad.tl.vertices;
+    const Vec3& d = quad.tr.vertices;
+    const Rect& world = _cullingView.worldRect;
+    return std::max(std::max(a.x, b.x), std::max(c.x, d.x)) >= world.origin.x &&
+           std::min(std::min(a.x, b.x), std::min(c.x, d.x)) <= world.origin.x + world.size.width &&
+           std::max(std::max(a.y, b.y), std::max(c.y, d.y)) >= world.origin.y &&
+           std::min(std::min(a.y, b.y), std::min(c.y, d.y)) <= world.origin.y + world.size.height;
+}
+
+void Renderer::takeWorldRect(float z) {
+    // Screen x = ((vp0 x + vp8 z + vp12) / w + 1) width / 2 with w = vp11 z
+    // + vp15 for an upright view, solved for x at both edges (and y alike).
+    const float* vp = _cullingView.viewProjection.m;
+    const float w = vp[11] * z + vp[15];
+    const Size& window = _cullingView.windowSize;
+    const Rect& visible = _cullingView.visibleRect;
+    auto toWorldX = [&](float screenX) {
+        return ((screenX * 2.0f / window.width - 1.0f) * w - (vp[8] * z + vp[12])) / vp[0];
+    };
+    auto toWorldY = [&](float screenY) {
+        return ((screenY * 2.0f / window.height - 1.0f) * w - (vp[9] * z + vp[13])) / vp[5];
+    };
+    const float x1 = toWorldX(visible.origin.x), x2 = toWorldX(visible.origin.x + visible.size.width);
+    const float y1 = toWorldY(visible.origin.y), y2 = toWorldY(visible.origin.y + visible.size.height);
+    // A mirroring view swaps the edges.
+    _cullingView.worldRect = Rect(std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+    _cullingView.worldRectZ = z;
+    _cullingView.worldRectValid = true;
+}
+
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     Camera* camera = Camera::currentVisitingCamera();
     if (!camera) {
         return true;
     }
-    // Every sprite of a pass asks; the camera's view (which walks up its
-    // ancestors) and the visible rectangle are worked out once for them all.
     if (_cullingView.camera != camera) {
-        Director* director = Director::getInstance();
-        Scene* scene = director->getRunningScene();
-        _cullingView.camera = camera;
-        // Render textures and additional cameras are never culled.
-        _cullingView.culls = scene && camera == scene->getDefaultCamera();
-        if (_cullingView.culls) {
-            _cullingView.viewProjection = camera->getViewProjectionMatrix();
-            _cullingView.windowSize = director->getWindowSize();
-            _cullingView.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
-        }
+        takeCullingView(camera);
     }
     if (!_cullingView.culls) {
         return true;
@@ -581,18 +643,23 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     const float hSizeY = size.height / 2;
     // The centre through the node's matrix and the camera's projection to
     // the screen (as Camera::projectToScreen does, with the view kept for
-    // the pass).
-    float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    MatrixKernels::transformComponents(transform.m, hSizeX, hSizeY, 0.0f, 1.0f, centre);
-    float clip[4];
-    MatrixKernels::transformVector(_cullingView.viewProjection.m, centre, clip);
+    // the pass), written out: the centre has no z and a w of 1, and the
+    // clip z is not needed. The sums run in the order of the matrix
+    // kernels, so the numbers are theirs.
+    const float* m = transform.m;
+    const float cx = (m[0] * hSizeX + m[4] * hSizeY) + m[12];
+    const float cy = (m[1] * hSizeX + m[5] * hSizeY) + m[13];
+    const float cz = (m[2] * hSizeX + m[6] * hSizeY) + m[14];
+    const float* vp = _cullingView.viewProjection.m;
+    const float clipX = ((vp[0] * cx + vp[4] * cy) + vp[8] * cz) + vp[12];
+    const float clipY = ((vp[1] * cx + vp[5] * cy) + vp[9] * cz) + vp[13];
+    const float clipW = ((vp[3] * cx + vp[7] * cy) + vp[11] * cz) + vp[15];
     const Size& window = _cullingView.windowSize;
-    const float screenX = window.width * (clip[0] / clip[3] + 1.0f) * 0.5f;
-    const float screenY = window.height * (clip[1] / clip[3] + 1.0f) * 0.5f;
+    const float screenX = window.width * (clipX / clipW + 1.0f) * 0.5f;
+    const float screenY = window.height * (clipY / clipW + 1.0f) * 0.5f;
 
     // Half extents of the transformed box, so a node is culled only when
     // none of it can reach the visible rectangle.
-    const float* m = transform.m;
     // (max(|a + b|, |a - b|) is |a| + |b|, and rounds the same.)
     const float extentX = std::fabs(hSizeX * m[0]) + std::fabs(hSizeY * m[4]);
     const float extentY = std::fabs(hSizeX * m[1]) + std::fabs(hSizeY * m[5]);

@@ -67,6 +67,11 @@ public:
     // visible rectangle are taken once per camera pass (the pass draws with
     // the view-projection loaded at its start) and dropped by render.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    // The same for a quad already in world space (a sprite's), from the
+    // bounding box of its corners, which is what can be seen of it; through
+    // checkVisibility when the quad does not lie at one depth or the camera
+    // is turned other than about its own axis.
+    bool checkQuadVisibility(const QuadPosColorTex& quad, const Mat4& transform, const Size& size);
     // Whether the camera is the one this pass culls for (the running
     // scene's default camera), as far as checkVisibility has seen it in the
     // pass: false until it has been asked.
@@ -106,6 +111,8 @@ private:
     };
 
     void setupBatchBuffers();
+    void takeCullingView(Camera* camera);
+    void takeWorldRect(float z);
     void drawQueue(int renderQueueID);
     void executeCommand(RenderCommand* command);
     void processTrianglesCommand(TrianglesCommand* command);
@@ -153,6 +160,13 @@ private:
         Mat4 viewProjection;
         Size windowSize;
         Rect visibleRect;
+        // The view keeps screen x to world x and y to y at each depth.
+        bool upright = false;
+        // The visible rectangle in the world at one depth, for an upright
+        // view: taken when a quad at another depth asks.
+        Rect worldRect;
+        float worldRectZ = 0.0f;
+        bool worldRectValid = false;
     };
     CullingView _cullingView;
 };

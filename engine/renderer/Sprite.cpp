@@ -855,19 +855,18 @@ void Sprite::setOriginPositioning(bool originPositioning) { Node::setOriginPosit
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_texture) return;
-    if (Camera* camera = Camera::currentVisitingCamera()) {
-        // The running scene's default camera's answer stays right while
-        // neither the sprite nor the camera moved.
-        if ((flags & FLAGS_TRANSFORM_DIRTY) || camera->isViewProjectionUpdated() ||
-            !renderer->isCullingCamera(camera)) {
+    // The running scene's default camera's culling answer stays right while
+    // neither the sprite nor the camera moved.
+    Camera* camera = Camera::currentVisitingCamera();
+    const bool recheck = camera && ((flags & FLAGS_TRANSFORM_DIRTY) || camera->isViewProjectionUpdated() ||
+                                    !renderer->isCullingCamera(camera));
+    if (_renderMode != RenderMode::QUAD) {
+        if (!camera) {
+            _insideBounds = true;
+        } else if (recheck) {
             _insideBounds = renderer->checkVisibility(transform, _contentSize);
         }
-    } else {
-        _insideBounds = true;
-    }
-    if (!_insideBounds) return;
-
-    if (_renderMode != RenderMode::QUAD) {
+        if (!_insideBounds) return;
         _trianglesCommand.setVerticesTransformed(false);
         _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _polyInfo.triangles, transform,
                                flags);
@@ -876,10 +875,16 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         return;
     }
     // The matrix a visit hands over changes only with the dirty flags.
-    const bool moved = (flags & FLAGS_DIRTY_MASK) || &transform != &_modelViewTransform;
-    if (_worldQuadDirty || moved) {
-        updateWorldQuad(transform);
-    } else if (isCommandCurrent(flags)) {
+    const bool quadChanged = _worldQuadDirty || (flags & FLAGS_DIRTY_MASK) || &transform != &_modelViewTransform;
+    // The world quad first: culling looks at where its corners went.
+    if (quadChanged) updateWorldQuad(transform);
+    if (!camera) {
+        _insideBounds = true;
+    } else if (recheck || quadChanged) {
+        _insideBounds = renderer->checkQuadVisibility(_worldQuad, transform, _contentSize);
+    }
+    if (!_insideBounds) return;
+    if (!quadChanged && isCommandCurrent(flags)) {
         renderer->addCommand(&_trianglesCommand);
         return;
     }
