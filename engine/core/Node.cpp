@@ -981,6 +981,63 @@ void Node::update(float dt) {
 
 // --- Transforms ---
 
+// Rotation about other axes, rotation-skew or skew: apart from the planar
+// case, which runs every frame for every moving 2D node.
+void Node::computeGeneralNodeToParent(float x, float y) const {
+    Mat4& m = _nodeToParentTransform;
+    if (_rotationQuatDirty) updateRotationQuat();
+    _nodeToParentPlanar = false;
+    Mat4 translation;
+    Mat4::createTranslation(x, y, _positionZ, &translation);
+    Mat4::createRotation(_rotationQuat, &m);
+    if (_zRotationX != _zRotationY) {
+        // Rotation-skew: the x and y axes lean by their own angles.
+        const float radiansX = -_zRotationX * kDegreesToRadians;
+        const float radiansY = -_zRotationY * kDegreesToRadians;
+        const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+        const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+        const float m0 = m.m[0], m1 = m.m[1], m4 = m.m[4], m5 = m.m[5], m8 = m.m[8], m9 = m.m[9];
+        m.m[0] = cy * m0 - sx * m1;
+        m.m[4] = cy * m4 - sx * m5;
+        m.m[8] = cy * m8 - sx * m9;
+        m.m[1] = sy * m0 + cx * m1;
+        m.m[5] = sy * m4 + cx * m5;
+        m.m[9] = sy * m8 + cx * m9;
+    }
+    m = translation * m;
+
+    if (_scaleX != 1.0f) {
+        m.m[0] *= _scaleX;
+        m.m[1] *= _scaleX;
+        m.m[2] *= _scaleX;
+    }
+    if (_scaleY != 1.0f) {
+        m.m[4] *= _scaleY;
+        m.m[5] *= _scaleY;
+        m.m[6] *= _scaleY;
+    }
+    if (_scaleZ != 1.0f) {
+        m.m[8] *= _scaleZ;
+        m.m[9] *= _scaleZ;
+        m.m[10] *= _scaleZ;
+    }
+
+    if (_skewX != 0.0f || _skewY != 0.0f) {
+        Mat4 skew;
+        skew.m[1] = std::tan(_skewY * kDegreesToRadians);
+        skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+        m = m * skew;
+    }
+
+    const float ax = _anchorPointInPoints.x;
+    const float ay = _anchorPointInPoints.y;
+    if (ax != 0.0f || ay != 0.0f) {
+        m.m[12] += m.m[0] * -ax + m.m[4] * -ay;
+        m.m[13] += m.m[1] * -ax + m.m[5] * -ay;
+        m.m[14] += m.m[2] * -ax + m.m[6] * -ay;
+    }
+}
+
 const Mat4& Node::getNodeToParentTransform() const {
     if (_transformDirty) {
         float x = _position.x;
@@ -1008,7 +1065,7 @@ const Mat4& Node::getNodeToParentTransform() const {
             }
         }
         if (planar) {
-            // The numbers of the general path below, with its rotation
+            // The numbers of computeGeneralNodeToParent, with its rotation
             // matrix and its products written out for the terms that are
             // not zero.
             const float z2 = qz + qz;
@@ -1029,57 +1086,7 @@ const Mat4& Node::getNodeToParentTransform() const {
             m.m[14] = _positionZ;
             _nodeToParentPlanar = true;
         } else {
-            if (_rotationQuatDirty) updateRotationQuat();
-            _nodeToParentPlanar = false;
-            Mat4 translation;
-            Mat4::createTranslation(x, y, _positionZ, &translation);
-            Mat4::createRotation(_rotationQuat, &m);
-            if (_zRotationX != _zRotationY) {
-                // Rotation-skew: the x and y axes lean by their own angles.
-                const float radiansX = -_zRotationX * kDegreesToRadians;
-                const float radiansY = -_zRotationY * kDegreesToRadians;
-                const float cx = std::cos(radiansX), sx = std::sin(radiansX);
-                const float cy = std::cos(radiansY), sy = std::sin(radiansY);
-                const float m0 = m.m[0], m1 = m.m[1], m4 = m.m[4], m5 = m.m[5], m8 = m.m[8], m9 = m.m[9];
-                m.m[0] = cy * m0 - sx * m1;
-                m.m[4] = cy * m4 - sx * m5;
-                m.m[8] = cy * m8 - sx * m9;
-                m.m[1] = sy * m0 + cx * m1;
-                m.m[5] = sy * m4 + cx * m5;
-                m.m[9] = sy * m8 + cx * m9;
-            }
-            m = translation * m;
-
-            if (_scaleX != 1.0f) {
-                m.m[0] *= _scaleX;
-                m.m[1] *= _scaleX;
-                m.m[2] *= _scaleX;
-            }
-            if (_scaleY != 1.0f) {
-                m.m[4] *= _scaleY;
-                m.m[5] *= _scaleY;
-                m.m[6] *= _scaleY;
-            }
-            if (_scaleZ != 1.0f) {
-                m.m[8] *= _scaleZ;
-                m.m[9] *= _scaleZ;
-                m.m[10] *= _scaleZ;
-            }
-
-            if (_skewX != 0.0f || _skewY != 0.0f) {
-                Mat4 skew;
-                skew.m[1] = std::tan(_skewY * kDegreesToRadians);
-                skew.m[4] = std::tan(_skewX * kDegreesToRadians);
-                m = m * skew;
-            }
-
-            const float ax = _anchorPointInPoints.x;
-            const float ay = _anchorPointInPoints.y;
-            if (ax != 0.0f || ay != 0.0f) {
-                m.m[12] += m.m[0] * -ax + m.m[4] * -ay;
-                m.m[13] += m.m[1] * -ax + m.m[5] * -ay;
-                m.m[14] += m.m[2] * -ax + m.m[6] * -ay;
-            }
+            computeGeneralNodeToParent(x, y);
         }
     }
 

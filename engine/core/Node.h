@@ -370,6 +370,7 @@ protected:
     void insertChild(Node* child, int z, const std::string* name, const int* tag);
     void detachChild(Node* child, size_t index, bool cleanup);
     void updateRotationQuat() const;
+    void computeGeneralNodeToParent(float x, float y) const;
     void updateRotation3D();
     bool sendScriptNodeEventFirst(int code);
     void sendScriptNodeEventAfter(int code);
