@@ -327,10 +327,13 @@ std::size_t Renderer::appendQuadRun(const std::vector<RenderCommand*>& commands,
     const std::size_t last = std::min(end, first + room);
     VertexPosColorTex* verts = _verts.get() + _filledVertex;
     GLushort* indices = _indices.get() + _filledIndex;
-    std::uint32_t base = static_cast<std::uint32_t>(_filledVertex);
+    // The offsets of the indices in four and two lanes (see appendQuad).
+    std::uint64_t headOffset = static_cast<std::uint64_t>(_filledVertex) * 0x0001000100010001ULL;
+    std::uint32_t tailOffset = static_cast<std::uint32_t>(_filledVertex) * 0x00010001U;
+    RenderCommand* const* queued = commands.data();
     TrianglesCommand* lastCommand = nullptr;
     for (; i < last; ++i) {
-        RenderCommand* command = commands[i];
+        RenderCommand* command = queued[i];
         if (command->getType() != RenderCommand::Type::TRIANGLES) {
             break;
         }
@@ -338,8 +341,9 @@ std::size_t Renderer::appendQuadRun(const std::vector<RenderCommand*>& commands,
         if (!triangles->isStandaloneQuadOf(material)) {
             break;
         }
-        appendQuad(triangles->getTriangles(), base, verts, indices);
-        base += 4;
+        appendQuad(triangles->getTriangles(), verts, indices, headOffset, tailOffset);
+        headOffset += 4 * 0x0001000100010001ULL;
+        tailOffset += 4 * 0x00010001U;
         verts += 4;
         indices += 6;
         lastCommand = triangles;
@@ -454,18 +458,19 @@ inline void copyQuadVertices(const VertexPosColorTex* in, VertexPosColorTex* out
 
 }  // namespace
 
-inline void Renderer::appendQuad(const TrianglesCommand::Triangles& triangles, std::uint32_t base,
-                                 VertexPosColorTex* verts, GLushort* indices) {
+inline void Renderer::appendQuad(const TrianglesCommand::Triangles& triangles, VertexPosColorTex* verts,
+                                 GLushort* indices, std::uint64_t headOffset, std::uint32_t tailOffset) {
     copyQuadVertices(triangles.verts, verts);
-    // The six indices are offset four lanes at a time (no lane can carry
-    // into the next: the buffer holds at most 65,536 vertices and a quad's
-    // indices are below 4).
+    // The six indices are offset by the quad's first vertex four lanes and
+    // two lanes at a time: the offsets hold it in every 16-bit lane. (No
+    // lane can carry into the next: the buffer holds at most 65,536
+    // vertices and a quad's indices are below 4.)
     std::uint64_t head;
     std::uint32_t tail;
     std::memcpy(&head, triangles.indices, sizeof(head));
     std::memcpy(&tail, triangles.indices + 4, sizeof(tail));
-    head += base * 0x0001000100010001ULL;
-    tail += base * 0x00010001U;
+    head += headOffset;
+    tail += tailOffset;
     std::memcpy(indices, &head, sizeof(head));
     std::memcpy(indices + 4, &tail, sizeof(tail));
 }
@@ -473,8 +478,9 @@ inline void Renderer::appendQuad(const TrianglesCommand::Triangles& triangles, s
 inline void Renderer::appendTriangles(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
     if (triangles.vertCount == 4 && triangles.indexCount == 6 && command->areVerticesTransformed()) {
-        appendQuad(triangles, static_cast<std::uint32_t>(_filledVertex), _verts.get() + _filledVertex,
-                   _indices.get() + _filledIndex);
+        const auto base = static_cast<std::uint32_t>(_filledVertex);
+        appendQuad(triangles, _verts.get() + _filledVertex, _indices.get() + _filledIndex,
+                   base * 0x0001000100010001ULL, base * 0x00010001U);
         _filledVertex += 4;
         _filledIndex += 6;
         return;

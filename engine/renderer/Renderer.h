@@ -123,8 +123,8 @@ private:
     void flushBatches();
     void drawBatches();
     void appendTriangles(const TrianglesCommand* command);
-    static void appendQuad(const TrianglesCommand::Triangles& triangles, std::uint32_t base,
-                           VertexPosColorTex* verts, GLushort* indices);
+    static void appendQuad(const TrianglesCommand::Triangles& triangles, VertexPosColorTex* verts, GLushort* indices,
+                           std::uint64_t headOffset, std::uint32_t tailOffset);
     void uploadBatches();
     void endMeshBatch();
     void clearQueues();
