@@ -251,13 +251,6 @@ const Vec2& Node::getFractionalPosition() const { return _fractionalPosition; }
 
 const Vec2& Node::getFractionalPositionAlias() const { return getFractionalPosition(); }
 
-void Node::setPositionXY(float x, float y) {
-    if (_position.x == x && _position.y == y) return;
-    _position.set(x, y);
-    markTransformDirty();
-    _usingFractionalPosition = false;
-}
-
 void Node::getPositionXY(float* x, float* y) const {
     *x = _position.x;
     *y = _position.y;
@@ -336,12 +329,6 @@ bool Node::isOriginPositioning() const { return _originPositioning; }
 
 // --- Rotation ---
 
-void Node::setRotation(float rotation) {
-    if (_zRotationX == rotation) return;
-    _zRotationX = _zRotationY = rotation;
-    markTransformDirty();
-    updateRotationQuat();
-}
 
 float Node::getRotation() const { return _zRotationX; }
 
@@ -351,24 +338,28 @@ void Node::setRotation3D(const Vec3& rotation) {
     _rotationX = rotation.x;
     _rotationY = rotation.y;
     _zRotationX = _zRotationY = rotation.z;
-    updateRotationQuat();
+    _rotationQuatDirty = true;
 }
 
 Vec3 Node::getRotation3D() const { return Vec3(_rotationX, _rotationY, _zRotationX); }
 
 void Node::setRotationQuat(const Quaternion& quat) {
     _rotationQuat = quat;
+    _rotationQuatDirty = false;
     updateRotation3D();
     markTransformDirty();
 }
 
-Quaternion Node::getRotationQuat() const { return _rotationQuat; }
+Quaternion Node::getRotationQuat() const {
+    if (_rotationQuatDirty) updateRotationQuat();
+    return _rotationQuat;
+}
 
 void Node::setZRotationX(float rotationX) {
     if (_zRotationX == rotationX) return;
     _zRotationX = rotationX;
     markTransformDirty();
-    updateRotationQuat();
+    _rotationQuatDirty = true;
 }
 
 void Node::setZRotationXAlias(float rotationX) { setZRotationX(rotationX); }
@@ -381,7 +372,7 @@ void Node::setZRotationY(float rotationY) {
     if (_zRotationY == rotationY) return;
     _zRotationY = rotationY;
     markTransformDirty();
-    updateRotationQuat();
+    _rotationQuatDirty = true;
 }
 
 void Node::setZRotationYAlias(float rotationY) { setZRotationY(rotationY); }
@@ -390,7 +381,8 @@ float Node::getZRotationY() const { return _zRotationY; }
 
 float Node::getZRotationYAlias() const { return getZRotationY(); }
 
-void Node::updateRotationQuat() {
+void Node::updateRotationQuat() const {
+    _rotationQuatDirty = false;
     // A rotation-skew (different z components) is applied to the matrix
     // directly, so the quaternion then carries no z rotation.
     if (_rotationX == 0.0f && _rotationY == 0.0f) {
@@ -832,11 +824,30 @@ uint32_t Node::prepareVisitTransform(const Mat4& parentTransform, uint32_t paren
     // and frame, and a returned copy would double its cost.
     if (flags & FLAGS_DIRTY_MASK) {
         const Mat4& nodeToParent = getNodeToParentTransform();
+        // Most 2D scenes leave their scene and layers where they are, so a
+        // sprite's model-view is often its own transform. A parent visiting
+        // its children hands its own model-view, whose flag tells; a matrix
+        // from elsewhere (a root's) is compared, and only by a node that has
+        // children to tell.
+        bool parentIdentity = false;
+        if (_parent && &parentTransform == &_parent->_modelViewTransform) {
+            parentIdentity = _parent->_modelViewIdentity;
+        } else if (!_children.empty()) {
+            parentIdentity = parentTransform == Mat4::IDENTITY;
+        }
         if (_nodeToParentPlanar) {
-            MatrixKernels::multiplyPlanar(parentTransform.m, nodeToParent.m, _modelViewTransform.m);
+            if (parentIdentity) {
+                _modelViewTransform = nodeToParent;
+            } else {
+                MatrixKernels::multiplyPlanar(parentTransform.m, nodeToParent.m, _modelViewTransform.m);
+            }
         } else {
             Mat4::multiply(parentTransform, nodeToParent, &_modelViewTransform);
         }
+        const float* m = nodeToParent.m;
+        _modelViewIdentity = parentIdentity && !_children.empty() && _nodeToParentPlanar && m[0] == 1.0f &&
+                             m[1] == 0.0f && m[4] == 0.0f && m[5] == 1.0f && m[10] == 1.0f && m[12] == 0.0f &&
+                             m[13] == 0.0f && m[14] == 0.0f;
     }
     _transformUpdated = false;
     _contentSizeDirty = false;
@@ -970,6 +981,63 @@ void Node::update(float dt) {
 
 // --- Transforms ---
 
+// Rotation about other axes, rotation-skew or skew: apart from the planar
+// case, which runs every frame for every moving 2D node.
+void Node::computeGeneralNodeToParent(float x, float y) const {
+    Mat4& m = _nodeToParentTransform;
+    if (_rotationQuatDirty) updateRotationQuat();
+    _nodeToParentPlanar = false;
+    Mat4 translation;
+    Mat4::createTranslation(x, y, _positionZ, &translation);
+    Mat4::createRotation(_rotationQuat, &m);
+    if (_zRotationX != _zRotationY) {
+        // Rotation-skew: the x and y axes lean by their own angles.
+        const float radiansX = -_zRotationX * kDegreesToRadians;
+        const float radiansY = -_zRotationY * kDegreesToRadians;
+        const float cx = std::cos(radiansX), sx = std::sin(radiansX);
+        const float cy = std::cos(radiansY), sy = std::sin(radiansY);
+        const float m0 = m.m[0], m1 = m.m[1], m4 = m.m[4], m5 = m.m[5], m8 = m.m[8], m9 = m.m[9];
+        m.m[0] = cy * m0 - sx * m1;
+        m.m[4] = cy * m4 - sx * m5;
+        m.m[8] = cy * m8 - sx * m9;
+        m.m[1] = sy * m0 + cx * m1;
+        m.m[5] = sy * m4 + cx * m5;
+        m.m[9] = sy * m8 + cx * m9;
+    }
+    m = translation * m;
+
+    if (_scaleX != 1.0f) {
+        m.m[0] *= _scaleX;
+        m.m[1] *= _scaleX;
+        m.m[2] *= _scaleX;
+    }
+    if (_scaleY != 1.0f) {
+        m.m[4] *= _scaleY;
+        m.m[5] *= _scaleY;
+        m.m[6] *= _scaleY;
+    }
+    if (_scaleZ != 1.0f) {
+        m.m[8] *= _scaleZ;
+        m.m[9] *= _scaleZ;
+        m.m[10] *= _scaleZ;
+    }
+
+    if (_skewX != 0.0f || _skewY != 0.0f) {
+        Mat4 skew;
+        skew.m[1] = std::tan(_skewY * kDegreesToRadians);
+        skew.m[4] = std::tan(_skewX * kDegreesToRadians);
+        m = m * skew;
+    }
+
+    const float ax = _anchorPointInPoints.x;
+    const float ay = _anchorPointInPoints.y;
+    if (ax != 0.0f || ay != 0.0f) {
+        m.m[12] += m.m[0] * -ax + m.m[4] * -ay;
+        m.m[13] += m.m[1] * -ax + m.m[5] * -ay;
+        m.m[14] += m.m[2] * -ax + m.m[6] * -ay;
+    }
+}
+
 const Mat4& Node::getNodeToParentTransform() const {
     if (_transformDirty) {
         float x = _position.x;
@@ -979,17 +1047,35 @@ const Mat4& Node::getNodeToParentTransform() const {
             y += _anchorPointInPoints.y;
         }
         Mat4& m = _nodeToParentTransform;
-        const Quaternion& q = _rotationQuat;
-        if (q.x == 0.0f && q.y == 0.0f && _zRotationX == _zRotationY && _skewX == 0.0f && _skewY == 0.0f) {
-            // A turn about z only, unskewed (every 2D node): the numbers of
-            // the general path below, with its rotation matrix and its
-            // products written out for the terms that are not zero.
-            const float z2 = q.z + q.z;
-            const float c = 1.0f - q.z * z2;
-            const float s = q.w * z2;
+        // A turn about z only, unskewed (every 2D node): the quaternion's z
+        // and w are all it needs, and they are worked out here when the
+        // quaternion is not at hand (as updateRotationQuat would).
+        bool planar = false;
+        float qz = 0.0f, qw = 1.0f;
+        if (_zRotationX == _zRotationY && _skewX == 0.0f && _skewY == 0.0f) {
+            if (!_rotationQuatDirty) {
+                planar = _rotationQuat.x == 0.0f && _rotationQuat.y == 0.0f;
+                qz = _rotationQuat.z;
+                qw = _rotationQuat.w;
+            } else if (_rotationX == 0.0f && _rotationY == 0.0f) {
+                const float halfZ = -_zRotationX * kDegreesToRadians / 2.0f;
+                qz = std::sin(halfZ);
+                qw = std::cos(halfZ);
+                planar = true;
+            }
+        }
+        if (planar) {
+            // The numbers of computeGeneralNodeToParent, with its rotation
+            // matrix and its products written out for the terms that are
+            // not zero.
+            const float z2 = qz + qz;
+            const float c = 1.0f - qz * z2;
+            const float s = qw * z2;
             const float ax = _anchorPointInPoints.x;
             const float ay = _anchorPointInPoints.y;
-            m = Mat4::IDENTITY;
+            // The terms a planar matrix leaves at 0 and 1 are there already
+            // when the last one was planar too.
+            if (!_nodeToParentPlanar) m = Mat4::IDENTITY;
             m.m[0] = c * _scaleX;
             m.m[1] = s * _scaleX;
             m.m[4] = -s * _scaleY;
@@ -1000,56 +1086,7 @@ const Mat4& Node::getNodeToParentTransform() const {
             m.m[14] = _positionZ;
             _nodeToParentPlanar = true;
         } else {
-            _nodeToParentPlanar = false;
-            Mat4 translation;
-            Mat4::createTranslation(x, y, _positionZ, &translation);
-            Mat4::createRotation(_rotationQuat, &m);
-            if (_zRotationX != _zRotationY) {
-                // Rotation-skew: the x and y axes lean by their own angles.
-                const float radiansX = -_zRotationX * kDegreesToRadians;
-                const float radiansY = -_zRotationY * kDegreesToRadians;
-                const float cx = std::cos(radiansX), sx = std::sin(radiansX);
-                const float cy = std::cos(radiansY), sy = std::sin(radiansY);
-                const float m0 = m.m[0], m1 = m.m[1], m4 = m.m[4], m5 = m.m[5], m8 = m.m[8], m9 = m.m[9];
-                m.m[0] = cy * m0 - sx * m1;
-                m.m[4] = cy * m4 - sx * m5;
-                m.m[8] = cy * m8 - sx * m9;
-                m.m[1] = sy * m0 + cx * m1;
-                m.m[5] = sy * m4 + cx * m5;
-                m.m[9] = sy * m8 + cx * m9;
-            }
-            m = translation * m;
-
-            if (_scaleX != 1.0f) {
-                m.m[0] *= _scaleX;
-                m.m[1] *= _scaleX;
-                m.m[2] *= _scaleX;
-            }
-            if (_scaleY != 1.0f) {
-                m.m[4] *= _scaleY;
-                m.m[5] *= _scaleY;
-                m.m[6] *= _scaleY;
-            }
-            if (_scaleZ != 1.0f) {
-                m.m[8] *= _scaleZ;
-                m.m[9] *= _scaleZ;
-                m.m[10] *= _scaleZ;
-            }
-
-            if (_skewX != 0.0f || _skewY != 0.0f) {
-                Mat4 skew;
-                skew.m[1] = std::tan(_skewY * kDegreesToRadians);
-                skew.m[4] = std::tan(_skewX * kDegreesToRadians);
-                m = m * skew;
-            }
-
-            const float ax = _anchorPointInPoints.x;
-            const float ay = _anchorPointInPoints.y;
-            if (ax != 0.0f || ay != 0.0f) {
-                m.m[12] += m.m[0] * -ax + m.m[4] * -ay;
-                m.m[13] += m.m[1] * -ax + m.m[5] * -ay;
-                m.m[14] += m.m[2] * -ax + m.m[6] * -ay;
-            }
+            computeGeneralNodeToParent(x, y);
         }
     }
 

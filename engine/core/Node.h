@@ -86,7 +86,14 @@ public:
     virtual const Vec2& getPosition() const;
     virtual const Vec2& getFractionalPosition() const;
     virtual const Vec2& getFractionalPositionAlias() const;
-    virtual void setPositionXY(float x, float y);
+    // Inline, as every moving node calls it every frame (its overrides call
+    // it by name).
+    virtual void setPositionXY(float x, float y) {
+        if (_position.x == x && _position.y == y) return;
+        _position.set(x, y);
+        markTransformDirty();
+        _usingFractionalPosition = false;
+    }
     virtual void getPositionXY(float* x, float* y) const;
     virtual void setPositionX(float x);
     virtual float getPositionX() const;
@@ -116,7 +123,14 @@ public:
     virtual bool isVisible() const;
 
     // Degrees, clockwise with y up.
-    virtual void setRotation(float rotation);
+    // The quaternion follows when asked for: nodes turned every frame
+    // seldom ask. (Inline, as setPositionXY.)
+    virtual void setRotation(float rotation) {
+        if (_zRotationX == rotation) return;
+        _zRotationX = _zRotationY = rotation;
+        markTransformDirty();
+        _rotationQuatDirty = true;
+    }
     // The z rotation's x component.
     virtual float getRotation() const;
     virtual void setRotation3D(const Vec3& rotation);
@@ -300,7 +314,10 @@ public:
     uint32_t prepareVisitTransform(const Mat4& parentTransform, uint32_t parentFlags, bool* drawable = nullptr);
     Mat4 combineWithParentTransform(const Mat4& parentTransform);
     const Mat4& getModelViewTransform() const { return _modelViewTransform; }
-    void setModelViewTransform(const Mat4& transform) { _modelViewTransform = transform; }
+    void setModelViewTransform(const Mat4& transform) {
+        _modelViewTransform = transform;
+        _modelViewIdentity = false;
+    }
     bool isTransformUpdated() const { return _transformUpdated; }
 
     // An extra matrix applied after the node-to-parent transform; null removes it.
@@ -352,7 +369,8 @@ protected:
     void markTransformDirty() { _transformDirty = _inverseDirty = _transformUpdated = true; }
     void insertChild(Node* child, int z, const std::string* name, const int* tag);
     void detachChild(Node* child, size_t index, bool cleanup);
-    void updateRotationQuat();
+    void updateRotationQuat() const;
+    void computeGeneralNodeToParent(float x, float y) const;
     void updateRotation3D();
     bool sendScriptNodeEventFirst(int code);
     void sendScriptNodeEventAfter(int code);
@@ -361,7 +379,9 @@ protected:
     float _rotationY = 0.0f;
     float _zRotationX = 0.0f;
     float _zRotationY = 0.0f;
-    Quaternion _rotationQuat;
+    // From the angles, brought up to date by updateRotationQuat when dirty.
+    mutable Quaternion _rotationQuat;
+    mutable bool _rotationQuatDirty = false;
 
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
@@ -382,6 +402,10 @@ protected:
     bool _contentSizeDirty = true;
 
     Mat4 _modelViewTransform;
+    // The model-view is the identity, as far as the last visit of a node
+    // with children could tell (false when unknown): its children may then
+    // take their own transform as theirs.
+    bool _modelViewIdentity = false;
     mutable Mat4 _nodeToParentTransform;
     mutable bool _transformDirty = true;
     // The node-to-parent transform moves only within the xy plane, so the

@@ -11,8 +11,7 @@
 
 namespace mosaic {
 
-void RenderQueue::add(RenderCommand* command) {
-    const float z = command->getGlobalOrder();
+void RenderQueue::addOther(RenderCommand* command, float z) {
     if (z < 0.0f) {
         _commands[NEGATIVE_Z].push_back(command);
     } else if (z > 0.0f) {

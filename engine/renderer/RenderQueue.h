@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "renderer/GL.h"
+#include "renderer/RenderCommand.h"
 
 namespace mosaic {
-
-class RenderCommand;
 
 class RenderQueue {
 public:
@@ -24,7 +23,15 @@ public:
         QUEUE_COUNT = 5,
     };
 
-    void add(RenderCommand* command);
+    // Inline: every drawing node adds a command per frame.
+    void add(RenderCommand* command) {
+        const float z = command->getGlobalOrder();
+        if (z == 0.0f && !command->is3D()) {
+            _commands[ZERO_Z].push_back(command);
+        } else {
+            addOther(command, z);
+        }
+    }
     std::size_t size() const;
     // Stable: commands with equal keys keep the order they were added in.
     // Transparent 3D by depth, far to near; negative and positive z by
@@ -46,6 +53,7 @@ private:
         std::uint32_t position;
         RenderCommand* command;
     };
+    void addOther(RenderCommand* command, float z);
     template <class Key>
     void sortStably(std::vector<RenderCommand*>& commands, Key key);
 

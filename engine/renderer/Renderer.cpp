@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Log.h"
@@ -136,10 +140,6 @@ void Renderer::setupBatchBuffers() {
 
 // --- Queuing ---
 
-void Renderer::addCommand(RenderCommand* command) {
-    _renderGroups[_groupStack.back()].add(command);
-}
-
 void Renderer::pushGroup(int renderQueueID) {
     if (renderQueueID < 0 || renderQueueID >= static_cast<int>(_renderGroups.size())) {
         log("Renderer::pushGroup error: there is no render queue %d", renderQueueID);
@@ -266,6 +266,9 @@ void Renderer::drawQueue(int renderQueueID) {
         // a queue and may move the queue array.
         for (std::size_t i = 0; i < _renderGroups[renderQueueID].getSubQueue(group).size(); ++i) {
             executeCommand(_renderGroups[renderQueueID].getSubQueue(group)[i]);
+            // Quads that join the batch just opened need no callbacks, so
+            // the queue cannot change under them.
+            if (_batchJoinable) i = appendQuadRun(_renderGroups[renderQueueID].getSubQueue(group), i + 1) - 1;
         }
         flushBatches();
     }
@@ -308,28 +311,77 @@ void Renderer::executeCommand(RenderCommand* command) {
 
 // --- Batching ---
 
+std::size_t Renderer::appendQuadRun(const std::vector<RenderCommand*>& commands, std::size_t first) {
+    // A sprite's quad in world space that joins the open batch is what
+    // nearly every command of a 2D scene is: the run of them is copied with
+    // the batch's state held in locals.
+    const std::size_t end = commands.size();
+    std::size_t i = first;
+    if (i == end || _lastBatchedMeshCommand) {
+        return i;
+    }
+    const std::uint32_t material = _batchMaterial;
+    // Quads that still fit in both buffers.
+    const std::size_t room = std::min(static_cast<std::size_t>((VBO_SIZE - _filledVertex) / 4),
+                                      static_cast<std::size_t>((INDEX_VBO_SIZE - _filledIndex) / 6));
+    const std::size_t last = std::min(end, first + room);
+    VertexPosColorTex* verts = _verts.get() + _filledVertex;
+    GLushort* indices = _indices.get() + _filledIndex;
+    // The offsets of the indices in four and two lanes (see appendQuad).
+    std::uint64_t headOffset = static_cast<std::uint64_t>(_filledVertex) * 0x0001000100010001ULL;
+    std::uint32_t tailOffset = static_cast<std::uint32_t>(_filledVertex) * 0x00010001U;
+    RenderCommand* const* queued = commands.data();
+    TrianglesCommand* lastCommand = nullptr;
+    for (; i < last; ++i) {
+        RenderCommand* command = queued[i];
+        if (command->getType() != RenderCommand::Type::TRIANGLES) {
+            break;
+        }
+        auto* triangles = static_cast<TrianglesCommand*>(command);
+        if (!triangles->isStandaloneQuadOf(material)) {
+            break;
+        }
+        appendQuad(triangles->getTriangles(), verts, indices, headOffset, tailOffset);
+        headOffset += 4 * 0x0001000100010001ULL;
+        tailOffset += 4 * 0x00010001U;
+        verts += 4;
+        indices += 6;
+        lastCommand = triangles;
+    }
+    if (lastCommand) {
+        const auto count = static_cast<int>(i - first);
+        TriangleBatch& batch = _triBatchesToDraw.back();
+        batch.indicesToDraw += count * 6;
+        // The batch's matrix upload uses its last command.
+        batch.cmd = lastCommand;
+        _filledVertex += count * 4;
+        _filledIndex += count * 6;
+    }
+    return i;
+}
+
 void Renderer::processTrianglesCommand(TrianglesCommand* command) {
     if (_lastBatchedMeshCommand) {
         endMeshBatch();
     }
+    const TrianglesCommand::Triangles& triangles = command->getTriangles();
+    const int indexCount = triangles.indexCount;
+    const bool batchable = !command->isSkipBatching();
     // Empty geometry (including geometry its init refused) draws nothing and
     // must not split a batch.
-    const int indexCount = command->getIndexCount();
     if (indexCount == 0) {
         return;
     }
-    if (_filledVertex + command->getVertexCount() > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE) {
+    if (_filledVertex + triangles.vertCount > VBO_SIZE || _filledIndex + indexCount > INDEX_VBO_SIZE) {
         drawBatches();
     }
     // Copied into the batch buffers at once: one pass over the commands
     // instead of a list of them walked again at the flush.
     const int offset = _filledIndex;
     appendTriangles(command);
-    const bool batchable = !command->isSkipBatching();
     if (batchable && _batchJoinable && command->getMaterialID() == _batchMaterial) {
         TriangleBatch& batch = _triBatchesToDraw.back();
         batch.indicesToDraw += indexCount;
-        // The batch's matrix upload uses its last command.
         batch.cmd = command;
     } else {
         _triBatchesToDraw.push_back(TriangleBatch{command, indexCount, offset});
@@ -383,39 +435,69 @@ void Renderer::transformVertices(const VertexPosColorTex* in, int count, const M
     }
 }
 
+namespace {
+
+// Four vertices, 96 bytes: in six 16-byte moves where the compiler would
+// otherwise pick a string instruction that repeats per word.
+inline void copyQuadVertices(const VertexPosColorTex* in, VertexPosColorTex* out) {
+#if defined(__SSE2__)
+    const auto* from = reinterpret_cast<const __m128i*>(in);
+    auto* to = reinterpret_cast<__m128i*>(out);
+    const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1), c = _mm_loadu_si128(from + 2);
+    const __m128i d = _mm_loadu_si128(from + 3), e = _mm_loadu_si128(from + 4), f = _mm_loadu_si128(from + 5);
+    _mm_storeu_si128(to, a);
+    _mm_storeu_si128(to + 1, b);
+    _mm_storeu_si128(to + 2, c);
+    _mm_storeu_si128(to + 3, d);
+    _mm_storeu_si128(to + 4, e);
+    _mm_storeu_si128(to + 5, f);
+#else
+    std::memcpy(out, in, sizeof(VertexPosColorTex) * 4);
+#endif
+}
+
+}  // namespace
+
+inline void Renderer::appendQuad(const TrianglesCommand::Triangles& triangles, VertexPosColorTex* verts,
+                                 GLushort* indices, std::uint64_t headOffset, std::uint32_t tailOffset) {
+    copyQuadVertices(triangles.verts, verts);
+    // The six indices are offset by the quad's first vertex four lanes and
+    // two lanes at a time: the offsets hold it in every 16-bit lane. (No
+    // lane can carry into the next: the buffer holds at most 65,536
+    // vertices and a quad's indices are below 4.)
+    std::uint64_t head;
+    std::uint32_t tail;
+    std::memcpy(&head, triangles.indices, sizeof(head));
+    std::memcpy(&tail, triangles.indices + 4, sizeof(tail));
+    head += headOffset;
+    tail += tailOffset;
+    std::memcpy(indices, &head, sizeof(head));
+    std::memcpy(indices + 4, &tail, sizeof(tail));
+}
+
 inline void Renderer::appendTriangles(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
+    if (triangles.vertCount == 4 && triangles.indexCount == 6 && command->areVerticesTransformed()) {
+        const auto base = static_cast<std::uint32_t>(_filledVertex);
+        appendQuad(triangles, _verts.get() + _filledVertex, _indices.get() + _filledIndex,
+                   base * 0x0001000100010001ULL, base * 0x00010001U);
+        _filledVertex += 4;
+        _filledIndex += 6;
+        return;
+    }
     VertexPosColorTex* out = _verts.get() + _filledVertex;
     const int vertCount = triangles.vertCount;
     const int indexCount = triangles.indexCount;
     GLushort* indices = _indices.get() + _filledIndex;
     const unsigned short* source = triangles.indices;
     const auto base = static_cast<GLushort>(_filledVertex);
-    if (vertCount == 4 && indexCount == 6 && command->areVerticesTransformed()) {
-        // A quad ready in world space, what most sprites hand over: copied
-        // field by field, as a call or a loop would cost more than the copy.
-        const VertexPosColorTex* in = triangles.verts;
-        out[0] = in[0];
-        out[1] = in[1];
-        out[2] = in[2];
-        out[3] = in[3];
-        const unsigned short i0 = source[0], i1 = source[1], i2 = source[2];
-        const unsigned short i3 = source[3], i4 = source[4], i5 = source[5];
-        indices[0] = static_cast<GLushort>(i0 + base);
-        indices[1] = static_cast<GLushort>(i1 + base);
-        indices[2] = static_cast<GLushort>(i2 + base);
-        indices[3] = static_cast<GLushort>(i3 + base);
-        indices[4] = static_cast<GLushort>(i4 + base);
-        indices[5] = static_cast<GLushort>(i5 + base);
+    if (command->areVerticesTransformed()) {
+        std::memcpy(out, triangles.verts, sizeof(VertexPosColorTex) * vertCount);
     } else {
-        if (command->areVerticesTransformed()) {
-            std::memcpy(out, triangles.verts, sizeof(VertexPosColorTex) * vertCount);
-        } else {
-            transformVertices(triangles.verts, vertCount, command->getModelView(), out);
-        }
-        for (int i = 0; i < indexCount; ++i) {
-            indices[i] = static_cast<GLushort>(source[i] + base);
-        }
+        transformVertices(triangles.verts, vertCount, command->getModelView(), out);
+    }
+    for (int i = 0; i < indexCount; ++i) {
+        indices[i] = static_cast<GLushort>(source[i] + base);
     }
     _filledVertex += vertCount;
     _filledIndex += indexCount;
@@ -479,24 +561,86 @@ void Renderer::uploadBatches() {
 
 // --- Culling ---
 
+void Renderer::takeCullingView(Camera* camera) {
+    // Every sprite of a pass asks; the camera's view (which walks up its
+    // ancestors) and the visible rectangle are worked out once for them all.
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    _cullingView.camera = camera;
+    // Render textures and additional cameras are never culled.
+    _cullingView.culls = scene && camera == scene->getDefaultCamera();
+    if (_cullingView.culls) {
+        _cullingView.viewProjection = camera->getViewProjectionMatrix();
+        _cullingView.windowSize = director->getWindowSize();
+        _cullingView.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
+        // A camera looking straight down its z axis, not rolled: the screen
+        // x then follows the world x alone (and y the y) at any one depth.
+        const float* vp = _cullingView.viewProjection.m;
+        _cullingView.upright = vp[1] == 0.0f && vp[3] == 0.0f && vp[4] == 0.0f && vp[7] == 0.0f && vp[0] != 0.0f &&
+                               vp[5] != 0.0f;
+        _cullingView.worldRectValid = false;
+    }
+}
+
+bool Renderer::checkQuadVisibility(const QuadPosColorTex& quad, const Mat4& transform, const Size& size) {
+    Camera* camera = Camera::currentVisitingCamera();
+    if (!camera) {
+        return true;
+    }
+    if (_cullingView.camera != camera) {
+        takeCullingView(camera);
+    }
+    if (!_cullingView.culls) {
+        return true;
+    }
+    const float z = quad.bl.vertices.z;
+    if (!_cullingView.upright || quad.br.vertices.z != z || quad.tl.vertices.z != z || quad.tr.vertices.z != z) {
+        return checkVisibility(transform, size);
+    }
+    if (!_cullingView.worldRectValid || z != _cullingView.worldRectZ) {
+        takeWorldRect(z);
+    }
+    // The quad's bounding box against the visible rectangle taken back to
+    // the world at the quad's depth.
+    const Vec3& a = quad.bl.vertices;
+    const Vec3& b = quad.br.vertices;
+    const Vec3& c = quad.tl.vertices;
+    const Vec3& d = quad.tr.vertices;
+    const Rect& world = _cullingView.worldRect;
+    return std::max(std::max(a.x, b.x), std::max(c.x, d.x)) >= world.origin.x &&
+           std::min(std::min(a.x, b.x), std::min(c.x, d.x)) <= world.origin.x + world.size.width &&
+           std::max(std::max(a.y, b.y), std::max(c.y, d.y)) >= world.origin.y &&
+           std::min(std::min(a.y, b.y), std::min(c.y, d.y)) <= world.origin.y + world.size.height;
+}
+
+void Renderer::takeWorldRect(float z) {
+    // Screen x = ((vp0 x + vp8 z + vp12) / w + 1) width / 2 with w = vp11 z
+    // + vp15 for an upright view, solved for x at both edges (and y alike).
+    const float* vp = _cullingView.viewProjection.m;
+    const float w = vp[11] * z + vp[15];
+    const Size& window = _cullingView.windowSize;
+    const Rect& visible = _cullingView.visibleRect;
+    auto toWorldX = [&](float screenX) {
+        return ((screenX * 2.0f / window.width - 1.0f) * w - (vp[8] * z + vp[12])) / vp[0];
+    };
+    auto toWorldY = [&](float screenY) {
+        return ((screenY * 2.0f / window.height - 1.0f) * w - (vp[9] * z + vp[13])) / vp[5];
+    };
+    const float x1 = toWorldX(visible.origin.x), x2 = toWorldX(visible.origin.x + visible.size.width);
+    const float y1 = toWorldY(visible.origin.y), y2 = toWorldY(visible.origin.y + visible.size.height);
+    // A mirroring view swaps the edges.
+    _cullingView.worldRect = Rect(std::min(x1, x2), std::min(y1, y2), std::fabs(x2 - x1), std::fabs(y2 - y1));
+    _cullingView.worldRectZ = z;
+    _cullingView.worldRectValid = true;
+}
+
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     Camera* camera = Camera::currentVisitingCamera();
     if (!camera) {
         return true;
     }
-    // Every sprite of a pass asks; the camera's view (which walks up its
-    // ancestors) and the visible rectangle are worked out once for them all.
     if (_cullingView.camera != camera) {
-        Director* director = Director::getInstance();
-        Scene* scene = director->getRunningScene();
-        _cullingView.camera = camera;
-        // Render textures and additional cameras are never culled.
-        _cullingView.culls = scene && camera == scene->getDefaultCamera();
-        if (_cullingView.culls) {
-            _cullingView.viewProjection = camera->getViewProjectionMatrix();
-            _cullingView.windowSize = director->getWindowSize();
-            _cullingView.visibleRect = Rect(director->getVisibleOrigin(), director->getVisibleSize());
-        }
+        takeCullingView(camera);
     }
     if (!_cullingView.culls) {
         return true;
@@ -505,18 +649,23 @@ bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
     const float hSizeY = size.height / 2;
     // The centre through the node's matrix and the camera's projection to
     // the screen (as Camera::projectToScreen does, with the view kept for
-    // the pass).
-    float centre[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    MatrixKernels::transformComponents(transform.m, hSizeX, hSizeY, 0.0f, 1.0f, centre);
-    float clip[4];
-    MatrixKernels::transformVector(_cullingView.viewProjection.m, centre, clip);
+    // the pass), written out: the centre has no z and a w of 1, and the
+    // clip z is not needed. The sums run in the order of the matrix
+    // kernels, so the numbers are theirs.
+    const float* m = transform.m;
+    const float cx = (m[0] * hSizeX + m[4] * hSizeY) + m[12];
+    const float cy = (m[1] * hSizeX + m[5] * hSizeY) + m[13];
+    const float cz = (m[2] * hSizeX + m[6] * hSizeY) + m[14];
+    const float* vp = _cullingView.viewProjection.m;
+    const float clipX = ((vp[0] * cx + vp[4] * cy) + vp[8] * cz) + vp[12];
+    const float clipY = ((vp[1] * cx + vp[5] * cy) + vp[9] * cz) + vp[13];
+    const float clipW = ((vp[3] * cx + vp[7] * cy) + vp[11] * cz) + vp[15];
     const Size& window = _cullingView.windowSize;
-    const float screenX = window.width * (clip[0] / clip[3] + 1.0f) * 0.5f;
-    const float screenY = window.height * (clip[1] / clip[3] + 1.0f) * 0.5f;
+    const float screenX = window.width * (clipX / clipW + 1.0f) * 0.5f;
+    const float screenY = window.height * (clipY / clipW + 1.0f) * 0.5f;
 
     // Half extents of the transformed box, so a node is culled only when
     // none of it can reach the visible rectangle.
-    const float* m = transform.m;
     // (max(|a + b|, |a - b|) is |a| + |b|, and rounds the same.)
     const float extentX = std::fabs(hSizeX * m[0]) + std::fabs(hSizeY * m[4]);
     const float extentY = std::fabs(hSizeX * m[1]) + std::fabs(hSizeY * m[5]);

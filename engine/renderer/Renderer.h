@@ -17,6 +17,7 @@
 #include "core/Mat4.h"
 #include "renderer/GL.h"
 #include "renderer/RenderQueue.h"
+#include "renderer/TrianglesCommand.h"
 #include "renderer/Types.h"
 
 namespace mosaic {
@@ -25,7 +26,6 @@ class Camera;
 class GroupCommandManager;
 class MeshCommand;
 class RenderCommand;
-class TrianglesCommand;
 
 class Renderer {
 public:
@@ -45,7 +45,7 @@ public:
     void initBatchBuffers();
 
     // Into the queue on top of the group stack. Not while render runs.
-    void addCommand(RenderCommand* command);
+    void addCommand(RenderCommand* command) { _renderGroups[_groupStack.back()].add(command); }
     void pushGroup(int renderQueueID);
     void popGroup();
     // A new empty queue; its id. Only the group command manager asks.
@@ -67,6 +67,11 @@ public:
     // visible rectangle are taken once per camera pass (the pass draws with
     // the view-projection loaded at its start) and dropped by render.
     bool checkVisibility(const Mat4& transform, const Size& size);
+    // The same for a quad already in world space (a sprite's), from the
+    // bounding box of its corners, which is what can be seen of it; through
+    // checkVisibility when the quad does not lie at one depth or the camera
+    // is turned other than about its own axis.
+    bool checkQuadVisibility(const QuadPosColorTex& quad, const Mat4& transform, const Size& size);
     // Whether the camera is the one this pass culls for (the running
     // scene's default camera), as far as checkVisibility has seen it in the
     // pass: false until it has been asked.
@@ -106,13 +111,20 @@ private:
     };
 
     void setupBatchBuffers();
+    void takeCullingView(Camera* camera);
+    void takeWorldRect(float z);
     void drawQueue(int renderQueueID);
     void executeCommand(RenderCommand* command);
     void processTrianglesCommand(TrianglesCommand* command);
+    // Appends the quads from commands[first] on that join the open batch;
+    // the index of the first command it left.
+    std::size_t appendQuadRun(const std::vector<RenderCommand*>& commands, std::size_t first);
     void processMeshCommand(MeshCommand* command);
     void flushBatches();
     void drawBatches();
     void appendTriangles(const TrianglesCommand* command);
+    static void appendQuad(const TrianglesCommand::Triangles& triangles, VertexPosColorTex* verts, GLushort* indices,
+                           std::uint64_t headOffset, std::uint32_t tailOffset);
     void uploadBatches();
     void endMeshBatch();
     void clearQueues();
@@ -148,6 +160,13 @@ private:
         Mat4 viewProjection;
         Size windowSize;
         Rect visibleRect;
+        // The view keeps screen x to world x and y to y at each depth.
+        bool upright = false;
+        // The visible rectangle in the world at one depth, for an upright
+        // view: taken when a quad at another depth asks.
+        Rect worldRect;
+        float worldRectZ = 0.0f;
+        bool worldRectValid = false;
     };
     CullingView _cullingView;
 };

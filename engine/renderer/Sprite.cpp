@@ -855,19 +855,18 @@ void Sprite::setOriginPositioning(bool originPositioning) { Node::setOriginPosit
 
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_texture) return;
-    if (Camera* camera = Camera::currentVisitingCamera()) {
-        // The running scene's default camera's answer stays right while
-        // neither the sprite nor the camera moved.
-        if ((flags & FLAGS_TRANSFORM_DIRTY) || camera->isViewProjectionUpdated() ||
-            !renderer->isCullingCamera(camera)) {
+    // The running scene's default camera's culling answer stays right while
+    // neither the sprite nor the camera moved.
+    Camera* camera = Camera::currentVisitingCamera();
+    const bool recheck = camera && ((flags & FLAGS_TRANSFORM_DIRTY) || camera->isViewProjectionUpdated() ||
+                                    !renderer->isCullingCamera(camera));
+    if (_renderMode != RenderMode::QUAD) {
+        if (!camera) {
+            _insideBounds = true;
+        } else if (recheck) {
             _insideBounds = renderer->checkVisibility(transform, _contentSize);
         }
-    } else {
-        _insideBounds = true;
-    }
-    if (!_insideBounds) return;
-
-    if (_renderMode != RenderMode::QUAD) {
+        if (!_insideBounds) return;
         _trianglesCommand.setVerticesTransformed(false);
         _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, _polyInfo.triangles, transform,
                                flags);
@@ -876,24 +875,27 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
         return;
     }
     // The matrix a visit hands over changes only with the dirty flags.
-    const bool moved = (flags & FLAGS_DIRTY_MASK) || &transform != &_modelViewTransform;
-    if (_worldQuadDirty || moved) {
-        updateWorldQuad(transform);
-    } else if (!(flags & FLAGS_RENDER_AS_3D) && _commandTexture == _texture &&
-               _trianglesCommand.getTextureID() == _texture->getName() &&
-               _trianglesCommand.getGlobalOrder() == _globalZOrder &&
-               _trianglesCommand.getGLProgramState() == _glProgramState &&
-               _trianglesCommand.getBlendType() == _blendFunc) {
-        // Nothing the command holds has changed since the last frame (a 3D
-        // command's depth follows the camera, so it is always made again).
+    const bool quadChanged = _worldQuadDirty || (flags & FLAGS_DIRTY_MASK) || &transform != &_modelViewTransform;
+    // The world quad first: culling looks at where its corners went.
+    if (quadChanged) updateWorldQuad(transform);
+    if (!camera) {
+        _insideBounds = true;
+    } else if (recheck || quadChanged) {
+        _insideBounds = renderer->checkQuadVisibility(_worldQuad, transform, _contentSize);
+    }
+    if (!_insideBounds) return;
+    if (!quadChanged && isCommandCurrent(flags)) {
         renderer->addCommand(&_trianglesCommand);
         return;
     }
-    _trianglesCommand.setVerticesTransformed(true);
-    _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc,
-                           TrianglesCommand::Triangles{&_worldQuad.tl, _polyInfo.triangles.indices, 4, 6}, transform,
-                           flags);
-    _commandTexture = _texture;
+    const TrianglesCommand::Triangles quad{&_worldQuad.tl, _polyInfo.triangles.indices, 4, 6};
+    if (isMaterialCurrent()) {
+        _trianglesCommand.initQuad(_globalZOrder, quad, transform, flags);
+    } else {
+        _trianglesCommand.setVerticesTransformed(true);
+        _trianglesCommand.init(_globalZOrder, _texture, _glProgramState, _blendFunc, quad, transform, flags);
+        _commandTexture = _texture;
+    }
     renderer->addCommand(&_trianglesCommand);
 }
 
@@ -923,9 +925,26 @@ void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t par
         return;
     }
     if (!_visible) return;
+    if (!_usingFractionalPosition && !_transformUpdated && !_contentSizeDirty && !(parentFlags & FLAGS_DIRTY_MASK)) {
+        // Nothing moved: preparing the transform would only ask the camera,
+        // and when the camera did not move either, the last frame's
+        // culling answer and command stand.
+        const Camera* camera = Camera::currentVisitingCamera();
+        if (camera) {
+            if (!(_cameraMask & static_cast<unsigned short>(camera->getCameraFlag()))) return;
+            if (!camera->isViewProjectionUpdated() && renderer->isCullingCamera(camera) &&
+                isCommandCurrent(parentFlags)) {
+                if (_insideBounds) renderer->addCommand(&_trianglesCommand);
+                return;
+            }
+        }
+        Sprite::draw(renderer, _modelViewTransform, parentFlags);
+        return;
+    }
     bool drawable = false;
     const uint32_t flags = prepareVisitTransform(parentTransform, parentFlags, &drawable);
-    if (drawable) draw(renderer, _modelViewTransform, flags);
+    // The class itself (see _visitsWithoutMatrixStack): no virtual call.
+    if (drawable) Sprite::draw(renderer, _modelViewTransform, flags);
 }
 
 std::string Sprite::describe() const {

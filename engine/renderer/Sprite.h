@@ -14,6 +14,7 @@
 #include "core/Node.h"
 #include "renderer/PolygonInfo.h"
 #include "renderer/TrianglesCommand.h"
+#include "renderer/Texture2D.h"
 #include "renderer/Types.h"
 
 namespace mosaic {
@@ -190,6 +191,21 @@ protected:
     // is; redone only when the quad or the matrix changed, so a sprite that
     // stands still costs the renderer a copy.
     void updateWorldQuad(const Mat4& transform);
+    // Whether the quad command made for the world quad still holds all it
+    // would be made with now (a 3D command's depth follows the camera, so
+    // it is always made again).
+    bool isCommandCurrent(uint32_t flags) const {
+        return !(flags & FLAGS_RENDER_AS_3D) && _renderMode == RenderMode::QUAD && !_worldQuadDirty && _texture &&
+               isMaterialCurrent() && _trianglesCommand.getGlobalOrder() == _globalZOrder;
+    }
+    // Whether the quad command was last made with the texture, program
+    // state and blend function the sprite has now (and a texture without
+    // an alpha companion, which init would ask for again).
+    bool isMaterialCurrent() const {
+        return _commandTexture == _texture && _trianglesCommand.getTextureID() == _texture->getName() &&
+               !_texture->getAlphaTexture() && _trianglesCommand.getGLProgramState() == _glProgramState &&
+               _trianglesCommand.getBlendType() == _blendFunc;
+    }
 
     TextureAtlas* _textureAtlas = nullptr;  // the batch node's; not retained
     std::int64_t _atlasIndex = INDEX_NOT_INITIALIZED;

@@ -42,6 +42,16 @@ public:
     void init(float globalOrder, Texture2D* texture, GLProgramState* programState, const BlendFunc& blendFunc,
               const Triangles& triangles, const Mat4& modelView, std::uint32_t flags);
 
+    // Init for a command whose texture, alpha texture, program state and
+    // blend function stay as they are: four vertices and six indices (a
+    // quad, which always fits) with their matrix and order. Inline: a
+    // moving sprite does this every frame.
+    void initQuad(float globalOrder, const Triangles& quad, const Mat4& modelView, std::uint32_t flags) {
+        RenderCommand::init(globalOrder, modelView, flags);
+        _triangles = quad;
+        _mv = modelView;
+    }
+
     // Binds the texture (and alpha texture), sets the blend function and
     // applies the program state with the model-view matrix.
     void useMaterial() const;
@@ -53,6 +63,12 @@ public:
     void setVerticesTransformed(bool transformed) { _verticesTransformed = transformed; }
     bool areVerticesTransformed() const { return _verticesTransformed; }
 
+    // Four vertices already in world space and six indices, batchable, of
+    // the material: a quad the renderer may append to an open batch as is.
+    bool isStandaloneQuadOf(std::uint32_t materialID) const {
+        return _triangles.indexCount == 6 && _triangles.vertCount == 4 && _verticesTransformed && !_skipBatching &&
+               _materialID == materialID;
+    }
     std::uint32_t getMaterialID() const { return _materialID; }
     GLuint getTextureID() const { return _textureID; }
     GLuint getAlphaTextureID() const { return _alphaTextureID; }

@@ -167,6 +167,56 @@ TEST_F(RendererBatching, GeometryBeyondTheSharedBuffersIsDrawnInSeveralCalls) {
     EXPECT_EQ(renderer->getDrawnVertices(), 7u * 60000u);
 }
 
+// Quads already in world space (what sprites queue) are appended to an open
+// batch in runs; a run ends at another material and at the buffers' end, and
+// each quad's indices point at its own vertices.
+TEST_F(RendererBatching, RunsOfWorldSpaceQuadsSplitAtMaterialsAndTheBuffersEnd) {
+    const GLuint first = solidTexture(Color4B::WHITE);
+    const GLuint second = solidTexture(Color4B::WHITE);
+    unsigned short indices[] = {0, 1, 2, 3, 2, 1};
+    const int fill = mosaic::Renderer::VBO_SIZE / 4;  // quads that fill the vertex buffer
+    struct Case {
+        const char* name;
+        int count;
+        int secondFrom, secondTo;  // quads [from, to) take the second texture
+        std::vector<int> drawCounts;
+    } cases[] = {
+        {"one material", 5, 0, 0, {30}},
+        {"another material inside the run", 5, 2, 4, {12, 12, 6}},
+        {"past the buffers' end", fill + 3, 0, 0, {fill * 6, 18}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Color4B colours[] = {Color4B::RED, Color4B::GREEN, Color4B::BLUE};
+        std::vector<QuadPosColorTex> quads;
+        for (int i = 0; i < c.count; ++i) {
+            quads.push_back(quad(static_cast<float>(10 * (i % 20)), 0, 8, 8, colours[i % 3]));
+        }
+        std::vector<TrianglesCommand> commands(static_cast<std::size_t>(c.count));
+        for (int i = 0; i < c.count; ++i) {
+            const GLuint texture = i >= c.secondFrom && i < c.secondTo ? second : first;
+            commands[i].setVerticesTransformed(true);
+            commands[i].init(0, texture, state, BlendFunc::ALPHA_PREMULTIPLIED,
+                             TrianglesCommand::Triangles{&quads[i].tl, indices, 4, 6}, Mat4::IDENTITY, 0);
+            renderer->addCommand(&commands[i]);
+        }
+        CallRecorder recorder;
+        renderer->render();
+        std::vector<int> counts;
+        for (const auto& call : recorder.calls()) {
+            if (std::string(call.name) == "glDrawElements") {
+                counts.push_back(std::stoi(call.args.substr(call.args.find(", ") + 2)));
+            }
+        }
+        EXPECT_EQ(counts, c.drawCounts);
+        // The last quads drawn at each of the first places.
+        for (int place = 0; place < std::min(c.count, 20); ++place) {
+            const int last = place + (c.count - 1 - place) / 20 * 20;
+            expectPixel(10 * place + 4, 4, colours[last % 3]);
+        }
+    }
+}
+
 TEST_F(RendererBatching, OversizedCommandsAreRefusedWithALogLine) {
     const GLuint white = solidTexture(Color4B::WHITE);
     std::vector<mosaic::VertexPosColorTex> vertices(TrianglesCommand::MAX_VERTICES + 1);

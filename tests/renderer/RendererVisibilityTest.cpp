@@ -1,6 +1,7 @@
 // The renderer's culling test: only the running scene's default camera
 // culls, and a node is culled only when no part of it can reach the
-// visible rectangle.
+// visible rectangle, whether it asks with its box or with its quad in the
+// world.
 #include "renderer/Renderer.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,32 @@ TEST_F(RendererVisibility, OnlyTheDefaultCameraCullsAndOnlyWhatIsWhollyOutside) 
         EXPECT_EQ(renderer->checkVisibility(at(c.x, c.y), node), c.visible) << "node at " << c.x << ", " << c.y;
     }
 
+    // A sprite's quad, already in the world, is culled by its corners alike;
+    // at another depth too, and when the camera moves.
+    auto quadAt = [&](const Mat4& transform) {
+        mosaic::QuadPosColorTex quad{};
+        const float z = transform.m[14];
+        quad.bl.vertices = mosaic::Vec3(transform.m[12], transform.m[13], z);
+        quad.br.vertices = mosaic::Vec3(transform.m[12] + node.width, transform.m[13], z);
+        quad.tl.vertices = mosaic::Vec3(transform.m[12], transform.m[13] + node.height, z);
+        quad.tr.vertices = mosaic::Vec3(transform.m[12] + node.width, transform.m[13] + node.height, z);
+        return renderer->checkQuadVisibility(quad, transform, node);
+    };
+    for (float z : {0.0f, -40.0f}) {
+        for (const auto& c : cases) {
+            Mat4 transform = at(c.x, c.y);
+            transform.m[14] = z;
+            EXPECT_EQ(quadAt(transform), renderer->checkVisibility(transform, node))
+                << "quad at " << c.x << ", " << c.y << ", " << z;
+        }
+    }
+    EXPECT_TRUE(quadAt(at(-99, 78)));
+    EXPECT_FALSE(quadAt(at(78, 300)));
+
     Camera* other = Camera::createDefault();
     Camera::setCurrentVisitingCamera(other);
     EXPECT_TRUE(renderer->checkVisibility(at(-500, 0), node)) << "other cameras never cull";
+    EXPECT_TRUE(quadAt(at(-500, 0))) << "other cameras never cull";
     Camera::setCurrentVisitingCamera(nullptr);
     EXPECT_TRUE(renderer->checkVisibility(at(-500, 0), node)) << "outside a camera pass nothing is culled";
 }

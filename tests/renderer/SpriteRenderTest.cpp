@@ -2,7 +2,9 @@
 // sprite sheet made here (plain, faded, flipped, stored rotated, trimmed,
 // nine-sliced) land on the expected pixels in one draw call; a batch node
 // of 100 children draws the same picture as the children on their own, with
-// one batch command; a sprite off the screen queues nothing.
+// one batch command; a sprite off the screen queues nothing; a sprite that
+// stands still is culled and drawn again when its parent or the camera
+// moves, and drawn with its new blend function and texture.
 #include <gtest/gtest.h>
 
 #include "nodes/Camera.h"
@@ -115,6 +117,61 @@ TEST_F(SpriteRender, StillSpriteIsTestedAgainWhenTheCameraMoves) {
     drawFrame();
     EXPECT_TRUE(sprite->isInsideBounds());
     expectPixel(208, 48, rgba(Color4B::RED));
+}
+
+TEST_F(SpriteRender, StillSpriteFollowsItsParentOnAndOffTheScreen) {
+    loadSheet();
+    Node* layer = Node::create();
+    scene->addChild(layer);
+    Sprite* sprite = add("red.png", 40, 40, layer);
+    drawFrame();
+    drawFrame();  // the sprite has stood still for a frame
+    expectPixel(48, 48, rgba(Color4B::RED));
+
+    // Only the parent moves; the sprite's own transform stays the same.
+    layer->setPosition(Vec2(100, 20));
+    drawFrame();
+    expectPixel(148, 68, rgba(Color4B::RED));
+    expectPixel(48, 48, rgba(Color4B::BLACK));
+
+    layer->setPosition(Vec2(-1000, 0));
+    drawFrame();
+    EXPECT_FALSE(sprite->isInsideBounds());
+    EXPECT_EQ(recorder.count("glDrawElements"), 0u) << recorder.describe();
+
+    // Back where it started, where a parent at the origin hands its
+    // children its identity model-view.
+    layer->setPosition(Vec2::ZERO);
+    drawFrame();
+    EXPECT_TRUE(sprite->isInsideBounds());
+    expectPixel(48, 48, rgba(Color4B::RED));
+    layer->setRotation(90.0f);
+    drawFrame();
+    EXPECT_FALSE(sprite->isInsideBounds()) << "turned clockwise below the screen";
+    expectPixel(48, 48, rgba(Color4B::BLACK));
+}
+
+TEST_F(SpriteRender, StillSpriteDrawsWithItsNewBlendAndTexture) {
+    loadSheet();
+    Sprite* sprite = add("red.png", 40, 40, scene);
+    drawFrame();
+    drawFrame();
+    expectPixel(48, 48, rgba(Color4B::RED));
+
+    // Keeps the destination: nothing of the sprite shows.
+    sprite->setBlendFunc(BlendFunc{GL_ZERO, GL_ONE});
+    drawFrame();
+    expectPixel(48, 48, rgba(Color4B::BLACK));
+
+    sprite->setBlendFunc(BlendFunc::ALPHA_PREMULTIPLIED);
+    drawFrame();
+    expectPixel(48, 48, rgba(Color4B::RED));
+
+    // The shared white texture over the same rectangle.
+    sprite->setTexture(static_cast<Texture2D*>(nullptr));
+    sprite->setTextureRect(Rect(0, 0, 16, 16));
+    drawFrame();
+    expectPixel(48, 48, rgba(Color4B::WHITE));
 }
 
 TEST_F(SpriteRender, SpriteWithoutTextureDrawsTheWhiteTexture) {
