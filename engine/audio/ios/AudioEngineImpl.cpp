@@ -132,12 +132,15 @@ AudioCache* AudioEngineImpl::preload(const std::string& filePath,
         cache = &_audioCaches.try_emplace(filePath).first->second;
         cache->setFullPath(FileUtils::getInstance()->resolveFullPath(filePath));
         cache->setScheduler(_scheduler);
+        // Registered before the task starts: a decode that finishes at once
+        // must still answer at the next tick, not inside this call.
+        if (callback) cache->addLoadCallback(callback);
         // The ticket settles the cache even when the task is dropped unrun.
         auto ticket = std::make_shared<AudioCache::TaskTicket>(cache);
         AudioEngine::postTask([ticket] { ticket->run(); });
-    } else {
-        cache = &found->second;
+        return cache;
     }
+    cache = &found->second;
     if (callback) cache->addLoadCallback(callback);
     return cache;
 }
