@@ -349,7 +349,7 @@ public:
 
     void printTable() const {
         std::printf("\nCPU ms per frame on the main thread (update, visit, batch, submit; the driver's work in the\n"
-                    "GL calls included, the GPU's finishing not). The SDL2 peer draws one call per sprite.\n");
+                    "GL calls included, the GPU's finishing not). The SDL2 peer runs with SDL's render batching on.\n");
         std::printf("%8s | %12s %8s %6s | %12s | %12s | %12s %6s\n", "sprites", "engine", "update", "draws",
                     "SDL2 peer", "peer/engine", "engine still", "draws");
         for (const auto& [n, engine] : at("EngineMoving")) {
