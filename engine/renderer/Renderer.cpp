@@ -606,11 +606,16 @@ bool Renderer::checkQuadVisibility(const QuadPosColorTex& quad, const Mat4& tran
     const Vec3& b = quad.br.vertices;
     const Vec3& c = quad.tl.vertices;
     const Vec3& d = quad.tr.vertices;
+    // Each side asks whether some corner is on the inner side of the edge,
+    // which is the box's extreme there; a sprite in view is mostly decided
+    // by its first corner.
     const Rect& world = _cullingView.worldRect;
-    return std::max(std::max(a.x, b.x), std::max(c.x, d.x)) >= world.origin.x &&
-           std::min(std::min(a.x, b.x), std::min(c.x, d.x)) <= world.origin.x + world.size.width &&
-           std::max(std::max(a.y, b.y), std::max(c.y, d.y)) >= world.origin.y &&
-           std::min(std::min(a.y, b.y), std::min(c.y, d.y)) <= world.origin.y + world.size.height;
+    const float left = world.origin.x, right = left + world.size.width;
+    const float bottom = world.origin.y, top = bottom + world.size.height;
+    return (a.x >= left || b.x >= left || c.x >= left || d.x >= left) &&
+           (a.x <= right || b.x <= right || c.x <= right || d.x <= right) &&
+           (a.y >= bottom || b.y >= bottom || c.y >= bottom || d.y >= bottom) &&
+           (a.y <= top || b.y <= top || c.y <= top || d.y <= top);
 }
 
 void Renderer::takeWorldRect(float z) {

@@ -103,6 +103,19 @@ TEST_F(RendererVisibility, OnlyTheDefaultCameraCullsAndOnlyWhatIsWhollyOutside) 
     EXPECT_TRUE(quadAt(at(-99, 78)));
     EXPECT_FALSE(quadAt(at(78, 300)));
 
+    // A quad turned half a circle has its corners the other way round: the
+    // corner that decides each edge is no longer the first.
+    for (const auto& c : cases) {
+        const Mat4 transform = at(c.x, c.y);
+        mosaic::QuadPosColorTex turned{};
+        turned.tr.vertices = mosaic::Vec3(transform.m[12], transform.m[13], 0);
+        turned.tl.vertices = mosaic::Vec3(transform.m[12] + node.width, transform.m[13], 0);
+        turned.br.vertices = mosaic::Vec3(transform.m[12], transform.m[13] + node.height, 0);
+        turned.bl.vertices = mosaic::Vec3(transform.m[12] + node.width, transform.m[13] + node.height, 0);
+        EXPECT_EQ(renderer->checkQuadVisibility(turned, transform, node), c.visible)
+            << "turned quad at " << c.x << ", " << c.y;
+    }
+
     Camera* other = Camera::createDefault();
     Camera::setCurrentVisitingCamera(other);
     EXPECT_TRUE(renderer->checkVisibility(at(-500, 0), node)) << "other cameras never cull";
