@@ -94,13 +94,9 @@ const BlendFunc& AtlasNode::getBlendFunc() const { return _blendFunc; }
 
 void AtlasNode::updateBlendFunc() {
     Texture2D* texture = getTexture();
-    if (texture && texture->hasPremultipliedAlpha()) {
-        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-        setPremultipliedColorEnabled(true);
-    } else {
-        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-        setPremultipliedColorEnabled(false);
-    }
+    const bool premultiplied = texture && texture->hasPremultipliedAlpha();
+    _blendFunc = BlendFunc::forAlpha(premultiplied);
+    setPremultipliedColorEnabled(premultiplied);
 }
 
 // --- Colour ---

@@ -65,18 +65,24 @@ void Physics3DComponent::onRemove() {
     Component::onRemove();
 }
 
-void Physics3DComponent::syncNodeToPhysics() {
-    if (!_physics3DObj || !_owner) return;
-    Physics3DWorld* world = _physics3DObj->getPhysicsWorld();
-    Physics3DDynamicsWorld* dynamics = world ? world->getDynamicsWorld() : nullptr;
-    if (!dynamics) return;
+Physics3DDynamicsWorld* Physics3DComponent::syncedDynamicsWorld() const {
+    if (!_physics3DObj || !_owner) return nullptr;
     const auto type = _physics3DObj->getObjType();
-    if (type != Physics3DObject::PhysicsObjType::RIGID_BODY && type != Physics3DObject::PhysicsObjType::COLLIDER) return;
+    if (type != Physics3DObject::PhysicsObjType::RIGID_BODY && type != Physics3DObject::PhysicsObjType::COLLIDER) {
+        return nullptr;
+    }
+    Physics3DWorld* world = _physics3DObj->getPhysicsWorld();
+    return world ? world->getDynamicsWorld() : nullptr;
+}
+
+void Physics3DComponent::syncNodeToPhysics() {
+    Physics3DDynamicsWorld* dynamics = syncedDynamicsWorld();
+    if (!dynamics) return;
 
     Mat4 transform = _owner->getNodeToWorldTransform();
     normaliseAxes(&transform);
     transform = transform * _transformInPhysics;
-    if (type == Physics3DObject::PhysicsObjType::RIGID_BODY) {
+    if (_physics3DObj->getObjType() == Physics3DObject::PhysicsObjType::RIGID_BODY) {
         dynamics->setMotionStateTransform(_physics3DObj->getBody(), transform);
     } else {
         dynamics->setGhostObjectTransform(_physics3DObj->getBody(), transform);
@@ -84,12 +90,8 @@ void Physics3DComponent::syncNodeToPhysics() {
 }
 
 void Physics3DComponent::syncPhysicsToNode() {
-    if (!_physics3DObj || !_owner) return;
-    Physics3DWorld* world = _physics3DObj->getPhysicsWorld();
-    Physics3DDynamicsWorld* dynamics = world ? world->getDynamicsWorld() : nullptr;
+    Physics3DDynamicsWorld* dynamics = syncedDynamicsWorld();
     if (!dynamics) return;
-    const auto type = _physics3DObj->getObjType();
-    if (type != Physics3DObject::PhysicsObjType::RIGID_BODY && type != Physics3DObject::PhysicsObjType::COLLIDER) return;
 
     Node* parent = _owner->getParent();
     const Mat4 parentInverse = parent ? parent->getNodeToWorldTransform().getInverse() : Mat4::IDENTITY;

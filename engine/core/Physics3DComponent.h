@@ -14,6 +14,7 @@
 
 namespace mosaic {
 
+class Physics3DDynamicsWorld;
 class Physics3DObject;
 
 class Physics3DComponent : public Component {
@@ -40,6 +41,10 @@ public:
 protected:
     Physics3DComponent();
     ~Physics3DComponent() override;
+
+    // The dynamics world a body or collider of this component is kept in
+    // step with; null when there is nothing to keep in step.
+    Physics3DDynamicsWorld* syncedDynamicsWorld() const;
 
     Physics3DObject* _physics3DObj = nullptr;
     PhysicsSyncFlag _syncFlag = NODE_AND_NODE;

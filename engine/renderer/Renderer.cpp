@@ -582,15 +582,19 @@ void Renderer::takeCullingView(Camera* camera) {
     }
 }
 
-bool Renderer::checkQuadVisibility(const QuadPosColorTex& quad, const Mat4& transform, const Size& size) {
+bool Renderer::cullsForVisitingCamera() {
     Camera* camera = Camera::currentVisitingCamera();
     if (!camera) {
-        return true;
+        return false;
     }
     if (_cullingView.camera != camera) {
         takeCullingView(camera);
     }
-    if (!_cullingView.culls) {
+    return _cullingView.culls;
+}
+
+bool Renderer::checkQuadVisibility(const QuadPosColorTex& quad, const Mat4& transform, const Size& size) {
+    if (!cullsForVisitingCamera()) {
         return true;
     }
     const float z = quad.bl.vertices.z;
@@ -640,14 +644,7 @@ void Renderer::takeWorldRect(float z) {
 }
 
 bool Renderer::checkVisibility(const Mat4& transform, const Size& size) {
-    Camera* camera = Camera::currentVisitingCamera();
-    if (!camera) {
-        return true;
-    }
-    if (_cullingView.camera != camera) {
-        takeCullingView(camera);
-    }
-    if (!_cullingView.culls) {
+    if (!cullsForVisitingCamera()) {
         return true;
     }
     const float hSizeX = size.width / 2;

@@ -112,6 +112,9 @@ private:
 
     void setupBatchBuffers();
     void takeCullingView(Camera* camera);
+    // Whether the camera being visited culls at all; takes its view for the
+    // pass when it is new.
+    bool cullsForVisitingCamera();
     void takeWorldRect(float z);
     void drawQueue(int renderQueueID);
     void executeCommand(RenderCommand* command);

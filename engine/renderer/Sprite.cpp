@@ -227,13 +227,9 @@ void Sprite::setTexture(Texture2D* texture) {
 Texture2D* Sprite::getTexture() const { return _texture; }
 
 void Sprite::updateBlendFunc() {
-    if (_texture && _texture->hasPremultipliedAlpha()) {
-        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-        setOpacityModifyRGB(true);
-    } else {
-        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-        setOpacityModifyRGB(false);
-    }
+    const bool premultiplied = _texture && _texture->hasPremultipliedAlpha();
+    _blendFunc = BlendFunc::forAlpha(premultiplied);
+    setOpacityModifyRGB(premultiplied);
 }
 
 void Sprite::setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }

@@ -61,7 +61,7 @@ bool SpriteBatchNode::initWithTexture(Texture2D* texture, std::int64_t capacity)
         log("SpriteBatchNode::initWithTexture error: the batch node is initialised already");
         return false;
     }
-    _blendFunc = texture->hasPremultipliedAlpha() ? BlendFunc::ALPHA_PREMULTIPLIED : BlendFunc::ALPHA_NON_PREMULTIPLIED;
+    _blendFunc = BlendFunc::forAlpha(texture->hasPremultipliedAlpha());
     if (capacity <= 0) capacity = DEFAULT_CAPACITY;
     _textureAtlas = new TextureAtlas();
     if (!_textureAtlas->initWithTexture(texture, static_cast<long>(capacity))) {
@@ -92,13 +92,9 @@ const BlendFunc& SpriteBatchNode::getBlendFunc() const { return _blendFunc; }
 
 void SpriteBatchNode::updateBlendFunc() {
     Texture2D* texture = getTexture();
-    if (texture && texture->hasPremultipliedAlpha()) {
-        _blendFunc = BlendFunc::ALPHA_PREMULTIPLIED;
-        setPremultipliedColorEnabled(true);
-    } else {
-        _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
-        setPremultipliedColorEnabled(false);
-    }
+    const bool premultiplied = texture && texture->hasPremultipliedAlpha();
+    _blendFunc = BlendFunc::forAlpha(premultiplied);
+    setPremultipliedColorEnabled(premultiplied);
 }
 
 // --- Children ---

@@ -126,6 +126,11 @@ struct BlendFunc {
     static const BlendFunc ALPHA_PREMULTIPLIED;
     // {GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA}
     static const BlendFunc ALPHA_NON_PREMULTIPLIED;
+
+    // The alpha blend a texture's pixels want.
+    static const BlendFunc& forAlpha(bool premultiplied) {
+        return premultiplied ? ALPHA_PREMULTIPLIED : ALPHA_NON_PREMULTIPLIED;
+    }
 };
 
 class BlendProtocol {

@@ -20,20 +20,6 @@ using Code = EventTouch::EventCode;
 
 namespace {
 
-const char* codeName(Code code) {
-    switch (code) {
-    case Code::BEGAN:
-        return "began";
-    case Code::MOVED:
-        return "moved";
-    case Code::ENDED:
-        return "ended";
-    case Code::CANCELLED:
-        return "cancelled";
-    }
-    return "?";
-}
-
 class TouchDispatchTest : public eventtest::RunningSceneTest {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -328,7 +329,7 @@ TEST_F(RendererOrder, Transparent3DGoesFarToNearAfterOpaque3DAndBefore2D) {
     for (std::size_t i = 0; i < 5; ++i) {
         Mat4 at;
         Mat4::createTranslation(0, 0, entries[i].z, &at);
-        commands[i].init(0, at, entries[i].in3D ? mosaic::Node::FLAGS_RENDER_AS_3D : 0);
+        commands[i].init(0, at, entries[i].in3D ? static_cast<std::uint32_t>(mosaic::Node::FLAGS_RENDER_AS_3D) : 0u);
         commands[i].setTransparent(entries[i].transparent);
         const std::string name = entries[i].name;
         commands[i].setCallback([&ran, name] { ran.push_back(name); });
