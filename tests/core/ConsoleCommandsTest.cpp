@@ -36,17 +36,13 @@ struct TouchRecord {
 };
 
 // Records the touches the GL view is handed, instead of dispatching them.
-class RecordingGLView : public GLView {
+class RecordingGLView : public testsupport::FakeGLView {
 public:
     static RecordingGLView* create() {
         auto* view = new RecordingGLView();
         view->autorelease();
         return view;
     }
-    void end() override { release(); }
-    bool isOpenGLReady() override { return true; }
-    void swapBuffers() override {}
-    void setIMEKeyboardState(bool) override {}
 
     void handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[]) override { record("began", num, ids, xs, ys); }
     void handleTouchesMove(int num, intptr_t ids[], float xs[], float ys[]) override { record("moved", num, ids, xs, ys); }
@@ -55,11 +51,7 @@ public:
     std::vector<TouchRecord> touches;
 
 private:
-    RecordingGLView() {
-        _frameSize = Size(800.0f, 1280.0f);
-        _designResolutionSize = Size(800.0f, 1280.0f);
-        _viewPortRect = Rect(0.0f, 0.0f, 800.0f, 1280.0f);
-    }
+    RecordingGLView() : FakeGLView(800.0f, 1280.0f) {}
     void record(const char* phase, int num, intptr_t ids[], float xs[], float ys[]) {
         for (int i = 0; i < num; ++i) touches.push_back({phase, ids[i], xs[i], ys[i]});
     }

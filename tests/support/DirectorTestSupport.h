@@ -51,7 +51,7 @@ public:
     int swaps = 0;
     int polls = 0;
 
-private:
+protected:
     FakeGLView(float width, float height) {
         _frameSize = mosaic::Size(width, height);
         _designResolutionSize = mosaic::Size(width, height);
