@@ -14,6 +14,7 @@
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Sprite.h"
+#include "renderer/Texture2D.h"
 
 namespace mosaic {
 
@@ -294,7 +295,11 @@ void ProgressTimer::onDraw(const Mat4& transform, uint32_t) {
     const BlendFunc& blend = _sprite->getBlendFunc();
     GLStateCache::setBlendFactors(blend.src, blend.dst);
     GLStateCache::setVertexAttribMask(GLStateCache::VERTEX_ATTRIB_FLAG_POS_COLOR_TEX);
-    GLStateCache::bindTexture2DWithAlpha(_sprite->getTexture());
+    if (Texture2D* texture = _sprite->getTexture()) {
+        GLStateCache::bindTexture2DWithAlpha(texture);
+    } else {
+        GLStateCache::bindTextureUnit0(0);
+    }
 
     // Client-side arrays: nothing may be bound to GL_ARRAY_BUFFER.
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
