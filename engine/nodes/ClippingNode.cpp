@@ -7,7 +7,6 @@
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
-#include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
 #include "renderer/StencilStateManager.h"
 
@@ -156,11 +155,6 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
                 program->setUniformFloat(program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
                                          threshold);
                 setProgramRecursively(_stencil, program);
-                // The stencil's program state sends its own uniform values
-                // when it draws; it must carry the threshold too.
-                if (GLProgramState* state = _stencil->getGLProgramState()) {
-                    state->setUniformFloat(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE, threshold);
-                }
             }
         }
         _stencil->visit(renderer, _modelViewTransform, flags);
