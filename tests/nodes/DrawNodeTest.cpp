@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Configuration.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/SpriteTestSupport.h"
@@ -121,6 +122,32 @@ TEST_F(DrawNodeTest, ArraysGrowPastTheirFirstCapacityKeepingTheirContents) {
     drawFrame();
     expectPixel(5, 5, BLUE);
     expectPixel(12 * 19 + 5, 12 * 9 + 5, BLUE);
+}
+
+TEST_F(DrawNodeTest, AppendingStaysOnTheCpuAndADrawUploadsOnlyWhatChanged) {
+    DrawNode* node = add();
+    {
+        gl::CallRecorder appending;
+        node->drawSolidRect(Vec2(10, 10), Vec2(50, 50), Color4F::RED);
+        node->drawLine(Vec2(60, 30), Vec2(120, 30), Color4F::GREEN);
+        EXPECT_TRUE(appending.calls().empty()) << appending.describe();
+    }
+    const std::size_t wholeTriangles = 512 * sizeof(Vertex2DPosColorTex);
+    drawFrame();
+    EXPECT_EQ(recorder.count("glBufferData"), 2u) << recorder.describe();
+    EXPECT_EQ(recorder.count("glBufferData", GLenum(GL_ARRAY_BUFFER), wholeTriangles, node->getTriangleVertices(),
+                             GLenum(GL_STREAM_DRAW)),
+              1u)
+        << "the whole capacity, not only the count";
+    drawFrame();
+    EXPECT_EQ(recorder.count("glBufferData"), 0u) << "nothing changed";
+    EXPECT_EQ(recorder.count("glDrawArrays"), 2u);
+    node->drawLine(Vec2(60, 40), Vec2(120, 40), Color4F::GREEN);
+    drawFrame();
+    EXPECT_EQ(recorder.count("glBufferData"), 1u) << "only the lines changed";
+    if (Configuration::getInstance()->supportsVertexArrayObject()) {
+        EXPECT_EQ(recorder.count("glVertexAttribPointer"), 0u) << "the layout lives in the vertex array objects";
+    }
 }
 
 // --- Frames ---
