@@ -8,7 +8,10 @@
 #include "core/EventListenerTouchOneByOne.h"
 #include "core/Touch.h"
 #include "kit/VideoPlayback.h"
+#include "nodes/Camera.h"
 #include "nodes/DrawNode.h"
+#include "nodes/Scene.h"
+#include "renderer/Renderer.h"
 #include "platform/GLView.h"
 #include "renderer/Sprite.h"
 #include "renderer/Texture2D.h"
@@ -194,6 +197,23 @@ void VideoPlayerView::drawControls() {
     }
 }
 
+// After the running scene, as a native view sits above the GL layer: drawn
+// through the scene's default camera (the director's own projection is not
+// loaded outside a camera's pass) and executed at once, before the camera's
+// projection is taken back.
+void VideoPlayerView::drawOverGame() {
+    Director* director = Director::getInstance();
+    Scene* scene = director->getRunningScene();
+    Camera* camera = scene ? scene->getDefaultCamera() : nullptr;
+    Renderer* renderer = director->getRenderer();
+    if (!camera || !renderer) return;
+    director->pushProjectionMatrix(0);
+    director->loadProjectionMatrix(camera->getViewProjectionMatrix(), 0);
+    visit(renderer, Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
+    renderer->render();
+    director->popProjectionMatrix(0);
+}
+
 bool VideoPlayerView::takesTouchAt(const Vec2& point) const {
     return isInGLView() && !_hidden && _userInteraction && _designRect.containsPoint(point);
 }
@@ -203,10 +223,7 @@ void VideoPlayerView::addToGLView() {
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     if (!dispatcher) return;
     _afterVisit = dispatcher->addCustomEventListener(Director::EVENT_AFTER_VISIT, [this](EventCustom*) {
-        if (_hidden) return;
-        // Drawn with the director's own projection after the scene, as a
-        // native view sits above the GL layer.
-        visit(Director::getInstance()->getRenderer(), Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
+        if (!_hidden) drawOverGame();
     });
     _afterVisit->retain();
 

@@ -73,6 +73,7 @@ public:
 private:
     void layoutPicture();
     void drawControls();
+    void drawOverGame();
     bool takesTouchAt(const Vec2& point) const;
 
     Rect _viewFrame;
