@@ -166,9 +166,9 @@ void Label::releaseTextSprites() {
 
 void Label::reset() {
     releaseTextSprites();
-    Node::removeAllChildrenWithCleanup(true);
+    // Also forgets the letter sprites and the underline node.
+    Label::removeAllChildrenWithCleanup(true);
     releaseAndClear(_reusedLetter);
-    _letterSprites.clear();
     releaseBatchNodes();
     _letters.clear();
     if (_fontAtlas) {
@@ -224,8 +224,6 @@ void Label::reset() {
     _overflow = OverflowMode::NONE;
     _requestedFontSize = 0.0f;
     _boldEnabled = false;
-    // The underline node was a child and went with them.
-    _underlineNode = nullptr;
     _strikethroughEnabled = false;
     setZRotationX(0.0f);
 }
@@ -776,9 +774,10 @@ void Label::onResetAtlas(EventCustom* event) {
         _lineHeight = keptLineHeight;
         _contentDirty = true;
     }
+    // The first call rebuilds the content, which binds every kept sprite to
+    // the new pages.
     std::vector<int> indices;
     for (const auto& entry : _letterSprites) indices.push_back(entry.first);
-    _letterSprites.clear();
     for (int index : indices) getLetter(index);
 }
 
@@ -988,6 +987,9 @@ Sprite* Label::getLetter(int letterIndex) {
         sprite->setPosition(Vec2(letter.position.x + definition.width * scale * 0.5f + lineOffset,
                                  _letterOffsetY + letter.position.y - definition.height * scale * 0.5f));
         sprite->setOpacity(_realOpacity);
+        // The label's colour so far, or the sprite's first quad update would
+        // paint its letter white.
+        sprite->updateDisplayedColor(_displayedColor);
     }
     if (!sprite) return nullptr;
     applyLetterScale(sprite);

@@ -196,6 +196,29 @@ TEST_F(TrueTypeLabel, ATextChangingEveryFrameIsDrawnAnewEachFrame) {
     EXPECT_GT(label->getContentSize().width, 3 * 15.0f);
 }
 
+TEST_F(TrueTypeLabel, ALabelRebuildsAfterItsAtlasIsPurged) {
+    Label* label = add("Key", 42.0f);
+    ASSERT_NE(label, nullptr);
+    Sprite* letter = label->getLetter(0);
+    ASSERT_NE(letter, nullptr);
+    drawFrame();
+    const Box before = findPixels(dark);
+    FontAtlas* atlas = label->getFontAtlas();
+    ASSERT_TRUE(FontAtlasCache::isCached(atlas));
+
+    // The cache lets go of its atlases while the label still shows one: the
+    // atlas drops its pages and the label builds itself a new one.
+    FontAtlasCache::releaseAll();
+    EXPECT_EQ(label->getFontKind(), Label::FontKind::TRUETYPE);
+    ASSERT_NE(label->getFontAtlas(), nullptr);
+    drawFrame();
+    const Box after = findPixels(dark);
+    ASSERT_FALSE(after.empty()) << "frame saved as " << testsupport::saveFrameForTest();
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.width(), before.width());
+    EXPECT_EQ(label->getLetter(0), letter) << "the letter sprite is kept and bound again";
+}
+
 TEST_F(TrueTypeLabel, TextColourAndNodeColourBothTintTheLetters) {
     Label* label = add("M", 42.0f);
     ASSERT_NE(label, nullptr);
