@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
+#include <limits>
 #include <new>
 
 #include "core/Configuration.h"
@@ -300,6 +300,11 @@ void DrawNode::onDrawPoints(const Mat4& transform, uint32_t) {
 void DrawNode::drawPolygon(const Vec2* verts, int count, const Color4F& fillColor, float borderWidth,
                            const Color4F& borderColor) {
     if (!verts || count < 2) return;
+    // The reservation below is 9 x count vertices at most.
+    if (count > std::numeric_limits<int>::max() / 9) {
+        log("DrawNode::drawPolygon error: %d points are too many", count);
+        return;
+    }
     const bool outline = borderColor.a > 0.0f && borderWidth > 0.0f;
     const int reserved = outline ? 3 * (3 * count - 2) : 3 * (count - 2);
     ensureCapacity(reserved);
