@@ -8,7 +8,8 @@
 // glFinish afterwards, is not counted) and, for the engine, how many layouts
 // ran. One table with both and their ratio.
 //
-//   LabelBench [FRAMES]      (default 200 frames per scene)
+//   LabelBench [FRAMES [SCENE]]   (default 200 frames per scene; SCENE, a word
+//                                  of a scene's name, runs only that one)
 #include <SDL.h>
 #include <SDL_ttf.h>
 
@@ -61,11 +62,12 @@ std::string paragraph() {
     return text;
 }
 
-enum class Case { STILL_PARAGRAPH, COUNTER, CHANGING_PARAGRAPH };
+enum class Case { EMPTY, STILL_PARAGRAPH, COUNTER, CHANGING_PARAGRAPH };
 
 std::string textFor(Case c, int frame) {
     static const std::string base = paragraph();
     switch (c) {
+        case Case::EMPTY: return "";
         case Case::STILL_PARAGRAPH: return base;
         case Case::COUNTER: return "Score: " + std::to_string(100000 + frame * 7);
         case Case::CHANGING_PARAGRAPH: {
@@ -146,7 +148,7 @@ public:
     }
     bool ready() const { return _label != nullptr; }
     void frame() {
-        if (_case != Case::STILL_PARAGRAPH) _label->setString(textFor(_case, ++_frame));
+        if (_case != Case::STILL_PARAGRAPH && _case != Case::EMPTY) _label->setString(textFor(_case, ++_frame));
         _director->runFrameWithDelta(DT);
     }
     void finish() { glFinish(); }
@@ -189,7 +191,7 @@ public:
     bool ready() const { return _ready; }
 
     void frame() {
-        if (_case != Case::STILL_PARAGRAPH) render(textFor(_case, ++_frame));
+        if (_case != Case::STILL_PARAGRAPH && _case != Case::EMPTY) render(textFor(_case, ++_frame));
         SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
         SDL_RenderClear(_renderer);
         if (_texture) {
@@ -252,11 +254,13 @@ double msPerFrame(Scene& scene, int frames) {
 
 int main(int argc, char** argv) {
     const int frames = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    const std::string only = argc > 2 ? argv[2] : "";
     struct Row {
         Case c;
         const char* what;
     };
     const Row rows[] = {
+        {Case::EMPTY, "no text (the frame alone)"},
         {Case::STILL_PARAGRAPH, "paragraph, unchanged"},
         {Case::COUNTER, "score counter, changing"},
         {Case::CHANGING_PARAGRAPH, "paragraph, changing"},
@@ -276,6 +280,7 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     for (const Row& row : rows) {
+        if (std::string(row.what).find(only) == std::string::npos) continue;
         double engine = 0.0, peer = 0.0;
         int layouts = 0, glyphs = 0;
         {

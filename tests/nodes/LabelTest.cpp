@@ -196,6 +196,43 @@ TEST_F(TrueTypeLabel, ATextChangingEveryFrameIsDrawnAnewEachFrame) {
     EXPECT_GT(label->getContentSize().width, 3 * 15.0f);
 }
 
+TEST_F(TrueTypeLabel, GlowDrawsDistanceFieldLettersInOnePass) {
+    Label* label = add("G", 42.0f);
+    ASSERT_NE(label, nullptr);
+    label->enableGlow(Color4B::RED);
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffectKind::GLOW);
+    EXPECT_TRUE(label->getTrueTypeConfig().distanceFieldEnabled);
+    drawFrame();
+    EXPECT_EQ(label->getLastDrawPasses(), 1);
+    EXPECT_FALSE(findPixels(dark).empty()) << "frame saved as " << testsupport::saveFrameForTest();
+    label->disableEffect(LabelEffectKind::GLOW);
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffectKind::NORMAL);
+    drawFrame();
+    EXPECT_FALSE(findPixels(dark).empty());
+}
+
+TEST_F(TrueTypeLabel, LetterSpritesMoveAndHideTheirLetters) {
+    Label* label = add("II", 42.0f);
+    ASSERT_NE(label, nullptr);
+    drawFrame();
+    const Box both = findPixels(dark);
+    Sprite* second = label->getLetter(1);
+    ASSERT_NE(second, nullptr);
+    second->setVisible(false);
+    drawFrame();
+    const Box first = findPixels(dark);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.left, both.left);
+    EXPECT_LT(first.right, both.right) << "frame saved as " << testsupport::saveFrameForTest();
+
+    second->setVisible(true);
+    second->setPosition(second->getPosition() + Vec2(0.0f, 40.0f));
+    drawFrame();
+    const Box moved = findPixels(dark);
+    EXPECT_NEAR(moved.top - both.top, 40, 1) << "frame saved as " << testsupport::saveFrameForTest();
+    EXPECT_EQ(moved.bottom, both.bottom);
+}
+
 TEST_F(TrueTypeLabel, ALabelRebuildsAfterItsAtlasIsPurged) {
     Label* label = add("Key", 42.0f);
     ASSERT_NE(label, nullptr);
