@@ -233,6 +233,33 @@ TEST_F(TrueTypeLabel, LetterSpritesMoveAndHideTheirLetters) {
     EXPECT_EQ(moved.bottom, both.bottom);
 }
 
+TEST_F(TrueTypeLabel, GlyphsSpreadOverSeveralPagesGetABatchNodeEach) {
+    std::string text;
+    for (char c = '!'; c <= '~'; ++c) text += c;
+    Label* label = add(text, 90.0f);
+    ASSERT_NE(label, nullptr);
+    label->setMaxLineWidth(250.0f);
+    label->setScale(0.25f);
+    drawFrame();
+    const std::size_t pages = label->getFontAtlas()->getTextures().size();
+    EXPECT_GT(pages, 1u) << "94 capitals of size 90 do not fit one 512 x 512 page";
+    ASSERT_EQ(label->getBatchNodes().size(), pages);
+    long quads = 0;
+    for (SpriteBatchNode* batch : label->getBatchNodes()) {
+        EXPECT_GT(batch->getTextureAtlas()->getTotalQuads(), 0);
+        quads += batch->getTextureAtlas()->getTotalQuads();
+    }
+    EXPECT_EQ(quads, 94);
+    EXPECT_FALSE(findPixels(dark).empty());
+
+    // A letter on a later page gets its sprite bound to that page.
+    Sprite* last = label->getLetter(93);
+    ASSERT_NE(last, nullptr);
+    GlyphDefinition definition;
+    ASSERT_TRUE(label->getFontAtlas()->getLetterDefinitionForChar(U'~', definition));
+    EXPECT_EQ(last->getTextureAtlas(), label->getBatchNodes()[definition.textureID]->getTextureAtlas());
+}
+
 TEST_F(TrueTypeLabel, ALabelRebuildsAfterItsAtlasIsPurged) {
     Label* label = add("Key", 42.0f);
     ASSERT_NE(label, nullptr);
