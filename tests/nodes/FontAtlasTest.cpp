@@ -228,6 +228,30 @@ TEST_F(FontAtlasTest, PurgeDropsThePagesAndSendsPurgeThenReset) {
     dispatcher->removeEventListener(reset);
 }
 
+// At a content scale factor of 2 a 21-point font is rendered at 42 pixels:
+// rectangles are in points, offsets, advances and the line height in pixels.
+TEST_F(FontAtlasTest, ContentScaleFactorRendersInPixelsAndPlacesInPoints) {
+    FontAtlas* pixels = atlasFor(42);
+    ASSERT_NE(pixels, nullptr);
+    ASSERT_TRUE(pixels->prepareLetterDefinitions(U"HW"));
+    director->setContentScaleFactor(2.0f);
+    FontAtlas* points = atlasFor(21);
+    ASSERT_NE(points, nullptr);
+    ASSERT_TRUE(points->prepareLetterDefinitions(U"HW"));
+    EXPECT_EQ(points->getLineHeight(), pixels->getLineHeight());
+    for (char32_t c : {U'H', U'W'}) {
+        const GlyphDefinition big = definition(*pixels, c);
+        const GlyphDefinition scaled = definition(*points, c);
+        EXPECT_EQ(scaled.width * 2, big.width);
+        EXPECT_EQ(scaled.height * 2, big.height);
+        EXPECT_EQ(scaled.U * 2, big.U);
+        EXPECT_EQ(scaled.offsetX, big.offsetX);
+        EXPECT_EQ(scaled.offsetY, big.offsetY);
+        EXPECT_EQ(scaled.xAdvance, big.xAdvance);
+    }
+    EXPECT_EQ(strayPixels(*points), 0);
+}
+
 TEST_F(FontAtlasTest, ScalingDefinitionsTruncatesAdvances) {
     FontAtlas* atlas = new FontAtlas(nullptr);
     GlyphDefinition def;
