@@ -42,6 +42,7 @@ FontAtlas::FontAtlas(Font* font) : _font(font) {
 }
 
 FontAtlas::~FontAtlas() {
+    if (_fontFreeType != nullptr && _fontFreeType->_fontAtlas == this) _fontFreeType->_fontAtlas = nullptr;
     if (_font != nullptr) _font->release();
     for (auto& page : _textures) page.second->release();
     _textures.clear();

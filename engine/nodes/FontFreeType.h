@@ -76,6 +76,10 @@ public:
                       long bitmapHeight);
 
 protected:
+    // The atlas forgets itself here when it goes, so a font that outlives
+    // its atlas makes a new one.
+    friend class FontAtlas;
+
     FontFreeType(bool distanceFieldEnabled, float outlineSize);
     bool createFontObject(const std::string& fontPath, float fontSize);
 

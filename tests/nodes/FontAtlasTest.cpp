@@ -276,6 +276,21 @@ TEST_F(FontAtlasTest, ScalingDefinitionsTruncatesAdvances) {
     atlas->release();
 }
 
+TEST_F(FontAtlasTest, FontOutlivingItsAtlasMakesANewOne) {
+    FontFreeType* font = FontFreeType::obtain(heavyFont(), 20, GlyphSet::BASIC, nullptr, false, 0);
+    ASSERT_NE(font, nullptr);
+    font->retain();
+    FontAtlas* first = font->createFontAtlas();
+    EXPECT_EQ(font->createFontAtlas(), first) << "kept, not made again";
+    EXPECT_EQ(first->getReferenceCount(), 1u);
+    first->release();
+    FontAtlas* second = font->createFontAtlas();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->getLetterDefinitions().size(), 95u) << "the glyph set again";
+    second->release();
+    font->release();
+}
+
 TEST_F(FontAtlasTest, FontNameIsTheFileNameOfTheTrueTypeFont) {
     FontAtlas* atlas = atlasFor(20);
     ASSERT_NE(atlas, nullptr);
