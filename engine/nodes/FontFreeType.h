@@ -89,6 +89,8 @@ private:
     // The slot's bitmap as packed 8-bit coverage (FreeType's buffer or
     // _scratch); null for pixel formats without coverage.
     unsigned char* compactBitmap(const FT_Bitmap& bitmap);
+    // Gives the face and the stroker back to the library.
+    void closeFace();
 
     FT_Face _fontRef = nullptr;
     FT_Stroker _stroker = nullptr;
@@ -101,7 +103,6 @@ private:
     GlyphSet _usedGlyphs = GlyphSet::EXTENDED;
     std::string _customGlyphs;
     bool _fontDataCounted = false;  // this font holds one use of its file's bytes
-    unsigned int _generation = 0;  // the library the face and stroker belong to
     std::vector<unsigned char> _scratch;
 };
 

@@ -92,15 +92,18 @@ TEST_F(FontFreeTypeTest, FontOutlivingTheLibraryIsDestroyedSafely) {
     ASSERT_NE(font, nullptr);
     FontFreeType::releaseLibrary();
     EXPECT_EQ(FontFreeType::getFontDataUseCount(kHeavy), 0);
+    long w = 0, h = 0;
+    Rect rect;
+    int advance = 0;
+    EXPECT_EQ(font->getGlyphBitmap(U'H', w, h, rect, advance), nullptr) << "its face went with the library";
+    int count = 0;
+    EXPECT_EQ(font->getHorizontalKerningForText(U"AV", count), nullptr);
     // A fresh library, then the old font goes: it must not touch the new one.
     FontFreeType* fresh = open(kHeavy, 20);
     ASSERT_NE(fresh, nullptr);
     AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
     font->release();
     EXPECT_EQ(FontFreeType::getFontDataUseCount(kHeavy), 1);
-    long w = 0, h = 0;
-    Rect rect;
-    int advance = 0;
     EXPECT_NE(fresh->getGlyphBitmap(U'H', w, h, rect, advance), nullptr);
     fresh->release();
 }
