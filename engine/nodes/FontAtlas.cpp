@@ -42,6 +42,7 @@ FontAtlas::FontAtlas(Font* font) : _font(font) {
 }
 
 FontAtlas::~FontAtlas() {
+    if (_fontFreeType != nullptr && _fontFreeType->_fontAtlas == this) _fontFreeType->_fontAtlas = nullptr;
     if (_font != nullptr) _font->release();
     for (auto& page : _textures) page.second->release();
     _textures.clear();
@@ -196,7 +197,6 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
     const int edge = _letterEdgeExtend;
     const int halfPadding = padding / 2;
     const int halfEdge = edge / 2;
-    const int spread = _fontFreeType->isDistanceFieldEnabled() ? FontFreeType::DistanceMapSpread : 0;
     const bool outlined = _fontFreeType->getOutlineSize() > 0;
     int startY = static_cast<int>(_currentPageOrigY);
     const float csf = Director::getInstance()->getContentScaleFactor();
@@ -210,15 +210,13 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
         GlyphDefinition def;
         def.xAdvance = xAdvance;
         if (bitmap != nullptr && bitmapWidth > 0 && bitmapHeight > 0) {
-            def.width = rect.size.width + padding + edge;
-            def.height = rect.size.height + padding + edge;
+            // Unhinted (distance-field) glyphs can cover a pixel more than
+            // their metrics say; the rectangle holds every pixel written.
+            def.width = std::max(rect.size.width, static_cast<float>(bitmapWidth)) + padding + edge;
+            def.height = std::max(rect.size.height, static_cast<float>(bitmapHeight)) + padding + edge;
             def.offsetX = rect.origin.x - halfPadding - halfEdge;
             def.offsetY = rect.origin.y + _fontAscender - halfPadding - halfEdge;
-            // The pixels actually written can exceed the metrics' box by a
-            // pixel or two; the cell must hold both.
-            const float cellWidth = std::max(def.width, static_cast<float>(halfEdge + bitmapWidth + 2 * spread));
-            const float cellHeight = std::max(def.height, static_cast<float>(halfEdge + bitmapHeight + 2 * spread));
-            if (cellWidth > CacheTextureWidth || cellHeight > CacheTextureHeight) {
+            if (def.width > CacheTextureWidth || def.height > CacheTextureHeight) {
                 log("FontAtlas::prepareLetterDefinitions error: glyph U+%04X (%ld x %ld) is larger than a page",
                     static_cast<unsigned int>(entry.first), bitmapWidth, bitmapHeight);
                 if (outlined) delete[] bitmap;
@@ -228,7 +226,7 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
             def.validDefinition = true;
 
             bool rowBroken = false;
-            if (cellWidth + _currentPageOrigX > CacheTextureWidth) {
+            if (def.width + _currentPageOrigX > CacheTextureWidth) {
                 _currentPageOrigY += _currentRowHeight;
                 _currentRowHeight = 0;
                 _currentPageOrigX = 0;
@@ -237,12 +235,10 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
             // A new page when the next row would reach the page's end, and
             // whenever this glyph itself would not fit below the pen.
             if ((rowBroken && _currentPageOrigY + _lineHeight + padding + edge >= CacheTextureHeight) ||
-                _currentPageOrigY + cellHeight > CacheTextureHeight) {
+                _currentPageOrigY + def.height > CacheTextureHeight) {
                 openNewPage(startY);
             }
-            _currentRowHeight =
-                std::max(_currentRowHeight, static_cast<int>(std::ceil(cellHeight)));
-            _currentRowHeight = std::max(_currentRowHeight, padding + static_cast<int>(bitmapHeight) + edge);
+            _currentRowHeight = std::max(_currentRowHeight, static_cast<int>(std::ceil(def.height)));
 
             _fontFreeType->renderCharAt(_currentPageData.get(), static_cast<int>(_currentPageOrigX + halfEdge),
                                         static_cast<int>(_currentPageOrigY + halfEdge), bitmap, bitmapWidth,
@@ -250,12 +246,11 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
 
             def.U = _currentPageOrigX / csf;
             def.V = _currentPageOrigY / csf;
-            const float widthInPixels = def.width;
+            _currentPageOrigX += def.width + 1;
             def.width /= csf;
             def.height /= csf;
             def.textureID = _currentPage;
             def.rotated = false;
-            _currentPageOrigX += std::max(widthInPixels, cellWidth) + 1;
         } else {
             // No pixels: a space is still a valid letter through its advance.
             def.validDefinition = xAdvance != 0;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/Data.h"
@@ -31,10 +32,10 @@ struct FontData {
 
 FT_Library s_library = nullptr;
 bool s_initialised = false;
-// Bumped whenever the library is dropped: a font opened under an older
-// library must not hand its face, stroker or file use to the new one.
-unsigned int s_generation = 0;
 std::unordered_map<std::string, FontData> s_fontDataCache;
+// Fonts not yet destroyed: dropping the library first closes their faces
+// and strokers (FreeType frees faces with the library, but not strokers).
+std::unordered_set<FontFreeType*> s_liveFonts;
 
 // Larger pixel sizes make glyphs that no 512 x 512 page can hold.
 constexpr float kMaxPixelSize = 512.0f;
@@ -58,7 +59,8 @@ float contentScaleFactor() { return Director::getInstance()->getContentScaleFact
 // --- Creation ---
 
 FontFreeType::FontFreeType(bool distanceFieldEnabled, float outlineSize)
-    : _distanceFieldEnabled(distanceFieldEnabled), _generation(s_generation) {
+    : _distanceFieldEnabled(distanceFieldEnabled) {
+    s_liveFonts.insert(this);
     if (outlineSize > 0) {
         _outlineSize = outlineSize * contentScaleFactor();
         if (initLibrary() && FT_Stroker_New(s_library, &_stroker) == 0) {
@@ -148,24 +150,35 @@ bool FontFreeType::createFontObject(const std::string& fontPath, float fontSize)
 }
 
 FontFreeType::~FontFreeType() {
-    const bool current = s_initialised && _generation == s_generation;
-    if (current) {
-        if (_stroker != nullptr) FT_Stroker_Done(_stroker);
-        if (_fontRef != nullptr) FT_Done_Face(_fontRef);
-    }
-    if (_fontDataCounted && _generation == s_generation) {
+    s_liveFonts.erase(this);
+    closeFace();
+    if (_fontDataCounted) {
         auto it = s_fontDataCache.find(_fontName);
         if (it != s_fontDataCache.end() && --it->second.useCount <= 0) s_fontDataCache.erase(it);
     }
 }
 
+void FontFreeType::closeFace() {
+    if (!s_initialised) return;
+    if (_stroker != nullptr) FT_Stroker_Done(_stroker);
+    if (_fontRef != nullptr) FT_Done_Face(_fontRef);
+    _stroker = nullptr;
+    _fontRef = nullptr;
+}
+
 void FontFreeType::releaseLibrary() {
     if (!s_initialised) return;
+    // Fonts still alive (held by labels, or autoreleased this frame) lose
+    // their faces: they render nothing from now on instead of reaching into
+    // the dropped library.
+    for (FontFreeType* font : s_liveFonts) {
+        font->closeFace();
+        font->_fontDataCounted = false;
+    }
     FT_Done_FreeType(s_library);
     s_library = nullptr;
     s_fontDataCache.clear();
     s_initialised = false;
-    ++s_generation;
 }
 
 int FontFreeType::getFontDataUseCount(const std::string& fontPath) {

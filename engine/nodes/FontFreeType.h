@@ -76,6 +76,10 @@ public:
                       long bitmapHeight);
 
 protected:
+    // The atlas forgets itself here when it goes, so a font that outlives
+    // its atlas makes a new one.
+    friend class FontAtlas;
+
     FontFreeType(bool distanceFieldEnabled, float outlineSize);
     bool createFontObject(const std::string& fontPath, float fontSize);
 
@@ -85,6 +89,8 @@ private:
     // The slot's bitmap as packed 8-bit coverage (FreeType's buffer or
     // _scratch); null for pixel formats without coverage.
     unsigned char* compactBitmap(const FT_Bitmap& bitmap);
+    // Gives the face and the stroker back to the library.
+    void closeFace();
 
     FT_Face _fontRef = nullptr;
     FT_Stroker _stroker = nullptr;
@@ -97,7 +103,6 @@ private:
     GlyphSet _usedGlyphs = GlyphSet::EXTENDED;
     std::string _customGlyphs;
     bool _fontDataCounted = false;  // this font holds one use of its file's bytes
-    unsigned int _generation = 0;  // the library the face and stroker belong to
     std::vector<unsigned char> _scratch;
 };
 
