@@ -343,6 +343,21 @@ inline Bytes tga(int type, int width, int height, int depth, const Bytes& pixelD
     return b;
 }
 
+// A TGA file given an image ID field and a colour map of `mapEntries`
+// entries of `mapEntryBits` bits, both placed before the pixel data. A
+// negative count leaves the map out but fills in its description, which a
+// reader must then ignore.
+inline Bytes withTgaFields(Bytes file, const Bytes& id, int mapEntries, int mapEntryBits) {
+    file[0] = std::uint8_t(id.size());
+    file[1] = mapEntries > 0 ? 1 : 0;
+    put16le(file, 5, std::uint32_t(mapEntries < 0 ? -mapEntries : mapEntries));
+    file[7] = std::uint8_t(mapEntryBits);
+    Bytes fields = id;
+    if (mapEntries > 0) fields.resize(id.size() + std::size_t(mapEntries) * ((mapEntryBits + 7) / 8), 0xEE);
+    file.insert(file.begin() + 18, fields.begin(), fields.end());
+    return file;
+}
+
 inline Bytes gzip(const Bytes& data) {
     z_stream s{};
     deflateInit2(&s, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
