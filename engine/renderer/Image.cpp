@@ -560,6 +560,15 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
     }
     png_set_read_fn(png, context.get(), pngReaderCallback);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    // Only IHDR, PLTE, tRNS and IDAT make the pixels. Every other chunk is
+    // skipped unread: libpng would otherwise allocate an ancillary chunk's
+    // declared length (up to the size of the largest image, 1 GB) before
+    // finding the file too short, or inflate compressed text without end.
+    // The caps bound what is left: no chunk's buffer may outgrow the file,
+    // and none is kept.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(dataLen, 65536));
+    png_set_chunk_cache_max(png, 1);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);

@@ -162,6 +162,20 @@ inline Bytes encodePng(int width, int height, const Bytes& samples, const PngOpt
 
 // components 1 (grey), 3 (RGB, stored as YCbCr) or 4 (CMYK, inverted the way
 // Adobe writes it when adobeInverted is set).
+// One PNG chunk: length, type, data and CRC. A declared length other than the
+// data's own makes a chunk that claims more than the file holds.
+inline Bytes pngChunk(const char* type, const Bytes& data, std::int64_t declaredLength = -1) {
+    Bytes b(4, 0);
+    put32be(b, 0, std::uint32_t(declaredLength < 0 ? std::int64_t(data.size()) : declaredLength));
+    Bytes typed(type, type + 4);
+    append(typed, data);
+    append(b, typed);
+    Bytes crc(4, 0);
+    put32be(crc, 0, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+    append(b, crc);
+    return b;
+}
+
 inline Bytes encodeJpeg(int width, int height, const Bytes& samples, int components, int quality = 95) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;

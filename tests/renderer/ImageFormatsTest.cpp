@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 using mosaic::Image;
 using mosaic::PixelFormat;
@@ -210,6 +215,56 @@ TEST(ImagePng, DamagedPixelDataFails) {
     EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
     EXPECT_EQ(image->getData(), nullptr);
     EXPECT_EQ(image->getDataLen(), 0);
+}
+
+// The most glibc has ever had mapped for large allocations, as malloc_stats
+// reports it; -1 where the allocator (a sanitizer's) keeps no such figure.
+long long peakMappedBytes() {
+    testing::internal::CaptureStderr();
+    malloc_stats();
+    const std::string report = testing::internal::GetCapturedStderr();
+    const std::size_t at = report.find("max mmap bytes");
+    if (at == std::string::npos) return -1;
+    return std::atoll(report.c_str() + report.find('=', at) + 1);
+}
+
+TEST(ImagePng, AHugeAncillaryChunkInASmallFileCostsNoMemory) {
+    const long long before = peakMappedBytes();
+    if (before < 0) GTEST_SKIP() << "the allocator reports no peak";
+    // The largest image the decoder takes: libpng lets a chunk be as long as
+    // its pixel data, 1 GB.
+    Bytes header = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr(13, 0);
+    put32be(ihdr, 0, Image::kMaxSide);
+    put32be(ihdr, 4, Image::kMaxSide);
+    ihdr[8] = 8;
+    ihdr[9] = PNG_COLOR_TYPE_RGBA;
+    append(header, pngChunk("IHDR", ihdr));
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "prVt"}) {
+        Bytes file = header;
+        append(file, pngChunk(type, Bytes(100, 'k'), 0x3FFFFFFF));
+        Loaded image;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size()))) << type;
+        testing::internal::GetCapturedStdout();
+        EXPECT_LE(peakMappedBytes(), std::max<long long>(before, 64ll << 20)) << type;
+    }
+}
+
+TEST(ImagePng, AncillaryChunksLeaveThePixelsAsTheyAre) {
+    const Bytes pixels = pattern(W, H, 4);
+    const Bytes plain = encodePng(W, H, pixels, pngOptions(PNG_COLOR_TYPE_RGBA, 8));
+    Bytes decorated(plain.begin(), plain.begin() + 33);  // signature and IHDR
+    append(decorated, pngChunk("gAMA", {0, 0, 0xB1, 0x8F}));
+    append(decorated, pngChunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}));
+    append(decorated, pngChunk("prVt", Bytes(5000, 7)));
+    decorated.insert(decorated.end(), plain.begin() + 33, plain.end());
+    Loaded a;
+    Loaded b;
+    ASSERT_TRUE(a->loadFromData(plain.data(), ssize_t(plain.size())));
+    ASSERT_TRUE(b->loadFromData(decorated.data(), ssize_t(decorated.size())));
+    EXPECT_EQ(imageBytes(*b.image), imageBytes(*a.image));
+    EXPECT_TRUE(b->hasPremultipliedAlpha());
 }
 
 // --- JPEG ---
