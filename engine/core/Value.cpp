@@ -143,7 +143,7 @@ Value::Value(ValueMapIntKey&& v) : Value() {
 Value::Value(const Value& other) : Value() {
     switch (other._type) {
         case Type::STRING:
-            _field.strVal = allocate(other.asString());
+            _field.strVal = other._field.strVal ? allocate(*other._field.strVal) : allocate(std::string());
             break;
         case Type::VECTOR:
             _field.vectorVal = allocate(other.asValueVectorConst());
