@@ -430,3 +430,38 @@ TEST_F(LabelTest, DescribeNamesTheTagAndText) {
     label->setTag(7);
     EXPECT_EQ(label->describe(), "<Label | Tag = 7, Label = >Hi");
 }
+
+TEST_F(LabelTest, TextDefinitionSetsFontColoursOutlineAndShadow) {
+    Label* label = Label::createWithSystemFont("Hi", "DejaVu Sans", 20.0f);
+    ASSERT_NE(label, nullptr);
+    TextDefinition definition;
+    definition._fontName = "DejaVu Serif";
+    definition._fontSize = 30;
+    definition._alignment = TextHAlignment::RIGHT;
+    definition._vertAlignment = TextVAlignment::BOTTOM;
+    definition._dimensions = Size(120.0f, 40.0f);
+    definition._fontFillColor = Color3B(10, 20, 30);
+    definition._fontAlpha = 200;
+    definition._stroke._strokeEnabled = true;
+    definition._stroke._strokeColor = Color3B::RED;
+    definition._stroke._strokeSize = 2.5f;
+    definition._shadow._shadowEnabled = true;
+    definition._shadow._shadowOffset = Size(3.0f, -3.0f);
+    definition._shadow._shadowOpacity = 0.5f;
+    label->setTextDefinition(definition);
+
+    EXPECT_EQ(label->getSystemFontName(), "DejaVu Serif");
+    EXPECT_FLOAT_EQ(label->getSystemFontSize(), 30.0f);
+    EXPECT_EQ(label->getHorizontalAlignment(), TextHAlignment::RIGHT);
+    EXPECT_EQ(label->getVerticalAlignment(), TextVAlignment::BOTTOM);
+    EXPECT_EQ(label->getDimensions(), Size(120.0f, 40.0f));
+    EXPECT_EQ(label->getTextColor(), Color4B(10, 20, 30, 200));
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffectKind::OUTLINE);
+    EXPECT_FLOAT_EQ(label->getOutlineSize(), 2.0f);
+    EXPECT_TRUE(label->isShadowEnabled());
+    EXPECT_EQ(label->getShadowOffset(), Size(3.0f, -3.0f));
+    // The fixed box makes the texture.
+    EXPECT_EQ(label->getContentSize(), Size(120.0f, 40.0f));
+    ASSERT_NE(label->getShadowNode(), nullptr);
+    EXPECT_EQ(label->getShadowNode()->getPosition(), Vec2(3.0f, -3.0f));
+}
