@@ -475,6 +475,28 @@ TEST_F(FileUtilsTest, ValueMapsAndVectorsRoundTripWithoutNoneValues) {
     testing::internal::GetCapturedStdout();
 }
 
+TEST_F(FileUtilsTest, AMapNestedBeyondWhatCanBeReadIsRefusedNotWrittenOrCrashedOn) {
+    // Deep enough that any walk recursing through it would exhaust the stack.
+    Value root("leaf");
+    for (int i = 0; i < 300000; ++i) {
+        Value parent{ValueMap{}};
+        parent.asValueMap()["k"] = std::move(root);
+        root = std::move(parent);
+    }
+    const std::string path = documents + "deep.plist";
+    testing::internal::CaptureStdout();
+    const bool written = files->writeValueMapToFile(root.asValueMap(), path);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(written);
+    EXPECT_NE(logged.find("FileUtils::writeValueMapToFile"), std::string::npos);
+    EXPECT_FALSE(files->isFileExist(path));
+    // Taken apart a level at a time: the value's own destructor recurses.
+    while (root.getType() == Value::Type::MAP && !root.asValueMapConst().empty()) {
+        Value child = std::move(root.asValueMap().begin()->second);
+        root = std::move(child);
+    }
+}
+
 TEST_F(FileUtilsTest, BinaryAndDamagedPropertyListFiles) {
     mosaic::PropertyList::Dictionary entries;
     entries["frames"] = mosaic::PropertyList::makeInteger(12);
