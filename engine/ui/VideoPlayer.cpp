@@ -106,7 +106,7 @@ void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags
     for (Vec3& corner : corners) transform.transformPoint(&corner);
     const Rect world(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
                      std::fabs(corners[1].x - corners[0].x), std::fabs(corners[1].y - corners[0].y));
-    const Rect frame = mosaic::ui::VideoPlayerView::designToView(world);
+    const Rect frame = mosaic::ui::MoUIView::designToView(world);
     const int left = static_cast<int>(std::lround(frame.origin.x));
     const int top = static_cast<int>(std::lround(frame.origin.y));
     const int width = static_cast<int>(std::lround(frame.size.width));

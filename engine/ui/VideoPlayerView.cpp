@@ -39,8 +39,7 @@ VideoPlayerView* VideoPlayerView::create() {
 }
 
 bool VideoPlayerView::init() {
-    if (!Node::init()) return false;
-    setAnchorPoint(Vec2::ZERO);
+    if (!MoUIView::init()) return false;
     _picture = Sprite::createEmpty();
     _picture->setVisible(false);
     addChildWithZOrder(_picture, 0);
@@ -54,37 +53,7 @@ VideoPlayerView::~VideoPlayerView() {
     if (_texture) _texture->release();
 }
 
-Rect VideoPlayerView::viewToDesign(const Rect& f) {
-    GLView* view = Director::getInstance()->getGLView();
-    if (!view || view->getScaleX() == 0.0f || view->getScaleY() == 0.0f) {
-        return Rect(f.origin.x, -f.origin.y - f.size.height, f.size.width, f.size.height);
-    }
-    const float csf = view->getContentScaleFactor();
-    const Rect& port = view->getViewPortRect();
-    const float frameHeight = view->getFrameSize().height;
-    const float left = (f.origin.x * csf - port.origin.x) / view->getScaleX();
-    const float bottom = (frameHeight - (f.origin.y + f.size.height) * csf - port.origin.y) / view->getScaleY();
-    return Rect(left, bottom, f.size.width * csf / view->getScaleX(), f.size.height * csf / view->getScaleY());
-}
-
-Rect VideoPlayerView::designToView(const Rect& r) {
-    GLView* view = Director::getInstance()->getGLView();
-    if (!view || view->getContentScaleFactor() == 0.0f) {
-        return Rect(r.origin.x, -r.origin.y - r.size.height, r.size.width, r.size.height);
-    }
-    const float csf = view->getContentScaleFactor();
-    const Rect& port = view->getViewPortRect();
-    const float frameHeight = view->getFrameSize().height;
-    const float left = (port.origin.x + r.origin.x * view->getScaleX()) / csf;
-    const float top = (frameHeight - port.origin.y - (r.origin.y + r.size.height) * view->getScaleY()) / csf;
-    return Rect(left, top, r.size.width * view->getScaleX() / csf, r.size.height * view->getScaleY() / csf);
-}
-
-void VideoPlayerView::setFrame(const Rect& viewFrame) {
-    _viewFrame = viewFrame;
-    _designRect = viewToDesign(viewFrame);
-    setPosition(_designRect.origin);
-    setContentSize(_designRect.size);
+void VideoPlayerView::frameChanged() {
     layoutPicture();
     drawControls();
 }
@@ -136,7 +105,7 @@ void VideoPlayerView::setProgress(float position, float duration, bool playing) 
 // so nothing is drawn outside the frame without a clipping pass.
 void VideoPlayerView::layoutPicture() {
     if (!_texture) return;
-    const Size& frame = _designRect.size;
+    const Size& frame = designFrame().size;
     const Size texture = _texture->getContentSize();
     if (frame.width <= 0.0f || frame.height <= 0.0f || texture.width <= 0.0f || texture.height <= 0.0f) {
         _picture->setVisible(false);
@@ -157,26 +126,26 @@ void VideoPlayerView::layoutPicture() {
 }
 
 float VideoPlayerView::barHeight() const {
-    return std::min(kBarMaxHeight, _designRect.size.height * 0.25f);
+    return std::min(kBarMaxHeight, designFrame().size.height * 0.25f);
 }
 
 Rect VideoPlayerView::buttonRect() const {
     const float h = barHeight();
-    return Rect(_designRect.origin.x, _designRect.origin.y, std::min(h, _designRect.size.width), h);
+    return Rect(designFrame().origin.x, designFrame().origin.y, std::min(h, designFrame().size.width), h);
 }
 
 Rect VideoPlayerView::trackRect() const {
     const float h = barHeight();
     const float left = h * 1.25f;
-    const float width = std::max(0.0f, _designRect.size.width - left - h * 0.25f);
-    return Rect(_designRect.origin.x + left, _designRect.origin.y + h * 0.375f, width, h * 0.25f);
+    const float width = std::max(0.0f, designFrame().size.width - left - h * 0.25f);
+    return Rect(designFrame().origin.x + left, designFrame().origin.y + h * 0.375f, width, h * 0.25f);
 }
 
 void VideoPlayerView::drawControls() {
     _bar->clear();
-    if (!_showsControls || _designRect.size.width <= 0.0f || _designRect.size.height <= 0.0f) return;
+    if (!_showsControls || designFrame().size.width <= 0.0f || designFrame().size.height <= 0.0f) return;
     const float h = barHeight();
-    const float w = _designRect.size.width;
+    const float w = designFrame().size.width;
     _bar->drawSolidRect(Vec2::ZERO, Vec2(w, h), Color4F(0.0f, 0.0f, 0.0f, 0.5f));
     const Color4F white(1.0f, 1.0f, 1.0f, 1.0f);
     if (_playing) {
@@ -187,7 +156,7 @@ void VideoPlayerView::drawControls() {
         _bar->drawSolidPoly(triangle, 3, white);
     }
     const Rect track = trackRect();
-    const Vec2 origin(track.origin.x - _designRect.origin.x, track.origin.y - _designRect.origin.y);
+    const Vec2 origin(track.origin.x - designFrame().origin.x, track.origin.y - designFrame().origin.y);
     if (track.size.width <= 0.0f) return;
     _bar->drawSolidRect(origin, origin + Vec2(track.size.width, track.size.height),
                         Color4F(1.0f, 1.0f, 1.0f, 0.35f));
@@ -197,36 +166,13 @@ void VideoPlayerView::drawControls() {
     }
 }
 
-// After the running scene, as a native view sits above the GL layer: drawn
-// through the scene's default camera (the director's own projection is not
-// loaded outside a camera's pass) and executed at once, before the camera's
-// projection is taken back.
-void VideoPlayerView::drawOverGame() {
-    Director* director = Director::getInstance();
-    Scene* scene = director->getRunningScene();
-    Camera* camera = scene ? scene->getDefaultCamera() : nullptr;
-    Renderer* renderer = director->getRenderer();
-    if (!camera || !renderer) return;
-    director->pushProjectionMatrix(0);
-    director->loadProjectionMatrix(camera->getViewProjectionMatrix(), 0);
-    visit(renderer, Mat4::IDENTITY, FLAGS_TRANSFORM_DIRTY);
-    renderer->render();
-    director->popProjectionMatrix(0);
-}
-
 bool VideoPlayerView::takesTouchAt(const Vec2& point) const {
-    return isInGLView() && !_hidden && _userInteraction && _designRect.containsPoint(point);
+    return isInGLView() && !isHidden() && _userInteraction && designFrame().containsPoint(point);
 }
 
-void VideoPlayerView::addToGLView() {
-    if (isInGLView()) return;
+void VideoPlayerView::didMoveToGLView() {
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     if (!dispatcher) return;
-    _afterVisit = dispatcher->addCustomEventListener(Director::EVENT_AFTER_VISIT, [this](EventCustom*) {
-        if (!_hidden) drawOverGame();
-    });
-    _afterVisit->retain();
-
     _touches = EventListenerTouchOneByOne::create();
     _touches->setSwallowTouches(true);
     _touches->onTouchBegan = [this](Touch* touch, Event*) { return takesTouchAt(touch->getLocation()); };
@@ -239,7 +185,7 @@ void VideoPlayerView::addToGLView() {
         }
         Rect track = trackRect();
         // The track is thin; the whole bar's height above it counts.
-        track.origin.y = _designRect.origin.y;
+        track.origin.y = designFrame().origin.y;
         track.size.height = barHeight();
         if (track.size.width > 0.0f && track.containsPoint(at) && onSeekTapped) {
             onSeekTapped((at.x - track.origin.x) / track.size.width);
@@ -249,19 +195,13 @@ void VideoPlayerView::addToGLView() {
     dispatcher->addEventListenerWithFixedPriority(_touches, kTouchPriority);
 }
 
-void VideoPlayerView::removeFromSuperview() {
-    Director* director = Director::getInstance();
-    EventDispatcher* dispatcher = director ? director->getEventDispatcher() : nullptr;
-    if (_afterVisit) {
-        if (dispatcher) dispatcher->removeEventListener(_afterVisit);
-        _afterVisit->release();
-        _afterVisit = nullptr;
+void VideoPlayerView::willLeaveGLView() {
+    if (!_touches) return;
+    if (EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher()) {
+        dispatcher->removeEventListener(_touches);
     }
-    if (_touches) {
-        if (dispatcher) dispatcher->removeEventListener(_touches);
-        _touches->release();
-        _touches = nullptr;
-    }
+    _touches->release();
+    _touches = nullptr;
 }
 
 }  // namespace ui
