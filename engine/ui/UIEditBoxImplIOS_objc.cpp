@@ -208,7 +208,12 @@ bool UIEditBoxImplIOS_objc::textInputShouldBeginEditing(MoUITextInput*) {
     _returnPressed = false;
     MoEAGLView* view = engineView();
     if (view && view->isKeyboardShown()) {
-        Director::getInstance()->getScheduler()->runOnEngineThread([view] { view->doAnimationWhenAnotherEditBeClicked(); });
+        // On the next turn, when this controller may be gone: the view is kept.
+        view->retain();
+        Director::getInstance()->getScheduler()->runOnEngineThread([view] {
+            view->doAnimationWhenAnotherEditBeClicked();
+            view->release();
+        });
     }
     if (_editBox) _editBox->notifyEditingBegan();
     return true;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kit/TemporaryFolders.h"
+#include "support/LocalHttpServer.h"
 #include "tools/TestVideo.h"
 
 namespace {
@@ -205,6 +206,47 @@ TEST_F(FFmpegVideoPlaybackTest, BadInputFailsWithAReason) {
         EXPECT_NE(playback->error().find(c.reason), std::string::npos) << playback->error();
         EXPECT_FALSE(playback->isPlaying());
     }
+}
+
+TEST_F(FFmpegVideoPlaybackTest, PlaysFromAnHttpAddressWithoutBlocking) {
+    std::ifstream in(video, std::ios::binary);
+    testsupport::LocalHttpServer server;
+    testsupport::LocalHttpServer::Route route;
+    route.body.assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    route.hold = true;
+    server.setRoute("/pattern.mkv", route);
+    testsupport::LocalHttpServer::Route missing;
+    missing.status = 404;
+    missing.body = "no such video";
+    server.setRoute("/missing.mkv", missing);
+
+    // While the server holds its answer, updates return at once, unopened.
+    playback->open(server.url("/pattern.mkv"));
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_FALSE(playback->update().opened);
+    }
+    server.release("/pattern.mkv");
+    ASSERT_TRUE(pumpUntil([&] { return opened || failed; }));
+    ASSERT_TRUE(opened) << playback->error();
+    playback->seek(1.2);
+    ASSERT_TRUE(showsTimeNear(1.2));
+    EXPECT_TRUE(near(upperColour(*playback->image()), 0x00ff00));
+
+    playback = std::make_unique<kit::FFmpegVideoPlayback>(clock);
+    opened = failed = false;
+    playback->open(server.url("/missing.mkv"));
+    ASSERT_TRUE(pumpUntil([&] { return opened || failed; }));
+    EXPECT_TRUE(failed);
+    EXPECT_NE(playback->error().find("cannot open"), std::string::npos) << playback->error();
+
+    // Going away while the worker waits on the network does not wait for it.
+    route.hold = true;
+    server.setRoute("/slow.mkv", route);
+    playback = std::make_unique<kit::FFmpegVideoPlayback>(clock);
+    playback->open(server.url("/slow.mkv"));
+    playback->update();
+    playback.reset();
+    server.release("/slow.mkv");
 }
 
 TEST_F(FFmpegVideoPlaybackTest, DestroyingWhileDecodingStopsTheWorker) {
