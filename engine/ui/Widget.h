@@ -156,7 +156,7 @@ public:
     // null is ignored.
     void setLayoutParameter(LayoutParameter* parameter);
     LayoutComponent* getOrCreateLayoutComponent();
-    void setUsingLayoutComponent(bool using_) { _usingLayoutComponent = using_; }
+    void setUsingLayoutComponent(bool use) { _usingLayoutComponent = use; }
     bool isUsingLayoutComponent() const { return _usingLayoutComponent; }
 
     // --- Cloning ---
