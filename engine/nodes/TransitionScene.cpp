@@ -145,9 +145,12 @@ void TransitionScene::finish() {
 void TransitionScene::switchToInScene(float) {
     unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
     // Another scene was asked for since the motion ended: that request
-    // stands, and it cuts this transition short at the next switch.
+    // stands, and it cuts this transition short at the next switch. A
+    // transition that another one has taken over as its out scene hands
+    // over nothing either; the one running now decides.
     Scene* pending = _director->getNextScene();
     if (pending && pending != _inScene) return;
+    if (_director->getRunningScene() != this) return;
     _isSendCleanupToScene = _director->isSendCleanupToScene();
     _handingOver = true;
     _director->replaceScene(_inScene);

@@ -299,3 +299,38 @@ TEST_F(TransitionTest, DroppedPendingTransitionAndShutdownMidwayLeaveNoSceneEnte
     EXPECT_EQ(joined(log),
               "T.exit X.exit N.exitStart N.exit T.cleanup X.cleanup N.cleanup T.deleted N.deleted X.deleted");
 }
+
+// A second transition started while the first still moves takes the first
+// over as its out scene; every scene still enters once and leaves once.
+TEST_F(TransitionTest, TransitionStartedDuringATransitionEntersAndExitsEverySceneOnce) {
+    startSlide(slideR(), 0.3f);
+    director->runFrameWithDelta(0.05f);
+    director->runFrameWithDelta(0.05f);
+
+    RecordingScene* last = RecordingScene::create("X", &log);
+    testing::internal::CaptureStdout();
+    director->replaceScene(TransitionSlideInL::create(0.3f, last));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("a transition is running"), std::string::npos);
+    ASSERT_GT(runUntilRunning(last, 0.1f), 0);
+    // The first transition's motion ended meanwhile; it handed nothing over.
+    director->runFrameWithDelta(0.1f);
+    director->runFrameWithDelta(0.1f);
+    EXPECT_EQ(director->getRunningScene(), last);
+
+    auto count = [this](const std::string& entry) {
+        int n = 0;
+        for (const std::string& e : log) n += e == entry;
+        return n;
+    };
+    EXPECT_EQ(count("X.enter"), 1);
+    EXPECT_EQ(count("N.enter"), 1);
+    EXPECT_EQ(count("N.exit"), 1);
+    EXPECT_EQ(count("S.exit"), 1);
+    EXPECT_EQ(count("S.cleanup"), 1);
+    EXPECT_EQ(count("N.cleanup"), 1);
+    EXPECT_EQ(count("N.deleted"), 1);
+    EXPECT_EQ(count("S.deleted"), 1);
+    EXPECT_TRUE(last->isRunning());
+    EXPECT_EQ(last->getPosition(), Vec2(0.0f, 0.0f));
+    EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+}
