@@ -70,6 +70,7 @@ Renderer::Renderer()
       _renderGroups(1),
       _verts(new VertexPosColorTex[VBO_SIZE]()),
       _indices(new GLushort[INDEX_VBO_SIZE]()),
+      _uploadedIndices(new GLushort[INDEX_VBO_SIZE]()),
       _groupCommandManager(new GroupCommandManager(this)) {
     _triBatchesToDraw.reserve(BATCH_TABLE_INITIAL_CAPACITY);
 }
@@ -116,6 +117,7 @@ void Renderer::setVertexPosColorTexPointers() {
 }
 
 void Renderer::setupBatchBuffers() {
+    _uploadedIndexCount = 0;
     if (!useVertexArrayObjects()) {
         gl::GenBuffers(2, _buffersVBO);
         return;
@@ -555,8 +557,13 @@ void Renderer::uploadBatches() {
         setVertexPosColorTexPointers();
     }
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
-                   _indices.get(), GL_STATIC_DRAW);
+    // Comparing costs far less than the driver's copy of the same bytes.
+    const std::size_t indexBytes = sizeof(GLushort) * static_cast<std::size_t>(_filledIndex);
+    if (_filledIndex > _uploadedIndexCount || std::memcmp(_indices.get(), _uploadedIndices.get(), indexBytes) != 0) {
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), _indices.get(), GL_STATIC_DRAW);
+        std::memcpy(_uploadedIndices.get(), _indices.get(), indexBytes);
+        _uploadedIndexCount = _filledIndex;
+    }
 }
 
 // --- Culling ---

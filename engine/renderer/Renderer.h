@@ -141,6 +141,11 @@ private:
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::unique_ptr<VertexPosColorTex[]> _verts;
     std::unique_ptr<GLushort[]> _indices;
+    // What the index buffer holds in GL: the indices of a 2D scene are the
+    // same each frame, so they are uploaded only when more are needed or
+    // they differ.
+    std::unique_ptr<GLushort[]> _uploadedIndices;
+    int _uploadedIndexCount = 0;
     GLuint _vao = 0;
     GLuint _buffersVBO[2] = {0, 0};  // 0: vertices, 1: indices
     // Batches of the commands copied into the buffers since the last flush.
