@@ -103,6 +103,9 @@ void Renderer::initBatchBuffers() {
         return;
     }
     setupBatchBuffers();
+    GLint stencilBits = 0;
+    gl::GetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    _clearsStencil = stencilBits > 0;
     _glViewAssigned = true;
 }
 
@@ -170,7 +173,10 @@ void Renderer::clear() {
     }
     gl::DepthMask(GL_TRUE);
     gl::ClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Stencil clipping clears its own bits before use, so whatever the
+    // stencil holds at the start of a frame is of no concern to it.
+    gl::Clear(_clearsStencil ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
+                             : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl::DepthMask(GL_FALSE);
     if (RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault()) {
         mirror->setDepthWrite(false);

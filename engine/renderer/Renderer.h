@@ -156,6 +156,10 @@ private:
     int _filledVertex = 0;
     int _filledIndex = 0;
     bool _glViewAssigned = false;
+    // The surface has a stencil buffer: the frame clear takes it along, as
+    // clearing depth alone out of a packed depth-stencil buffer is a slow
+    // masked path in the driver.
+    bool _clearsStencil = false;
     std::size_t _drawnBatches = 0;
     std::size_t _drawnVertices = 0;
     bool _isDepthTestFor2D = false;

@@ -574,6 +574,37 @@ TEST_F(RendererGLState, ClearUsesTheClearColourAndLeavesDepthWritesOff) {
     EXPECT_FALSE(mosaic::RenderState::StateBlock::getDefault()->isDepthWrite());
 }
 
+TEST_F(RendererGLState, ClearTakesTheStencilAlongWhereTheSurfaceHasOne) {
+    GLint stencilBits = 0;
+    mosaic::gl::GetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    ASSERT_GT(stencilBits, 0) << "the headless surface is made with a stencil buffer";
+    // Stencil left at 1 by a previous frame is cleared with colour and depth,
+    // in one call.
+    mosaic::gl::ClearStencil(1);
+    mosaic::gl::Clear(GL_STENCIL_BUFFER_BIT);
+    mosaic::gl::ClearStencil(0);
+    CallRecorder recorder;
+    renderer->clear();
+    EXPECT_EQ(recorder.count("glClear"), 1u) << recorder.describe();
+    EXPECT_EQ(recorder.count("glClear", static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                                                                GL_STENCIL_BUFFER_BIT)),
+              1u)
+        << recorder.describe();
+
+    // Only where the stencil is 0 does a quad pass an equal-to-0 test.
+    const GLuint white = solidTexture(Color4B::WHITE);
+    std::vector<QuadPosColorTex> quads = {quad(0, 0, 40, 40, Color4B::GREEN)};
+    QuadCommand command;
+    command.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, quads.data(), 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&command);
+    mosaic::gl::Enable(GL_STENCIL_TEST);
+    mosaic::gl::StencilFunc(GL_EQUAL, 0, 0xFF);
+    renderer->render();
+    mosaic::gl::Disable(GL_STENCIL_TEST);
+    mosaic::gl::StencilFunc(GL_ALWAYS, 0, 0xFF);
+    expectPixel(20, 20, Color4B::GREEN);
+}
+
 // --- Primitives and meshes ---
 
 class RendererGeometry : public rendertest::RenderFixture {};
