@@ -468,8 +468,15 @@ TEST_F(UserDefaultTest, AWriterKilledWhileSavingLeavesTheOldOrTheNewValues) {
     constexpr int kKeys = 40;
     const auto key = [](int k) { return "key" + std::to_string(k); };
 
-    for (int round = 0; round < 12; ++round) {
+    // The first twelve writers flush; the last six leave the saving to the
+    // timer and the worker of the director's scheduler, made here once
+    // rather than in every writer.
+    mosaic::Director::getInstance();
+    for (int round = 0; round < 18; ++round) {
+        const bool inBackground = round >= 12;
         UserDefault::destroyInstance();
+        // The child gets no copy of the workers' threads: it makes its own.
+        mosaic::BackgroundTaskPool::destroyInstance();
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
         const pid_t child = ::fork();
@@ -478,13 +485,20 @@ TEST_F(UserDefaultTest, AWriterKilledWhileSavingLeavesTheOldOrTheNewValues) {
             // The writer: every generation sets all keys, saves, and reports.
             ::close(pipeEnds[0]);
             UserDefault* d = UserDefault::getInstance();
+            mosaic::Scheduler* scheduler = mosaic::Director::getInstance()->getScheduler();
             for (int generation = d->getIntegerForKey("generation", 0) + 1;; ++generation) {
                 for (int k = 0; k < kKeys; ++k) {
                     d->setIntegerForKey(key(k).c_str(), generation);
                 }
                 d->setStringForKey("padding", std::string(8192 + generation % 97, 'p'));
                 d->setIntegerForKey("generation", generation);
-                d->flush();
+                if (inBackground) {
+                    scheduler->update(0.0f);
+                    scheduler->update(UserDefault::kSaveDelay);
+                    waitForBackgroundSaves();
+                } else {
+                    d->flush();
+                }
                 if (::write(pipeEnds[1], &generation, sizeof generation) != sizeof generation) {
                     ::_exit(1);
                 }
