@@ -1,8 +1,9 @@
 // The downloader against a local HTTP server, with its events delivered on
 // the engine thread by pumping the director's scheduler: data and file tasks,
-// progress, HTTP and connection errors, stalled transfers, the task limit, resume data left at
-// destruction and used by a later task, storage paths that would leave their
-// folder, and a failed move that keeps the old file (recording session).
+// progress, HTTP and connection errors, stalled transfers, the task limit,
+// resume data left at destruction and used by a later task, storage paths
+// that would leave their folder, and a failed move that keeps the old file
+// (recording session).
 #include "network/Downloader.h"
 
 #include <gtest/gtest.h>
