@@ -106,6 +106,9 @@ Director::~Director() {
     releaseStatsLabels();
     releaseAndClear(_runningScene);
     releaseAndClear(_overlayNode);
+    // Background work still running would post its completion to a
+    // scheduler nobody ticks again, or that is freed.
+    BackgroundTaskPool::forgetScheduler(_scheduler);
     releaseAndClear(_scheduler);
     releaseAndClear(_actionManager);
     for (EventCustom** event : {&_eventProjectionChanged, &_eventBeforeDraw, &_eventAfterDraw, &_eventAfterVisit,
