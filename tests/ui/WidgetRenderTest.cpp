@@ -147,6 +147,27 @@ TEST_F(WidgetRender, SimpleModeStretchesTheWholeImageAndSlicedModeComesBack) {
     expectRect(sprite->getCapInsets(), Rect(20, 20, 50, 50));
 }
 
+TEST_F(WidgetRender, NinePatchInsetsWinOverGivenOnesButNotOverDirectOnes) {
+    // A 14 x 14 nine-patch: a transparent border marked black from 5 to 8
+    // along the top and the left, around a white 12 x 12 image.
+    spritedemo::Canvas canvas(14, 14);
+    canvas.fill(1, 1, 12, 12, Color4B::WHITE);
+    canvas.fill(5, 0, 4, 1, Color4B::BLACK);
+    canvas.fill(0, 5, 1, 4, Color4B::BLACK);
+    const std::string file = writePng("box.9.png", canvas);
+    Scale9Sprite* sprite = Scale9Sprite::createWithFileAndCapInsets(Rect(1, 1, 2, 2), file);
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_TRUE(sprite->getTexture()->hasNinePatchInfo());
+    EXPECT_TRUE(sprite->areInsetsFromNinePatch());
+    expectRect(sprite->getCapInsets(), Rect(5, 5, 4, 4));
+    EXPECT_EQ(sprite->getContentSize(), Size(12, 12)) << "the marked border is not shown";
+
+    ASSERT_TRUE(sprite->initWithFileAndInsets(Rect(1, 1, 2, 2), file));
+    expectRect(sprite->getCapInsets(), Rect(5, 5, 4, 4));
+    sprite->setCapInsets(Rect(2, 2, 3, 3));
+    expectRect(sprite->getCapInsets(), Rect(2, 2, 3, 3));
+}
+
 TEST_F(WidgetRender, MissingImagesGiveNoSprite) {
     EXPECT_EQ(Scale9Sprite::createWithFrameName("no-such-frame.png"), nullptr);
     EXPECT_EQ(Scale9Sprite::createWithFile(path("missing.png")), nullptr);

@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "WidgetTestSupport.h"
+#include "core/EventDispatcher.h"
+#include "core/EventFocus.h"
+#include "core/EventListener.h"
 #include "ui/Layout.h"
 
 using namespace mosaic;
@@ -252,6 +255,24 @@ TEST_F(WidgetTouch, ClickCallbackMayRemoveAndFreeItsWidget) {
     EXPECT_EQ(takeLog(), "");
 }
 
+// Hears the focus events the dispatcher delivers under the focus listener id.
+class FocusProbe : public EventListener {
+public:
+    static FocusProbe* create(std::vector<std::string>* log) {
+        auto* probe = new FocusProbe();
+        probe->init(EventListener::Type::UNKNOWN, "__mo_focus_event", [log](Event* event) {
+            auto* focus = static_cast<EventFocus*>(event);
+            Widget* lost = focus->getWidgetLoseFocus();
+            Widget* gained = focus->getWidgetGetFocus();
+            log->push_back("focus:" + (lost ? lost->getName() : "-") + ">" + (gained ? gained->getName() : "-"));
+        });
+        probe->autorelease();
+        return probe;
+    }
+    bool isAvailable() const override { return static_cast<bool>(_onEvent); }
+    EventListener* clone() override { return nullptr; }
+};
+
 TEST_F(WidgetTouch, FirstClickTakesTheFocusAndLaterClicksMoveIt) {
     Widget* a = addWidget(scene, "a", 0, 0, 100, 100);
     Widget* b = addWidget(scene, "b", 200, 0, 100, 100);
@@ -269,8 +290,11 @@ TEST_F(WidgetTouch, FirstClickTakesTheFocusAndLaterClicksMoveIt) {
         b->applyFocusChange(lost, gained);
     };
 
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(FocusProbe::create(&log), 1);
+
     begin(50, 50);  // nothing had the focus: the losing side is null
     end(50, 50);
+    EXPECT_EQ(takeLog(), "a.began focus:->a a.ended a.click") << "focus moves before the callbacks";
     EXPECT_EQ(Widget::getFocusedWidget(), a);
     EXPECT_TRUE(a->isFocused());
     begin(250, 50);
@@ -279,6 +303,10 @@ TEST_F(WidgetTouch, FirstClickTakesTheFocusAndLaterClicksMoveIt) {
     EXPECT_FALSE(a->isFocused());
     EXPECT_TRUE(b->isFocused());
     EXPECT_EQ(testsupport::joined(changes), "->a a>b a>b");
+    EXPECT_EQ(takeLog(), "b.began focus:a>b b.ended b.click");
+    begin(250, 50);
+    end(250, 50);
+    EXPECT_EQ(takeLog(), "b.began b.ended b.click") << "the focused widget keeps it quietly";
 
     b->removeFromParent();
     AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
