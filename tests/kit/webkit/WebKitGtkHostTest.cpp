@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,20 @@ TEST_F(WebKitGtkHostTest, AlertReachesTheDelegateAndTheScriptGoesOnOnceDismissed
     ASSERT_EQ(recorder.alerts.size(), 1u);
     EXPECT_EQ(recorder.alerts[0], "Hello \"there\"");
     EXPECT_EQ(recorder.decided.back(), "mosaicjs://after");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WebKitGtkHostOverGameWindow, WithoutAVisibleGameWindowNoPageIsMade) {
+    auto host = kit::WebKitGtkHost::create(kit::WebKitGtkHost::Placement::OverGameWindow);
+    if (!host) {
+        GTEST_SKIP() << "no X display for GTK";
+    }
+    // No GL window is current (and tests draw on the offscreen driver).
+    EXPECT_FALSE(host->canShowPages());
+    EXPECT_EQ(host->createPage(), nullptr);
 }
 
 }  // namespace
