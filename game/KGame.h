@@ -26,8 +26,8 @@ public:
     // Created on first use; lives for the process.
     static KGame* getInstance();
     // Saves what is pending and deletes the instance, so the next
-    // getInstance builds a new one on the current director (tests and the
-    // end of the program).
+    // getInstance builds a new one on the current director. For tests: call
+    // it while the director that the instance was built on still exists.
     static void destroyInstance();
 
     KGame();
