@@ -23,9 +23,7 @@ protected:
         GameTest::SetUp();
         if (IsSkipped()) return;
         game = KGame::getInstance();
-        director->getEventDispatcher()->addCustomEventListener(CUSTOM_EVENT, [this](mosaic::EventCustom* event) {
-            events.push_back(*static_cast<std::string*>(event->getUserData()));
-        });
+        recordGameEvents();
     }
 
     int64_t coinsOnDisk() const {
@@ -34,7 +32,7 @@ protected:
     }
 
     KGame* game = nullptr;
-    std::vector<std::string> events;
+    std::vector<std::string>& events = gameEvents;
 };
 
 TEST_F(KGameTest, FreshInstallHasThirtyCoinsSoundOnAndAds) {

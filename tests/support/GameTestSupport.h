@@ -15,12 +15,16 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
 #include "core/Node.h"
 #include "core/RandomEngine.h"
 #include "game/GameClock.h"
+#include "game/GameConstants.h"
 #include "game/KGame.h"
 #include "game/LevelHelper.h"
 #include "kit/ApplicationState.h"
@@ -155,6 +159,17 @@ protected:
         touchDown(at);
         touchUp(at);
     }
+
+    // --- Game events ---
+
+    // From now on every game event sent is appended to gameEvents.
+    void recordGameEvents() {
+        director->getEventDispatcher()->addCustomEventListener(CUSTOM_EVENT, [this](mosaic::EventCustom* event) {
+            gameEvents.push_back(*static_cast<const std::string*>(event->getUserData()));
+        });
+    }
+
+    std::vector<std::string> gameEvents;
 
     // --- Files and the store ---
 
