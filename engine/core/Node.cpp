@@ -151,8 +151,11 @@ std::string Node::describe() const { return StringUtils::format("<Node | Tag = %
 
 void Node::setLocalZOrder(int localZOrder) {
     if (getLocalZOrder() == localZOrder) return;
-    setLocalZOrderValue(localZOrder);
+    // The parent hears of the change while the child still has its old
+    // z-order: a parent that skips a reorder to the z it already stores
+    // (the sprite batch node) would otherwise never re-sort.
     if (_parent) _parent->reorderChild(this, localZOrder);
+    setLocalZOrderValue(localZOrder);
     if (_eventDispatcher) _eventDispatcher->markNodeDirty(this);
 }
 

@@ -140,7 +140,26 @@ Value::Value(ValueMapIntKey&& v) : Value() {
     _field.intKeyMapVal = allocate(std::move(v));
 }
 
-Value::Value(const Value& other) : Value() { *this = other; }
+Value::Value(const Value& other) : Value() {
+    switch (other._type) {
+        case Type::STRING:
+            _field.strVal = other._field.strVal ? allocate(*other._field.strVal) : allocate(std::string());
+            break;
+        case Type::VECTOR:
+            _field.vectorVal = allocate(other.asValueVectorConst());
+            break;
+        case Type::MAP:
+            _field.mapVal = copyMap(other.asValueMapConst());
+            break;
+        case Type::INT_KEY_MAP:
+            _field.intKeyMapVal = copyMap(other.asIntKeyMapConst());
+            break;
+        default:
+            _field.bits = other._field.bits;
+            break;
+    }
+    _type = other._type;
+}
 
 Value::Value(Value&& other) noexcept : Value() { *this = std::move(other); }
 
@@ -189,65 +208,23 @@ void Value::reset(Type type) {
     _type = type;
 }
 
+// `other` may live inside this value's own container (`v = v.asValueMap().at("x")`),
+// so the new content is complete before the old one is freed.
 Value& Value::operator=(const Value& other) {
     if (this == &other) return *this;
-    reset(other._type);
-    switch (other._type) {
-        case Type::BYTE:
-            _field.byteVal = other._field.byteVal;
-            break;
-        case Type::INTEGER:
-            _field.intVal = other._field.intVal;
-            break;
-        case Type::UNSIGNED:
-            _field.unsignedVal = other._field.unsignedVal;
-            break;
-        case Type::FLOAT:
-            _field.floatVal = other._field.floatVal;
-            break;
-        case Type::DOUBLE:
-            _field.doubleVal = other._field.doubleVal;
-            break;
-        case Type::BOOLEAN:
-            _field.boolVal = other._field.boolVal;
-            break;
-        case Type::STRING:
-            if (!_field.strVal) _field.strVal = new (std::nothrow) std::string();
-            if (_field.strVal) *_field.strVal = other._field.strVal ? *other._field.strVal : std::string();
-            break;
-        case Type::VECTOR:
-            if (!_field.vectorVal) _field.vectorVal = new (std::nothrow) ValueVector();
-            if (_field.vectorVal && _field.vectorVal != other._field.vectorVal) {
-                *_field.vectorVal = other.asValueVectorConst();
-            }
-            break;
-        case Type::MAP:
-            if (!_field.mapVal) _field.mapVal = new (std::nothrow) ValueMap();
-            if (_field.mapVal && _field.mapVal != other._field.mapVal) {
-                _field.mapVal->max_load_factor(other.asValueMapConst().max_load_factor());
-                *_field.mapVal = other.asValueMapConst();
-            }
-            break;
-        case Type::INT_KEY_MAP:
-            if (!_field.intKeyMapVal) _field.intKeyMapVal = new (std::nothrow) ValueMapIntKey();
-            if (_field.intKeyMapVal && _field.intKeyMapVal != other._field.intKeyMapVal) {
-                _field.intKeyMapVal->max_load_factor(other.asIntKeyMapConst().max_load_factor());
-                *_field.intKeyMapVal = other.asIntKeyMapConst();
-            }
-            break;
-        case Type::NONE:
-            break;
-    }
-    return *this;
+    Value copy(other);
+    return *this = std::move(copy);
 }
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this == &other) return *this;
-    clear();
-    _field.bits = other._field.bits;
-    _type = other._type;
+    const unsigned long long bits = other._field.bits;
+    const Type type = other._type;
     other._field.bits = 0;
     other._type = Type::NONE;
+    clear();
+    _field.bits = bits;
+    _type = type;
     return *this;
 }
 

@@ -5,9 +5,11 @@
 #include <ftw.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <new>
+#include <vector>
 
 #include "core/Log.h"
 #include "kit/Folders.h"
@@ -42,6 +44,44 @@ bool readRoot(const char* bytes, size_t size, PropertyList::Type type, const cha
         return false;
     }
     return true;
+}
+
+// Removes the none values of one container and queues its nested containers
+// for the same. The pointers stay valid: a container is changed only before
+// its own elements are queued.
+void dropNoneValues(ValueMap& map, std::vector<Value*>& pending) {
+    for (auto it = map.begin(); it != map.end();) {
+        if (it->second.isNull()) {
+            it = map.erase(it);
+            continue;
+        }
+        if (it->second.getType() == Value::Type::MAP || it->second.getType() == Value::Type::VECTOR) {
+            pending.push_back(&it->second);
+        }
+        ++it;
+    }
+}
+
+void dropNoneValues(ValueVector& vec, std::vector<Value*>& pending) {
+    vec.erase(std::remove_if(vec.begin(), vec.end(), [](const Value& v) { return v.isNull(); }),
+              vec.end());
+    for (Value& v : vec) {
+        if (v.getType() == Value::Type::MAP || v.getType() == Value::Type::VECTOR) {
+            pending.push_back(&v);
+        }
+    }
+}
+
+void dropNoneValuesBelow(std::vector<Value*>& pending) {
+    while (!pending.empty()) {
+        Value* container = pending.back();
+        pending.pop_back();
+        if (container->getType() == Value::Type::MAP) {
+            dropNoneValues(container->asValueMap(), pending);
+        } else {
+            dropNoneValues(container->asValueVector(), pending);
+        }
+    }
 }
 
 }  // namespace
@@ -179,42 +219,19 @@ bool FileUtilsApple::writeValueMapToFileAlias(const ValueMap& dict,
     return writeValueMapToFile(dict, fullPath);
 }
 
+// Both walks keep their own work list instead of recursing: a tree nested
+// without limit must reach the property-list writer, which refuses it with a
+// log line, rather than exhaust the stack here.
 void FileUtilsApple::processValueMap(ValueMap& map) const {
-    for (auto it = map.begin(); it != map.end();) {
-        switch (it->second.getType()) {
-            case Value::Type::NONE:
-                it = map.erase(it);
-                continue;
-            case Value::Type::MAP:
-                processValueMap(it->second.asValueMap());
-                break;
-            case Value::Type::VECTOR:
-                processValueVector(it->second.asValueVector());
-                break;
-            default:
-                break;
-        }
-        ++it;
-    }
+    std::vector<Value*> pending;
+    dropNoneValues(map, pending);
+    dropNoneValuesBelow(pending);
 }
 
 void FileUtilsApple::processValueVector(ValueVector& vec) const {
-    for (auto it = vec.begin(); it != vec.end();) {
-        switch (it->getType()) {
-            case Value::Type::NONE:
-                it = vec.erase(it);
-                continue;
-            case Value::Type::MAP:
-                processValueMap(it->asValueMap());
-                break;
-            case Value::Type::VECTOR:
-                processValueVector(it->asValueVector());
-                break;
-            default:
-                break;
-        }
-        ++it;
-    }
+    std::vector<Value*> pending;
+    dropNoneValues(vec, pending);
+    dropNoneValuesBelow(pending);
 }
 
 }  // namespace mosaic

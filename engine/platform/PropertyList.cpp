@@ -21,9 +21,12 @@ namespace mosaic {
 namespace {
 
 // Nesting deeper than this is not a property list anyone writes; the limit
-// keeps a hostile file from exhausting the stack. (tinyxml2 stops XML at
-// about the same depth.)
-constexpr int kMaxDepth = 100;
+// keeps a hostile file, or a hostile value tree being written, from
+// exhausting the stack. The root is at depth 0. Both readers and both
+// writers hold to the same limit, so what is written reads back. It sits
+// below tinyxml2's own element-depth limit, which counts the document, the
+// plist element and the text inside a leaf as well.
+constexpr int kMaxDepth = TINYXML2_MAX_ELEMENT_DEPTH - 4;
 // Objects a binary file may expand to. Objects can be shared, so a small file
 // could otherwise describe an enormous tree.
 constexpr size_t kMaxObjects = 1 << 18;
@@ -100,19 +103,62 @@ std::string base64Encode(const std::string& bytes) {
     return out;
 }
 
+// Whether some node lies deeper than kMaxDepth. The walk itself stops one
+// level past the limit, so a tree of any depth is answered without
+// recursing through all of it.
+bool tooDeep(const PropertyList& node, int depth) {
+    if (depth > kMaxDepth) {
+        return true;
+    }
+    if (node.getType() == PropertyList::Type::Array) {
+        for (const PropertyList& item : node.getArray()) {
+            if (tooDeep(item, depth + 1)) {
+                return true;
+            }
+        }
+    } else if (node.getType() == PropertyList::Type::Dictionary) {
+        for (const auto& entry : node.getDictionary()) {
+            if (tooDeep(entry.second, depth + 1)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // --- XML form ---
 
-bool parseXmlInteger(const char* text, int64_t& out) {
-    if (!text) {
-        return false;
+// The text of an element read whole: tinyxml2 gives a comment or a CDATA
+// section its own node, and GetText returns only the first text node.
+std::string elementText(const tinyxml2::XMLElement* element) {
+    std::string text;
+    for (const tinyxml2::XMLNode* child = element->FirstChild(); child;
+         child = child->NextSibling()) {
+        if (const tinyxml2::XMLText* part = child->ToText()) {
+            text += part->Value();
+        }
     }
+    return text;
+}
+
+// Decimal, or hexadecimal after "0x"; never octal, so "010" is ten.
+bool parseXmlInteger(const std::string& whole, int64_t& out) {
+    const char* text = whole.c_str();
+    const char* digits = text;
+    while (*digits == ' ' || *digits == '\t' || *digits == '\n' || *digits == '\r') {
+        ++digits;
+    }
+    if (*digits == '-' || *digits == '+') {
+        ++digits;
+    }
+    const int base = digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X') ? 16 : 10;
     char* end = nullptr;
     errno = 0;
-    const long long value = std::strtoll(text, &end, 0);
+    const long long value = std::strtoll(text, &end, base);
     if (end != text && errno == ERANGE && value > 0) {
         // Above the signed range: keep the bits of an unsigned 64-bit value.
         errno = 0;
-        out = static_cast<int64_t>(std::strtoull(text, &end, 0));
+        out = static_cast<int64_t>(std::strtoull(text, &end, base));
     } else {
         out = value;
     }
@@ -125,10 +171,10 @@ bool parseXmlInteger(const char* text, int64_t& out) {
     return *end == '\0';
 }
 
-bool parseXmlDate(const char* text, double& out) {
+bool parseXmlDate(const std::string& text, double& out) {
     int year, month, day, hour, minute, second;
     char zone = 0;
-    if (!text || std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour,
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &year, &month, &day, &hour,
                              &minute, &second, &zone) != 7 ||
         zone != 'Z') {
         return false;
@@ -149,7 +195,6 @@ bool parseXmlElement(const tinyxml2::XMLElement* element, int depth, PropertyLis
         return false;
     }
     const char* name = element->Name();
-    const char* text = element->GetText();
     if (std::strcmp(name, "dict") == 0) {
         out = PropertyList::makeDictionary();
         for (const tinyxml2::XMLElement* key = element->FirstChildElement(); key;
@@ -163,7 +208,7 @@ bool parseXmlElement(const tinyxml2::XMLElement* element, int depth, PropertyLis
                 return false;
             }
             // A repeated key: the later value wins.
-            out.getDictionary()[key->GetText() ? key->GetText() : ""] = std::move(item);
+            out.getDictionary()[elementText(key)] = std::move(item);
             key = value;
         }
         return true;
@@ -181,7 +226,7 @@ bool parseXmlElement(const tinyxml2::XMLElement* element, int depth, PropertyLis
         return true;
     }
     if (std::strcmp(name, "string") == 0) {
-        out = PropertyList::makeString(text ? text : "");
+        out = PropertyList::makeString(elementText(element));
         return true;
     }
     if (std::strcmp(name, "true") == 0 || std::strcmp(name, "false") == 0) {
@@ -190,26 +235,24 @@ bool parseXmlElement(const tinyxml2::XMLElement* element, int depth, PropertyLis
     }
     if (std::strcmp(name, "integer") == 0) {
         int64_t value = 0;
-        if (!parseXmlInteger(text, value)) {
+        if (!parseXmlInteger(elementText(element), value)) {
             return false;
         }
         out = PropertyList::makeInteger(value);
         return true;
     }
     if (std::strcmp(name, "real") == 0) {
-        if (!text) {
-            return false;
-        }
+        const std::string text = elementText(element);
         char* end = nullptr;
-        const double value = std::strtod(text, &end);
-        if (end == text) {
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str()) {
             return false;
         }
         out = PropertyList::makeReal(value);
         return true;
     }
     if (std::strcmp(name, "data") == 0) {
-        const std::string encoded = text ? text : "";
+        const std::string encoded = elementText(element);
         unsigned char* decoded = nullptr;
         const int length = Base64Utils::decode(reinterpret_cast<const unsigned char*>(encoded.data()),
                                                static_cast<unsigned int>(encoded.size()), &decoded);
@@ -223,7 +266,7 @@ bool parseXmlElement(const tinyxml2::XMLElement* element, int depth, PropertyLis
     }
     if (std::strcmp(name, "date") == 0) {
         double seconds = 0.0;
-        if (!parseXmlDate(text, seconds)) {
+        if (!parseXmlDate(elementText(element), seconds)) {
             return false;
         }
         out = PropertyList::makeDate(seconds);
@@ -264,10 +307,59 @@ std::string formatDate(double seconds) {
     return buffer;
 }
 
-bool writeXmlElement(const PropertyList& node, tinyxml2::XMLPrinter& printer) {
+// Text as character data that any XML reader gives back unchanged. A reader
+// turns a carriage return into a line feed, and tinyxml2 drops a text node
+// of white space alone; character references survive both.
+std::string escapeXmlText(const std::string& text) {
+    const bool onlySpace = !text.empty() && text.find_first_not_of(" \t\n\r") == std::string::npos;
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case ' ':
+                out += onlySpace ? "&#32;" : " ";
+                break;
+            case '\t':
+                out += onlySpace ? "&#9;" : "\t";
+                break;
+            case '\n':
+                out += onlySpace ? "&#10;" : "\n";
+                break;
+            default:
+                out += c;
+                break;
+        }
+    }
+    return out;
+}
+
+// tinyxml2's printer escapes every "&" of the text it is given, so escaped
+// text goes through its protected writer instead.
+class PropertyListPrinter : public tinyxml2::XMLPrinter {
+public:
+    void pushEscapedText(const std::string& text) {
+        PushText("");  // closes the start tag and keeps the text on its line
+        const std::string escaped = escapeXmlText(text);
+        Write(escaped.data(), escaped.size());
+    }
+};
+
+bool writeXmlElement(const PropertyList& node, PropertyListPrinter& printer) {
     auto element = [&printer](const char* name, const std::string& text) {
         printer.OpenElement(name);
-        printer.PushText(text.c_str());
+        printer.pushEscapedText(text);
         printer.CloseElement();
     };
     switch (node.getType()) {
@@ -770,7 +862,11 @@ bool PropertyList::parse(const char* bytes, size_t size, PropertyList& out) {
 }
 
 bool PropertyList::toXml(std::string& out) const {
-    tinyxml2::XMLPrinter printer;
+    if (tooDeep(*this, 0)) {
+        log("PropertyList::toXml: nesting deeper than %d levels", kMaxDepth);
+        return false;
+    }
+    PropertyListPrinter printer;
     printer.PushDeclaration("xml version=\"1.0\" encoding=\"UTF-8\"");
     printer.OpenElement("plist");
     printer.PushAttribute("version", "1.0");
@@ -784,6 +880,10 @@ bool PropertyList::toXml(std::string& out) const {
 }
 
 bool PropertyList::toBinary(std::string& out) const {
+    if (tooDeep(*this, 0)) {
+        log("PropertyList::toBinary: nesting deeper than %d levels", kMaxDepth);
+        return false;
+    }
     BinaryWriter writer;
     if (!writer.write(*this, out)) {
         log("PropertyList::toBinary: a text is not valid UTF-8");
@@ -825,7 +925,21 @@ Value PropertyList::toValue() const {
     return Value();
 }
 
+// The conversions carry the depth so that a value tree nested without limit
+// is refused at kMaxDepth instead of exhausting the stack.
 bool PropertyList::fromValue(const Value& value, PropertyList& out) {
+    return fromValueAt(value, 0, out);
+}
+
+bool PropertyList::fromValueMap(const ValueMap& map, PropertyList& out) {
+    return fromValueMapAt(map, 0, out);
+}
+
+bool PropertyList::fromValueVector(const ValueVector& vector, PropertyList& out) {
+    return fromValueVectorAt(vector, 0, out);
+}
+
+bool PropertyList::fromValueAt(const Value& value, int depth, PropertyList& out) {
     switch (value.getType()) {
         case Value::Type::BYTE:
         case Value::Type::INTEGER:
@@ -847,9 +961,9 @@ bool PropertyList::fromValue(const Value& value, PropertyList& out) {
             out = makeString(value.asString());
             return true;
         case Value::Type::VECTOR:
-            return fromValueVector(value.asValueVectorConst(), out);
+            return fromValueVectorAt(value.asValueVectorConst(), depth, out);
         case Value::Type::MAP:
-            return fromValueMap(value.asValueMapConst(), out);
+            return fromValueMapAt(value.asValueMapConst(), depth, out);
         case Value::Type::NONE:
         case Value::Type::INT_KEY_MAP:
             break;
@@ -857,10 +971,14 @@ bool PropertyList::fromValue(const Value& value, PropertyList& out) {
     return false;
 }
 
-bool PropertyList::fromValueMap(const ValueMap& map, PropertyList& out) {
+bool PropertyList::fromValueMapAt(const ValueMap& map, int depth, PropertyList& out) {
+    if (depth >= kMaxDepth && !map.empty()) {
+        log("PropertyList::fromValue: nesting deeper than %d levels", kMaxDepth);
+        return false;
+    }
     Dictionary entries;
     for (const auto& entry : map) {
-        if (!fromValue(entry.second, entries[entry.first])) {
+        if (!fromValueAt(entry.second, depth + 1, entries[entry.first])) {
             return false;
         }
     }
@@ -868,10 +986,14 @@ bool PropertyList::fromValueMap(const ValueMap& map, PropertyList& out) {
     return true;
 }
 
-bool PropertyList::fromValueVector(const ValueVector& vector, PropertyList& out) {
+bool PropertyList::fromValueVectorAt(const ValueVector& vector, int depth, PropertyList& out) {
+    if (depth >= kMaxDepth && !vector.empty()) {
+        log("PropertyList::fromValue: nesting deeper than %d levels", kMaxDepth);
+        return false;
+    }
     Array items(vector.size());
     for (size_t i = 0; i < items.size(); ++i) {
-        if (!fromValue(vector[i], items[i])) {
+        if (!fromValueAt(vector[i], depth + 1, items[i])) {
             return false;
         }
     }

@@ -59,12 +59,17 @@ public:
     // bits), floats or doubles by the real's width, strings, vectors and
     // maps. Data and dates have no engine value and become none.
     Value toValue() const;
-    // False for none and integer-keyed maps, anywhere in the tree.
+    // False for none and integer-keyed maps, anywhere in the tree, and for
+    // nesting deeper than the readers accept.
     static bool fromValue(const Value& value, PropertyList& out);
     static bool fromValueMap(const ValueMap& map, PropertyList& out);
     static bool fromValueVector(const ValueVector& vector, PropertyList& out);
 
 private:
+    static bool fromValueAt(const Value& value, int depth, PropertyList& out);
+    static bool fromValueMapAt(const ValueMap& map, int depth, PropertyList& out);
+    static bool fromValueVectorAt(const ValueVector& vector, int depth, PropertyList& out);
+
     Type _type = Type::Dictionary;
     bool _singlePrecision = false;
     int64_t _integer = 0;  // also the boolean

@@ -265,6 +265,46 @@ int tiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) {
     return 1;  // handled: not printed
 }
 
+// The photometric interpretation the file's first directory declares, or -1.
+// libtiff quietly turns a palette image whose colour map is missing or cut
+// into grey, so the declared value has to be read from the bytes.
+int declaredTiffPhotometric(const unsigned char* data, std::size_t length) {
+    if (length < 8 || data[0] != data[1] || (data[0] != 'I' && data[0] != 'M')) {
+        return -1;
+    }
+    const bool little = data[0] == 'I';
+    auto read = [&](std::uint64_t at, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint64_t byte = data[at + std::uint64_t(i)];
+            v |= little ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
+        }
+        return v;
+    };
+    const bool big = read(2, 2) == 43;  // BigTIFF: 8-byte offsets and counts
+    if (big && length < 16) {
+        return -1;
+    }
+    const std::uint64_t directory = big ? read(8, 8) : read(4, 4);
+    const int countBytes = big ? 8 : 2;
+    const std::uint64_t entryBytes = big ? 20 : 12;
+    if (directory > length || length - directory < std::uint64_t(countBytes)) {
+        return -1;
+    }
+    const std::uint64_t count = read(directory, countBytes);
+    const std::uint64_t first = directory + std::uint64_t(countBytes);
+    if (count > (length - first) / entryBytes) {
+        return -1;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t entry = first + i * entryBytes;
+        if (read(entry, 2) == TIFFTAG_PHOTOMETRIC && read(entry + 2, 2) == TIFF_SHORT) {
+            return int(read(entry + (big ? 12 : 8), 2));
+        }
+    }
+    return -1;
+}
+
 // --- PVR ---
 
 constexpr unsigned char kPvrV3Version[4] = {0x50, 0x56, 0x52, 0x03};
@@ -520,6 +560,15 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
     }
     png_set_read_fn(png, context.get(), pngReaderCallback);
     png_set_user_limits(png, kMaxSide, kMaxSide);
+    // Only IHDR, PLTE, tRNS and IDAT make the pixels. Every other chunk is
+    // skipped unread: libpng would otherwise allocate an ancillary chunk's
+    // declared length (up to the size of the largest image, 1 GB) before
+    // finding the file too short, or inflate compressed text without end.
+    // The caps bound what is left: no chunk's buffer may outgrow the file,
+    // and none is kept.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(dataLen, 65536));
+    png_set_chunk_cache_max(png, 1);
     png_read_info(png, info);
 
     const png_uint_32 width = png_get_image_width(png, info);
@@ -708,6 +757,27 @@ bool Image::decodeTiff(const unsigned char* data, std::size_t dataLen) {
         TIFFClose(tif);
         return false;
     }
+    std::uint16_t photometric = 0, samples = 1, bits = 1, extraCount = 0;
+    std::uint16_t* extraKinds = nullptr;
+    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds);
+    if (photometric != PHOTOMETRIC_PALETTE && declaredTiffPhotometric(data, dataLen) == PHOTOMETRIC_PALETTE) {
+        TIFFClose(tif);
+        return fail("decodeTiff", "the colour map is missing or cut");
+    }
+    // libtiff gives grey with alpha as it is stored: straight when the file
+    // says unassociated (it premultiplies only colour), and without its alpha
+    // at 16 bits a sample.
+    const std::uint16_t alphaKind = extraCount > 0 && extraKinds ? extraKinds[0] : EXTRASAMPLE_UNSPECIFIED;
+    const bool greyWithAlpha = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+                               samples >= 2 &&
+                               (alphaKind == EXTRASAMPLE_ASSOCALPHA || alphaKind == EXTRASAMPLE_UNASSALPHA);
+    if (greyWithAlpha && bits != 8) {
+        TIFFClose(tif);
+        return fail("decodeTiff", "grey with alpha at %u bits a sample is not supported", unsigned(bits));
+    }
     const std::uint64_t size = std::uint64_t(width) * height * 4;
     if (size > std::uint64_t(kMaxDataBytes)) {
         TIFFClose(tif);
@@ -728,12 +798,20 @@ bool Image::decodeTiff(const unsigned char* data, std::size_t dataLen) {
         return fail("decodeTiff", "cannot read the pixels: %s",
                     context.error.empty() ? "unsupported layout" : context.error.c_str());
     }
+    if (greyWithAlpha && alphaKind == EXTRASAMPLE_UNASSALPHA) {
+        // Rounded as libtiff premultiplies colour with unassociated alpha.
+        unsigned char* p = pixels.get();
+        for (std::uint64_t i = 0; i < std::uint64_t(width) * height; ++i, p += 4) {
+            const unsigned grey = (unsigned(p[0]) * p[3] + 127) / 255;
+            p[0] = p[1] = p[2] = static_cast<unsigned char>(grey);
+        }
+    }
     _width = int(width);
     _height = int(height);
     _renderFormat = PixelFormat::RGBA8888;
     _dataLen = std::int64_t(size);
     _data = pixels.release();
-    _hasPremultipliedAlpha = true;  // libtiff's RGBA output is premultiplied
+    _hasPremultipliedAlpha = true;  // libtiff's RGBA output is premultiplied, and grey is made so above
     return true;
 }
 

@@ -1,5 +1,5 @@
-// TGA parsing. Pixel data is taken from byte 18 on (the ID and colour-map
-// fields are not read); rows are reversed when bit 5 of the descriptor is
+// TGA parsing. Pixel data starts after the 18-byte header, the image ID and
+// the colour map (which a true-colour file may carry too, unused); rows are reversed when bit 5 of the descriptor is
 // set, so both orientations of a file come out in the same row order.
 #include "renderer/TGA.h"
 
@@ -22,9 +22,9 @@ void swapRedBlue(unsigned char* pixel, int bytesPerPixel) {
     }
 }
 
-void readRunLength(const unsigned char* bytes, std::size_t length, TGAImageInfo& info, int bytesPerPixel) {
+void readRunLength(const unsigned char* bytes, std::size_t length, std::size_t offset, TGAImageInfo& info,
+                   int bytesPerPixel) {
     const std::size_t total = std::size_t(info.width) * std::size_t(info.height);
-    std::size_t offset = kHeaderSize;
     unsigned char* out = info.imageData;
     int pending = 0;
     bool run = false;
@@ -102,9 +102,20 @@ std::unique_ptr<TGAImageInfo> loadTGA(const unsigned char* bytes, std::size_t le
         info->status = TGA_ERROR_HEADER_OR_MEMORY;
         return info;
     }
+    // The image ID field (its length is byte 0) and, when byte 1 says there
+    // is one, the colour map (entry count at 5, entry size in bits at 7)
+    // come before the pixels.
+    const std::uint64_t idLength = bytes[0];
+    const std::uint64_t colorMapBytes =
+        bytes[1] == 1 ? std::uint64_t(bytes[5] | (bytes[6] << 8)) * ((bytes[7] + 7u) / 8u) : 0;
+    const std::uint64_t pixelOffset = kHeaderSize + idLength + colorMapBytes;
+    if (pixelOffset > length) {
+        info->status = TGA_ERROR_PIXEL_DATA;
+        return info;
+    }
     const int bytesPerPixel = info->pixelDepth / 8;
     const std::uint64_t size = std::uint64_t(info->width) * std::uint64_t(info->height) * bytesPerPixel;
-    const std::uint64_t available = length - kHeaderSize;
+    const std::uint64_t available = length - pixelOffset;
     const bool runLength = info->type == 10;
     // Checked before allocating: raw pixels must all be there, and run-length
     // data cannot expand past its packets' limit.
@@ -122,9 +133,9 @@ std::unique_ptr<TGAImageInfo> loadTGA(const unsigned char* bytes, std::size_t le
         return info;
     }
     if (runLength) {
-        readRunLength(bytes, length, *info, bytesPerPixel);
+        readRunLength(bytes, length, std::size_t(pixelOffset), *info, bytesPerPixel);
     } else {
-        std::memcpy(info->imageData, bytes + kHeaderSize, size);
+        std::memcpy(info->imageData, bytes + pixelOffset, size);
         if (bytesPerPixel >= 3) {
             for (std::uint64_t i = 0; i < size; i += bytesPerPixel) {
                 swapRedBlue(info->imageData + i, bytesPerPixel);

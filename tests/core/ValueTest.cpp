@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace mosaic {
 namespace {
@@ -131,6 +132,45 @@ TEST(Value, SelfAssignmentKeepsTheValue) {
     v = std::move(v);
     EXPECT_EQ(v.getType(), Value::Type::MAP);
     EXPECT_EQ(v.asValueMapConst().size(), 1u);
+}
+
+// The source lives inside the target's own container, so freeing the old
+// content first would read freed memory (the long texts make that visible
+// without a sanitizer: their buffers are on the heap).
+TEST(Value, AssigningFromAnElementOfItsOwnContainerKeepsTheElement) {
+    const std::string text(200, 't');
+    const Value inner(ValueMap{{"y", Value(text)}, {"z", Value(ValueVector{Value(text), Value(7)})}});
+    struct Case {
+        const char* name;
+        Value element;
+    };
+    const Case cases[] = {
+        {"text", Value(text)},
+        {"map of the same type", inner},
+        {"vector", Value(ValueVector{Value(text), inner})},
+        {"int-keyed map", Value(ValueMapIntKey{{3, Value(text)}})},
+        {"number", Value(42)},
+    };
+    for (const Case& c : cases) {
+        for (const bool move : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (move ? " (move)" : " (copy)"));
+            Value inMap(ValueMap{{"x", c.element}, {"other", Value(text)}});
+            Value inVector(ValueVector{Value(text), c.element});
+            Value inIntMap(ValueMapIntKey{{1, c.element}, {2, Value(text)}});
+            if (move) {
+                inMap = std::move(inMap.asValueMap().at("x"));
+                inVector = std::move(inVector.asValueVector()[1]);
+                inIntMap = std::move(inIntMap.asIntKeyMap().at(1));
+            } else {
+                inMap = inMap.asValueMap().at("x");
+                inVector = inVector.asValueVector()[1];
+                inIntMap = inIntMap.asIntKeyMap().at(1);
+            }
+            EXPECT_EQ(inMap, c.element);
+            EXPECT_EQ(inVector, c.element);
+            EXPECT_EQ(inIntMap, c.element);
+        }
+    }
 }
 
 TEST(Value, MovedFromValueIsNone) {

@@ -231,13 +231,29 @@ TEST_F(FileUtilsTest, NamesInsideAFileResolveNextToIt) {
         {"p.png", "fonts/x.fnt", "fonts/p.png"},
         {"p.png", "x.fnt", "p.png"},
         {"pages/p.png", "/abs/fonts/x.fnt", "/abs/fonts/pages/p.png"},
-        {"../p.png", "fonts/x.fnt", ""},
-        {"/etc/p.png", "fonts/x.fnt", ""},
+        {"../img/p.png", "fonts/x.fnt", "fonts/../img/p.png"},
+        {"../p.png", "x.fnt", "../p.png"},
+        {"/etc/p.png", "fonts/x.fnt", "fonts//etc/p.png"},
     };
-    testing::internal::CaptureStdout();
     for (const auto& c : cases) {
         EXPECT_EQ(files->resolveRelativeToFile(c.name, c.reference), c.expected) << c.name;
     }
+}
+
+TEST_F(FileUtilsTest, APageInASiblingFolderLoadsButNothingLeavesTheBundle) {
+    put("fonts/x.fnt");
+    put("img/p.png", "page");
+    writeFile(folders->base() + "outside.png", "secret");
+
+    const std::string page = files->resolveRelativeToFile("../img/p.png", "fonts/x.fnt");
+    EXPECT_EQ(files->getStringFromFile(page), "page");
+    EXPECT_TRUE(files->isFileExist(page));
+
+    // Climbing past the bundle's top is still refused when resolved.
+    testing::internal::CaptureStdout();
+    const std::string escape = files->resolveRelativeToFile("../../outside.png", "fonts/x.fnt");
+    EXPECT_EQ(files->resolveFullPath(escape), "");
+    EXPECT_EQ(files->getStringFromFile(escape), "");
     testing::internal::GetCapturedStdout();
 }
 
@@ -473,6 +489,28 @@ TEST_F(FileUtilsTest, ValueMapsAndVectorsRoundTripWithoutNoneValues) {
     EXPECT_TRUE(files->getValueVectorFromFile(path).empty());  // a dictionary is not an array
     EXPECT_TRUE(files->getValueMapFromFile(vectorPath).empty());
     testing::internal::GetCapturedStdout();
+}
+
+TEST_F(FileUtilsTest, AMapNestedBeyondWhatCanBeReadIsRefusedNotWrittenOrCrashedOn) {
+    // Deep enough that any walk recursing through it would exhaust the stack.
+    Value root("leaf");
+    for (int i = 0; i < 300000; ++i) {
+        Value parent{ValueMap{}};
+        parent.asValueMap()["k"] = std::move(root);
+        root = std::move(parent);
+    }
+    const std::string path = documents + "deep.plist";
+    testing::internal::CaptureStdout();
+    const bool written = files->writeValueMapToFile(root.asValueMap(), path);
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(written);
+    EXPECT_NE(logged.find("FileUtils::writeValueMapToFile"), std::string::npos);
+    EXPECT_FALSE(files->isFileExist(path));
+    // Taken apart a level at a time: the value's own destructor recurses.
+    while (root.getType() == Value::Type::MAP && !root.asValueMapConst().empty()) {
+        Value child = std::move(root.asValueMap().begin()->second);
+        root = std::move(child);
+    }
 }
 
 TEST_F(FileUtilsTest, BinaryAndDamagedPropertyListFiles) {

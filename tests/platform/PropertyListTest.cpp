@@ -345,4 +345,150 @@ TEST(PropertyList, DeepNestingIsRefusedInBothForms) {
     }
 }
 
+// Text that XML readers rewrite unless it is written as character
+// references: white space alone is dropped, a carriage return becomes a line
+// feed. Keys go through the same path as strings.
+TEST(PropertyList, XmlFormKeepsWhiteSpaceAndCarriageReturnsInStringsAndKeys) {
+    const std::string texts[] = {" ", "   ", "\t", " \t ", "\n", "\r", "\r\n", " \r\n\t ",
+                                 "a\rb", "line\r\n", "  lead", "trail\t", "&#13; is text"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        PropertyList::Dictionary entries;
+        entries[text] = PropertyList::makeString(text);
+        entries["list"] = PropertyList::makeArray({PropertyList::makeString(text)});
+        const PropertyList tree = PropertyList::makeDictionary(std::move(entries));
+        std::string xml;
+        ASSERT_TRUE(tree.toXml(xml));
+        PropertyList back;
+        ASSERT_TRUE(parse(xml, back));
+        expectSameTree(tree, back, false);
+    }
+}
+
+TEST(PropertyList, XmlTextIsReadWholeAcrossCommentsAndCdata) {
+    const std::string xml =
+        "<plist><dict>"
+        "<key>a<!-- split -->b</key><string>one<!-- x -->two</string>"
+        "<key>c</key><string><![CDATA[<raw>]]> and &amp; more</string>"
+        "<key>n</key><integer>1<!-- x -->2</integer>"
+        "</dict></plist>";
+    PropertyList root;
+    ASSERT_TRUE(parse(xml, root));
+    const auto& d = root.getDictionary();
+    ASSERT_EQ(d.count("ab"), 1u);
+    EXPECT_EQ(d.at("ab").getString(), "onetwo");
+    EXPECT_EQ(d.at("c").getString(), "<raw> and & more");
+    EXPECT_EQ(d.at("n").getInteger(), 12);
+}
+
+TEST(PropertyList, XmlIntegersAreDecimalUnlessMarkedHexadecimal) {
+    const struct {
+        const char* text;
+        int64_t value;
+    } cases[] = {{"010", 10}, {"-010", -10}, {"08", 8}, {" 0009 ", 9}, {"0x1F", 31}, {"-0X10", -16}};
+    for (const auto& c : cases) {
+        PropertyList out;
+        ASSERT_TRUE(parse(std::string("<plist><integer>") + c.text + "</integer></plist>", out))
+            << c.text;
+        EXPECT_EQ(out.getInteger(), c.value) << c.text;
+    }
+}
+
+// A chain of `depth` arrays around one string, as a property list and as
+// engine values.
+PropertyList nestedList(int depth) {
+    PropertyList node = PropertyList::makeString("leaf");
+    for (int i = 0; i < depth; ++i) {
+        PropertyList::Array items;
+        items.push_back(std::move(node));
+        node = PropertyList::makeArray(std::move(items));
+    }
+    return node;
+}
+
+Value nestedValue(int depth) {
+    Value node("leaf");
+    for (int i = 0; i < depth; ++i) {
+        Value parent{mosaic::ValueMap{}};
+        parent.asValueMap()["k"] = std::move(node);
+        node = std::move(parent);
+    }
+    return node;
+}
+
+// Trees this deep would exhaust the stack if destroyed by recursion, so the
+// tests take them apart one level at a time.
+void dismantle(PropertyList& node) {
+    while (node.getType() == Type::Array && !node.getArray().empty()) {
+        PropertyList child = std::move(node.getArray().front());
+        node = std::move(child);
+    }
+}
+
+void dismantle(Value& node) {
+    while (node.getType() == Value::Type::MAP && !node.asValueMapConst().empty()) {
+        Value child = std::move(node.asValueMap().begin()->second);
+        node = std::move(child);
+    }
+}
+
+TEST(PropertyList, WritersRefuseTheNestingTheReadersRefuse) {
+    int deepestWritten = -1;
+    for (int depth = 80; depth <= 110; ++depth) {
+        SCOPED_TRACE(depth);
+        const PropertyList tree = nestedList(depth);
+        // The readers also get one level more, whichever way it is written.
+        std::string deeper = "<plist>";
+        for (int i = 0; i <= depth; ++i) deeper += "<array>";
+        deeper += "<string>leaf</string>";
+        for (int i = 0; i <= depth; ++i) deeper += "</array>";
+        deeper += "</plist>";
+        std::string xml;
+        std::string binary;
+        PropertyList fromValue;
+        PropertyList xmlBack;
+        PropertyList binaryBack;
+        PropertyList deeperBack;
+        testing::internal::CaptureStdout();
+        const bool xmlWritten = tree.toXml(xml);
+        const bool binaryWritten = tree.toBinary(binary);
+        const bool valueConverted = PropertyList::fromValue(nestedValue(depth), fromValue);
+        const bool xmlRead = xmlWritten && parse(xml, xmlBack);
+        const bool binaryRead = binaryWritten && parse(binary, binaryBack);
+        const bool deeperRead = parse(deeper, deeperBack);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(xmlWritten, binaryWritten);
+        EXPECT_EQ(xmlWritten, valueConverted);
+        EXPECT_EQ(xmlRead, xmlWritten);
+        EXPECT_EQ(binaryRead, binaryWritten);
+        if (xmlRead && binaryRead) {
+            deepestWritten = depth;
+            expectSameTree(tree, xmlBack, false);
+            expectSameTree(tree, binaryBack, true);
+        } else {
+            EXPECT_FALSE(deeperRead);
+        }
+    }
+    // The limit lies inside the range tried: deep enough for any real file.
+    EXPECT_GE(deepestWritten, 90);
+    EXPECT_LT(deepestWritten, 110);
+}
+
+TEST(PropertyList, ExtremelyDeepTreesAreRefusedWithoutExhaustingTheStack) {
+    constexpr int kDepth = 300000;
+    PropertyList tree = nestedList(kDepth);
+    Value value = nestedValue(kDepth);
+    std::string out;
+    PropertyList converted;
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(tree.toXml(out));
+    EXPECT_FALSE(tree.toBinary(out));
+    EXPECT_FALSE(PropertyList::fromValue(value, converted));
+    EXPECT_FALSE(PropertyList::fromValueMap(value.asValueMapConst(), converted));
+    testing::internal::GetCapturedStdout();
+    dismantle(tree);
+    dismantle(value);
+    dismantle(converted);
+}
+
 }  // namespace

@@ -162,6 +162,20 @@ inline Bytes encodePng(int width, int height, const Bytes& samples, const PngOpt
 
 // components 1 (grey), 3 (RGB, stored as YCbCr) or 4 (CMYK, inverted the way
 // Adobe writes it when adobeInverted is set).
+// One PNG chunk: length, type, data and CRC. A declared length other than the
+// data's own makes a chunk that claims more than the file holds.
+inline Bytes pngChunk(const char* type, const Bytes& data, std::int64_t declaredLength = -1) {
+    Bytes b(4, 0);
+    put32be(b, 0, std::uint32_t(declaredLength < 0 ? std::int64_t(data.size()) : declaredLength));
+    Bytes typed(type, type + 4);
+    append(typed, data);
+    append(b, typed);
+    Bytes crc(4, 0);
+    put32be(crc, 0, std::uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+    append(b, crc);
+    return b;
+}
+
 inline Bytes encodeJpeg(int width, int height, const Bytes& samples, int components, int quality = 95) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
@@ -188,30 +202,50 @@ inline Bytes encodeJpeg(int width, int height, const Bytes& samples, int compone
     return out;
 }
 
-// An 8-bit RGB or RGBA TIFF (unassociated alpha), written by libtiff to a
-// temporary file and read back.
-inline Bytes encodeTiff(int width, int height, const Bytes& samples, int channels, bool bigEndian = false,
-                        std::uint16_t compression = COMPRESSION_LZW) {
+// How a TIFF is laid out: samples per pixel, bits per sample, photometric
+// interpretation, the kind of its one extra sample (none when 0 samples
+// extra) and, for palette images, the colour map (red, green, blue).
+struct TiffLayout {
+    int channels = 3;
+    int bits = 8;
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    int extraSamples = 0;
+    std::uint16_t extraKind = EXTRASAMPLE_UNASSALPHA;
+    std::vector<std::uint16_t> colorMap;  // 3 << bits entries
+    bool bigEndian = false;
+    std::uint16_t compression = COMPRESSION_LZW;
+};
+
+// A TIFF written by libtiff to a temporary file and read back. `samples`
+// holds rows of pixels as libtiff takes them (16-bit samples in this
+// machine's byte order).
+inline Bytes encodeTiffLayout(int width, int height, const Bytes& samples, const TiffLayout& layout) {
     char path[] = "/tmp/mosaic-image-test-XXXXXX";
     int fd = mkstemp(path);
     if (fd < 0) return {};
     close(fd);
-    TIFF* tif = TIFFOpen(path, bigEndian ? "wb" : "wl");
+    TIFF* tif = TIFFOpen(path, layout.bigEndian ? "wb" : "wl");
     if (!tif) return {};
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, std::uint32_t(width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, std::uint32_t(height));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(channels));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(8));
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, std::uint16_t(layout.channels));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, std::uint16_t(layout.bits));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, layout.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, layout.compression);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, std::uint32_t(4));
-    if (channels == 4) {
-        std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    if (layout.extraSamples > 0) {
+        std::uint16_t extra = layout.extraKind;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
+    if (!layout.colorMap.empty()) {
+        const std::size_t n = layout.colorMap.size() / 3;
+        TIFFSetField(tif, TIFFTAG_COLORMAP, layout.colorMap.data(), layout.colorMap.data() + n,
+                     layout.colorMap.data() + 2 * n);
+    }
+    const std::size_t rowBytes = std::size_t(width) * layout.channels * layout.bits / 8;
     for (int y = 0; y < height; ++y) {
-        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(samples.data() + std::size_t(y) * width * channels), y, 0);
+        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(samples.data() + std::size_t(y) * rowBytes), y, 0);
     }
     TIFFClose(tif);
     Bytes out;
@@ -223,6 +257,18 @@ inline Bytes encodeTiff(int width, int height, const Bytes& samples, int channel
     }
     std::remove(path);
     return out;
+}
+
+// An 8-bit RGB or RGBA TIFF (unassociated alpha).
+inline Bytes encodeTiff(int width, int height, const Bytes& samples, int channels, bool bigEndian = false,
+                        std::uint16_t compression = COMPRESSION_LZW) {
+    TiffLayout layout;
+    layout.channels = channels;
+    layout.photometric = channels >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    layout.extraSamples = channels == 4 ? 1 : 0;
+    layout.bigEndian = bigEndian;
+    layout.compression = compression;
+    return encodeTiffLayout(width, height, samples, layout);
 }
 
 inline Bytes encodeWebp(int width, int height, const Bytes& samples, bool alpha, bool lossless) {
@@ -341,6 +387,21 @@ inline Bytes tga(int type, int width, int height, int depth, const Bytes& pixelD
     b[17] = topLeft ? 0x20 : 0x00;
     append(b, pixelData);
     return b;
+}
+
+// A TGA file given an image ID field and a colour map of `mapEntries`
+// entries of `mapEntryBits` bits, both placed before the pixel data. A
+// negative count leaves the map out but fills in its description, which a
+// reader must then ignore.
+inline Bytes withTgaFields(Bytes file, const Bytes& id, int mapEntries, int mapEntryBits) {
+    file[0] = std::uint8_t(id.size());
+    file[1] = mapEntries > 0 ? 1 : 0;
+    put16le(file, 5, std::uint32_t(mapEntries < 0 ? -mapEntries : mapEntries));
+    file[7] = std::uint8_t(mapEntryBits);
+    Bytes fields = id;
+    if (mapEntries > 0) fields.resize(id.size() + std::size_t(mapEntries) * ((mapEntryBits + 7) / 8), 0xEE);
+    file.insert(file.begin() + 18, fields.begin(), fields.end());
+    return file;
 }
 
 inline Bytes gzip(const Bytes& data) {

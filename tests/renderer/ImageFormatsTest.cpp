@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <string>
 
 using mosaic::Image;
 using mosaic::PixelFormat;
@@ -212,6 +217,56 @@ TEST(ImagePng, DamagedPixelDataFails) {
     EXPECT_EQ(image->getDataLen(), 0);
 }
 
+// The most glibc has ever had mapped for large allocations, as malloc_stats
+// reports it; -1 where the allocator (a sanitizer's) keeps no such figure.
+long long peakMappedBytes() {
+    testing::internal::CaptureStderr();
+    malloc_stats();
+    const std::string report = testing::internal::GetCapturedStderr();
+    const std::size_t at = report.find("max mmap bytes");
+    if (at == std::string::npos) return -1;
+    return std::atoll(report.c_str() + report.find('=', at) + 1);
+}
+
+TEST(ImagePng, AHugeAncillaryChunkInASmallFileCostsNoMemory) {
+    const long long before = peakMappedBytes();
+    if (before < 0) GTEST_SKIP() << "the allocator reports no peak";
+    // The largest image the decoder takes: libpng lets a chunk be as long as
+    // its pixel data, 1 GB.
+    Bytes header = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr(13, 0);
+    put32be(ihdr, 0, Image::kMaxSide);
+    put32be(ihdr, 4, Image::kMaxSide);
+    ihdr[8] = 8;
+    ihdr[9] = PNG_COLOR_TYPE_RGBA;
+    append(header, pngChunk("IHDR", ihdr));
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf", "prVt"}) {
+        Bytes file = header;
+        append(file, pngChunk(type, Bytes(100, 'k'), 0x3FFFFFFF));
+        Loaded image;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size()))) << type;
+        testing::internal::GetCapturedStdout();
+        EXPECT_LE(peakMappedBytes(), std::max<long long>(before, 64ll << 20)) << type;
+    }
+}
+
+TEST(ImagePng, AncillaryChunksLeaveThePixelsAsTheyAre) {
+    const Bytes pixels = pattern(W, H, 4);
+    const Bytes plain = encodePng(W, H, pixels, pngOptions(PNG_COLOR_TYPE_RGBA, 8));
+    Bytes decorated(plain.begin(), plain.begin() + 33);  // signature and IHDR
+    append(decorated, pngChunk("gAMA", {0, 0, 0xB1, 0x8F}));
+    append(decorated, pngChunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'}));
+    append(decorated, pngChunk("prVt", Bytes(5000, 7)));
+    decorated.insert(decorated.end(), plain.begin() + 33, plain.end());
+    Loaded a;
+    Loaded b;
+    ASSERT_TRUE(a->loadFromData(plain.data(), ssize_t(plain.size())));
+    ASSERT_TRUE(b->loadFromData(decorated.data(), ssize_t(decorated.size())));
+    EXPECT_EQ(imageBytes(*b.image), imageBytes(*a.image));
+    EXPECT_TRUE(b->hasPremultipliedAlpha());
+}
+
 // --- JPEG ---
 
 TEST(ImageJpeg, GreyscaleDecodesToI8WithOneBytePerPixel) {
@@ -313,6 +368,117 @@ TEST(ImageTiff, StripPastTheEndFails) {
     Loaded image;
     EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
     EXPECT_EQ(image->getData(), nullptr);
+}
+
+// Grey with alpha comes out of libtiff as stored; the image must still be
+// premultiplied as it says.
+TEST(ImageTiff, GreyWithAlphaIsPremultipliedAsItsFlagSays) {
+    const struct {
+        const char* what;
+        std::uint16_t kind;
+        bool storedPremultiplied;
+    } cases[] = {
+        {"unassociated alpha", EXTRASAMPLE_UNASSALPHA, false},
+        {"associated alpha", EXTRASAMPLE_ASSOCALPHA, true},
+    };
+    Bytes greyAlpha = pattern(W, H, 2);
+    for (std::size_t i = 0; i < greyAlpha.size(); i += 2) {
+        if (i % 6 == 0) greyAlpha[i + 1] = 0;  // some fully transparent pixels
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes stored = greyAlpha;
+        if (c.storedPremultiplied) {
+            for (std::size_t i = 0; i < stored.size(); i += 2) {
+                stored[i] = std::uint8_t((stored[i] * stored[i + 1] + 127) / 255);
+            }
+        }
+        TiffLayout layout;
+        layout.channels = 2;
+        layout.photometric = PHOTOMETRIC_MINISBLACK;
+        layout.extraSamples = 1;
+        layout.extraKind = c.kind;
+        Bytes file = encodeTiffLayout(W, H, stored, layout);
+        Loaded image;
+        ASSERT_TRUE(image->loadFromData(file.data(), ssize_t(file.size())));
+        ASSERT_EQ(image->getRenderFormat(), PixelFormat::RGBA8888);
+        EXPECT_TRUE(image->hasPremultipliedAlpha());
+        Bytes expected;
+        for (std::size_t i = 0; i < greyAlpha.size(); i += 2) {
+            const std::uint8_t grey = std::uint8_t((greyAlpha[i] * greyAlpha[i + 1] + 127) / 255);
+            expected.insert(expected.end(), {grey, grey, grey, greyAlpha[i + 1]});
+        }
+        EXPECT_LE(maxDifference(imageBytes(*image.image), expected), 1);
+    }
+}
+
+TEST(ImageTiff, SixteenBitGreyWithAlphaKeepsItsAlphaOrIsRefused) {
+    std::vector<std::uint16_t> samples;
+    for (int i = 0; i < W * H; ++i) {
+        samples.push_back(std::uint16_t(0xFFFF));
+        samples.push_back(std::uint16_t((i % 7) * 0x2000));
+    }
+    Bytes bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    TiffLayout layout;
+    layout.channels = 2;
+    layout.bits = 16;
+    layout.photometric = PHOTOMETRIC_MINISBLACK;
+    layout.extraSamples = 1;
+    Bytes file = encodeTiffLayout(W, H, bytes, layout);
+    ASSERT_FALSE(file.empty());
+    Loaded image;
+    if (!image->loadFromData(file.data(), ssize_t(file.size()))) {
+        EXPECT_EQ(image->getData(), nullptr);
+        return;
+    }
+    const Bytes pixels = imageBytes(*image.image);
+    for (int i = 0; i < W * H; ++i) {
+        ASSERT_EQ(pixels[std::size_t(i) * 4 + 3], samples[std::size_t(i) * 2 + 1] >> 8) << "pixel " << i;
+    }
+}
+
+// A palette image whose colour map is cut short or gone: libtiff would read
+// its indices as grey.
+TEST(ImageTiff, PaletteWithoutAWholeColourMapFails) {
+    std::vector<std::uint16_t> colorMap(3 * 256, 0);
+    colorMap[1] = 0xFFFF;        // index 1: red
+    colorMap[256 + 2] = 0xFFFF;  // index 2: green
+    TiffLayout layout;
+    layout.channels = 1;
+    layout.photometric = PHOTOMETRIC_PALETTE;
+    layout.colorMap = colorMap;
+    for (bool bigEndian : {false, true}) {
+        layout.bigEndian = bigEndian;
+        const Bytes whole = encodeTiffLayout(2, 1, {1, 2}, layout);
+        Loaded image;
+        ASSERT_TRUE(image->loadFromData(whole.data(), ssize_t(whole.size())));
+        EXPECT_EQ(imageBytes(*image.image), (Bytes{255, 0, 0, 255, 0, 255, 0, 255}));
+
+        auto read16 = [&](std::size_t at) {
+            return bigEndian ? std::uint32_t((whole[at] << 8) | whole[at + 1])
+                             : std::uint32_t(whole[at] | (whole[at + 1] << 8));
+        };
+        auto read32 = [&](std::size_t at) {
+            return bigEndian ? (read16(at) << 16) | read16(at + 2) : read16(at) | (read16(at + 2) << 16);
+        };
+        std::size_t mapEntry = 0;
+        const std::size_t directory = read32(4);
+        for (std::uint32_t i = 0; i < read16(directory); ++i) {
+            if (read16(directory + 2 + i * 12) == TIFFTAG_COLORMAP) mapEntry = directory + 2 + i * 12;
+        }
+        ASSERT_NE(mapEntry, 0u);
+        Bytes cut = whole;  // a count of 3 x 16 entries: a map for 4-bit indices
+        if (bigEndian) put32be(cut, mapEntry + 4, 48); else put32le(cut, mapEntry + 4, 48);
+        Bytes gone = whole;  // the tag renamed to a private one
+        if (bigEndian) put16be(gone, mapEntry, 65000); else put16le(gone, mapEntry, 65000);
+        for (const Bytes* damaged : {&cut, &gone}) {
+            Loaded failed;
+            EXPECT_FALSE(failed->loadFromData(damaged->data(), ssize_t(damaged->size())))
+                << (damaged == &cut ? "cut" : "gone") << ", big-endian " << bigEndian;
+            EXPECT_EQ(failed->getData(), nullptr);
+        }
+    }
 }
 
 // --- WebP ---

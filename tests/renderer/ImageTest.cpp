@@ -394,6 +394,15 @@ const std::vector<TgaCase>& tgaCases() {
          {3, 2, 1, 3, 2, 1, 3, 2, 1, 6, 5, 4, 9, 8, 7}},
         {"RunLengthEndingEarlyLeavesZeros", tga(10, 3, 1, 24, {0x00, 1, 2, 3}), PixelFormat::RGB888,
          {3, 2, 1, 0, 0, 0, 0, 0, 0}},
+        {"ImageIdFieldIsSkipped", withTgaFields(tga(2, 2, 1, 24, {1, 2, 3, 4, 5, 6}), {'i', 'd', '!'}, 0, 0),
+         PixelFormat::RGB888, {3, 2, 1, 6, 5, 4}},
+        {"ColourMapOfATrueColourImageIsSkipped",
+         withTgaFields(tga(2, 1, 1, 32, {1, 2, 3, 4}), {}, 3, 24), PixelFormat::RGBA8888, {3, 2, 1, 4}},
+        {"ColourMapDescribedButAbsentIsIgnored",
+         withTgaFields(tga(3, 2, 1, 8, {1, 2}), {}, -4, 32), PixelFormat::I8, {1, 2}},
+        {"RunLengthAfterBothFields",
+         withTgaFields(tga(10, 3, 1, 24, {0x82, 1, 2, 3}), {7, 7}, 2, 15), PixelFormat::RGB888,
+         {3, 2, 1, 3, 2, 1, 3, 2, 1}},
     };
     return cases;
 }
@@ -426,6 +435,12 @@ TEST(ImageTga, RefusesBadHeadersBeforeAllocating) {
     EXPECT_FALSE(image.load(tga(2, -2, 2, 24, Bytes(12, 0))));      // negative width
     EXPECT_FALSE(image.load(tga(10, 32767, 32767, 32, {0xFF, 1, 2, 3, 4})));  // run length cannot fill it
     EXPECT_FALSE(image.load(Bytes(17, 0)));
+    // The pixels start after the ID and colour-map fields, so those count
+    // against the length too.
+    EXPECT_FALSE(image.load(withTgaFields(tga(2, 2, 1, 24, Bytes(5, 0)), {1}, 0, 0)));
+    Bytes cutMap = withTgaFields(tga(2, 1, 1, 24, {}), {}, 100, 24);
+    cutMap.resize(cutMap.size() - 1);
+    EXPECT_FALSE(image.load(cutMap));
     expectEmpty(*image.image);
 }
 

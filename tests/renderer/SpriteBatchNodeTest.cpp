@@ -137,6 +137,28 @@ TEST_F(SpriteBatchNodeTest, ReorderingToTheSameZOrderChangesNothing) {
     EXPECT_TRUE(batch->reorderDirty());
 }
 
+TEST_F(SpriteBatchNodeTest, SettingTheZOrderOfADirectChildReordersItsQuad) {
+    ProbedBatchNode* batch = ProbedBatchNode::create(sheet, 0);
+    Sprite* first = sprite(1);
+    Sprite* second = sprite(2);
+    batch->addChild(first);
+    batch->addChild(second);
+    scene->addChild(batch);
+    drawFrame();
+    ASSERT_EQ(atlasOrder(batch), (std::vector<int>{1, 2}));
+
+    first->setLocalZOrder(5);
+    EXPECT_TRUE(batch->reorderDirty());
+    EXPECT_EQ(first->getLocalZOrder(), 5);
+    drawFrame();
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{2, 1}));
+    EXPECT_EQ(batch->getChildren().at(1), first);
+
+    first->setLocalZOrder(-1);
+    drawFrame();
+    EXPECT_EQ(atlasOrder(batch), (std::vector<int>{1, 2}));
+}
+
 TEST_F(SpriteBatchNodeTest, ForeignChildrenAreRefused) {
     SpriteBatchNode* batch = SpriteBatchNode::createWithTexture(sheet, 0);
     texturetest::LogCapture log;

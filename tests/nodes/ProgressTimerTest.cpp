@@ -1,0 +1,228 @@
+// The progress timer: radial and bar vertex tables for chosen percentages,
+// centre points and change rates (reversed forms included), rotated texture
+// rectangles, array reuse and drops, the sprite's colour, and frames drawn
+// headless through ProgressTo.
+#include "nodes/ProgressTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/ProgressTo.h"
+#include "renderer/SpriteTestSupport.h"
+#include "tools/NodeDemoScene.h"
+
+using namespace mosaic;
+
+namespace {
+
+constexpr float W = 100, H = 50;
+
+class ProgressTimerTest : public spritetest::SpriteTest {
+protected:
+    Sprite* sprite() {
+        Sprite* s = Sprite::createWithTexture(nodedemo::solidTexture(int(W), int(H), Color4B::WHITE));
+        EXPECT_NE(s, nullptr);
+        return s;
+    }
+
+    ProgressTimer* timer(int kind, const Vec2& centre, const Vec2& rate = Vec2(1, 1)) {
+        ProgressTimer* t = ProgressTimer::create(sprite());
+        t->setProgressKind(kind);
+        t->setCenterPoint(centre);
+        t->setChangeRate(rate);
+        return t;
+    }
+
+    // Positions back in the unit square of the W x H sprite.
+    static std::vector<Vec2> alphaPoints(const ProgressTimer* t) {
+        std::vector<Vec2> points;
+        for (int i = 0; i < t->getVertexCount(); ++i) {
+            const Vec2& p = t->getVertexData()[i].vertices;
+            points.emplace_back(p.x / W, p.y / H);
+        }
+        return points;
+    }
+
+    static void expectPoints(const std::vector<Vec2>& actual, const std::vector<Vec2>& expected) {
+        ASSERT_EQ(actual.size(), expected.size());
+        for (std::size_t i = 0; i < actual.size(); ++i) {
+            EXPECT_NEAR(actual[i].x, expected[i].x, 1e-4f) << "vertex " << i;
+            EXPECT_NEAR(actual[i].y, expected[i].y, 1e-4f) << "vertex " << i;
+        }
+    }
+};
+
+TEST_F(ProgressTimerTest, RadialVertexTables) {
+    struct Case {
+        float percent;
+        Vec2 centre;
+        std::vector<Vec2> fan;  // centre, twelve o'clock, corners passed, hit
+    };
+    const Vec2 mid(0.5f, 0.5f);
+    const Case cases[] = {
+        {0, mid, {mid, {0.5f, 1}, {0.5f, 1}}},
+        {25, mid, {mid, {0.5f, 1}, {1, 1}, {1, 0.5f}}},
+        // 133.2 degrees clockwise: still on the right edge, just above the
+        // bottom-right corner.
+        {37, mid, {mid, {0.5f, 1}, {1, 1}, {1, 0.5f - 0.5f * std::tan(2 * 3.14159265f * 0.37f - 3.14159265f / 2)}}},
+        {50, mid, {mid, {0.5f, 1}, {1, 1}, {1, 0}, {0.5f, 0}}},
+        {80, mid, {mid, {0.5f, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 0.5f + 0.5f * std::tan(2 * 3.14159265f * 0.05f)}}},
+        {100, mid, {mid, {0.5f, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {0.5f, 1}}},
+        {50, {0.25f, 0.75f}, {{0.25f, 0.75f}, {0.25f, 1}, {1, 1}, {1, 0}, {0.25f, 0}}},
+        {90, {0.25f, 0.75f}, {{0.25f, 0.75f}, {0.25f, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}, {0.25f - 0.25f * std::tan(2 * 3.14159265f * 0.1f), 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.percent) + " %, centre (" + std::to_string(c.centre.x) + ", " +
+                     std::to_string(c.centre.y) + ")");
+        ProgressTimer* t = timer(ProgressTimer::RADIAL, c.centre);
+        t->setProgressPercent(c.percent);
+        if (c.percent == 0) {
+            // Already 0: nothing is built until the percentage changes.
+            EXPECT_EQ(t->getVertexData(), nullptr);
+            t->setProgressPercent(-1);
+        }
+        expectPoints(alphaPoints(t), c.fan);
+    }
+}
+
+TEST_F(ProgressTimerTest, BarVertexTables) {
+    struct Case {
+        const char* what;
+        float percent;
+        Vec2 centre, rate;
+        bool reverse;
+        std::vector<Vec2> strip;
+    };
+    const Case cases[] = {
+        {"the game's bar: from the left edge, full height", 25, {0, 0}, {1, 0}, false,
+         {{0, 1}, {0, 0}, {0.25f, 1}, {0.25f, 0}}},
+        {"centred rectangle", 50, {0.5f, 0.5f}, {1, 1}, false,
+         {{0.25f, 0.75f}, {0.25f, 0.25f}, {0.75f, 0.75f}, {0.75f, 0.25f}}},
+        {"no change rate: always full", 10, {0.5f, 0.5f}, {0, 0}, false, {{0, 1}, {0, 0}, {1, 1}, {1, 0}}},
+        {"range slid back from the right edge", 40, {1, 0}, {1, 0}, false,
+         {{0.6f, 1}, {0.6f, 0}, {1, 1}, {1, 0}}},
+        {"reversed: everything left and right of the range", 50, {0.5f, 0.5f}, {1, 0}, true,
+         {{0, 1}, {0, 0}, {0.25f, 1}, {0.25f, 0}, {0.75f, 1}, {0.75f, 0}, {1, 1}, {1, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgressTimer* t = timer(ProgressTimer::BAR, c.centre, c.rate);
+        t->setReverseDirection(c.reverse);
+        t->setProgressPercent(c.percent);
+        expectPoints(alphaPoints(t), c.strip);
+    }
+}
+
+TEST_F(ProgressTimerTest, TextureCoordinatesFollowTheSpriteQuadAndItsRotation) {
+    Texture2D* texture = nodedemo::solidTexture(64, 64, Color4B::WHITE);
+    for (bool rotated : {false, true}) {
+        SCOPED_TRACE(rotated ? "rotated" : "upright");
+        Sprite* s = Sprite::createWithTexture(texture, Rect(0, 0, 32, 16), rotated);
+        ProgressTimer* t = ProgressTimer::create(s);
+        t->setProgressKind(ProgressTimer::BAR);
+        t->setCenterPoint(Vec2(0, 0));
+        t->setChangeRate(Vec2(1, 0));
+        t->setProgressPercent(25);
+        const QuadPosColorTex& q = s->getQuad();
+        // Vertex 3 sits at (0.25, 0) of the square.
+        const Vec2 a = rotated ? Vec2(0, 0.25f) : Vec2(0.25f, 0);
+        const TexCoord& tex = t->getVertexData()[3].texCoords;
+        EXPECT_FLOAT_EQ(tex.u, q.bl.texCoords.u * (1 - a.x) + q.tr.texCoords.u * a.x);
+        EXPECT_FLOAT_EQ(tex.v, q.bl.texCoords.v * (1 - a.y) + q.tr.texCoords.v * a.y);
+        EXPECT_FLOAT_EQ(t->getVertexData()[3].vertices.x, q.bl.vertices.x * 0.75f + q.tr.vertices.x * 0.25f);
+    }
+}
+
+TEST_F(ProgressTimerTest, ArraysAreReusedRebuiltAndDroppedAsTheSettingsChange) {
+    ProgressTimer* t = timer(ProgressTimer::RADIAL, Vec2(0.5f, 0.5f));
+    t->setProgressPercent(30);
+    const Vertex2DPosColorTex* first = t->getVertexData();
+    ASSERT_EQ(t->getVertexCount(), 4);
+    t->setProgressPercent(35);  // the same corner passed: only the hit moves
+    EXPECT_EQ(t->getVertexData(), first);
+    EXPECT_EQ(t->getVertexCount(), 4);
+    t->setProgressPercent(60);
+    EXPECT_EQ(t->getVertexCount(), 5);
+
+    t->setProgressKind(ProgressTimer::BAR);
+    EXPECT_EQ(t->getVertexData(), nullptr) << "a kind change drops the vertices";
+    t->setProgressPercent(60);
+    EXPECT_EQ(t->getVertexData(), nullptr) << "the same percentage rebuilds nothing";
+    t->setProgressPercent(61);
+    EXPECT_EQ(t->getVertexCount(), 4);
+    t->setReverseDirection(true);
+    EXPECT_EQ(t->getVertexData(), nullptr) << "the reversed bar needs eight vertices";
+    t->setProgressPercent(150);
+    EXPECT_FLOAT_EQ(t->getProgressPercent(), 100);
+    EXPECT_EQ(t->getVertexCount(), 8);
+
+    // A new sprite rebuilds existing vertices and takes over the size.
+    Sprite* bigger = Sprite::createWithTexture(nodedemo::solidTexture(200, 20, Color4B::WHITE));
+    t->setSprite(bigger);
+    EXPECT_EQ(t->getContentSize(), Size(200, 20));
+    EXPECT_EQ(t->getVertexCount(), 8);
+    EXPECT_FLOAT_EQ(t->getVertexData()[6].vertices.x, 200);
+}
+
+TEST_F(ProgressTimerTest, ColourAndOpacityAreTheSprites) {
+    ProgressTimer* t = timer(ProgressTimer::BAR, Vec2(0, 0), Vec2(1, 0));
+    t->setProgressPercent(50);
+    t->setColor(Color3B(255, 0, 0));
+    t->setOpacity(128);
+    EXPECT_EQ(t->getSprite()->getColor(), Color3B(255, 0, 0));
+    EXPECT_EQ(t->getOpacity(), 128);
+    const Color4B expected = t->getSprite()->getQuad().tl.colors;
+    EXPECT_EQ(expected.a, 128);
+    for (int i = 0; i < t->getVertexCount(); ++i) EXPECT_EQ(t->getVertexData()[i].colors, expected) << i;
+}
+
+TEST_F(ProgressTimerTest, TimerNeverChangedFromZeroDrawsNothing) {
+    ProgressTimer* t = timer(ProgressTimer::BAR, Vec2(0, 0), Vec2(1, 0));
+    scene->addChild(t);
+    drawFrame();
+    EXPECT_EQ(recorder.count("glDrawArrays"), 0u) << recorder.describe();
+    t->setProgressPercent(1);
+    drawFrame();
+    EXPECT_EQ(recorder.count("glDrawArrays", GLenum(GL_TRIANGLE_STRIP), 0, 4), 1u) << recorder.describe();
+}
+
+TEST_F(ProgressTimerTest, ReversedBarDrawsTwoStripsAroundTheRange) {
+    ProgressTimer* t = timer(ProgressTimer::BAR, Vec2(0.5f, 0.5f), Vec2(1, 0));
+    t->setReverseDirection(true);
+    t->setProgressPercent(50);
+    t->setAnchorPoint(Vec2(0, 0));
+    t->setPosition(Vec2(10, 10));
+    scene->addChild(t);
+    drawFrame();
+    EXPECT_EQ(recorder.count("glDrawArrays"), 2u) << recorder.describe();
+    EXPECT_EQ(director->getRenderer()->getDrawnVertices(), 8u);
+    expectPixel(10 + 5, 30, testsupport::Rgba{255, 255, 255, 255});
+    expectPixel(10 + 50, 30, testsupport::Rgba{0, 0, 0, 255});
+    expectPixel(10 + 95, 30, testsupport::Rgba{255, 255, 255, 255});
+}
+
+TEST_F(ProgressTimerTest, ProgressToAnimatesTheBarFromWhereItStands) {
+    ProgressTimer* t = timer(ProgressTimer::BAR, Vec2(0, 0), Vec2(1, 0));
+    t->setAnchorPoint(Vec2(0, 0));
+    t->setPosition(Vec2(0, 100));
+    t->setProgressPercent(25);
+    scene->addChild(t);
+    drawFrame();
+    expectPixel(20, 120, testsupport::Rgba{255, 255, 255, 255});
+    expectPixel(30, 120, testsupport::Rgba{0, 0, 0, 255});
+
+    t->runAction(ProgressTo::create(0.3f, 75));
+    director->runFrameWithDelta(0);  // starts the action at 25 %
+    director->runFrameWithDelta(0.15f);
+    EXPECT_NEAR(t->getProgressPercent(), 50, 0.01f);
+    expectPixel(48, 120, testsupport::Rgba{255, 255, 255, 255});
+    expectPixel(52, 120, testsupport::Rgba{0, 0, 0, 255});
+    director->runFrameWithDelta(0.15f);
+    EXPECT_FLOAT_EQ(t->getProgressPercent(), 75);
+    expectPixel(73, 120, testsupport::Rgba{255, 255, 255, 255});
+    expectPixel(77, 120, testsupport::Rgba{0, 0, 0, 255});
+}
+
+}  // namespace
