@@ -14,16 +14,12 @@ namespace ui {
 
 class Scale9Sprite;
 
-// What an image name refers to.
-enum class TextureSource : int { localFile = 0, spriteFrame = 1 };
-
 // Insets wider or taller than the image shrink to a one-point centre line in
 // the middle of that axis (zero for an empty axis); others stay as given.
 Rect clampCapInsetsToSize(const Rect& capInsets, const Size& size);
 
 class ImageView : public Widget, public BlendProtocol {
 public:
-    using TextureSource = ui::TextureSource;
 
     static ObjectFactory::TypeRecord typeRecord;  // "ImageView"
 

@@ -28,7 +28,7 @@ bool LayoutComponent::init() {
     return true;
 }
 
-void LayoutComponent::setUsingPercentContentSize(bool using_) { _usingPercentWidth = _usingPercentHeight = using_; }
+void LayoutComponent::setUsingPercentContentSize(bool use) { _usingPercentWidth = _usingPercentHeight = use; }
 
 void LayoutComponent::setPercentContentSize(const Vec2& percent) {
     setPercentWidth(percent.x);

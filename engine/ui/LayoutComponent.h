@@ -28,7 +28,7 @@ public:
     bool init() override;
 
     // Sets the width and height percentages in use together.
-    void setUsingPercentContentSize(bool using_);
+    void setUsingPercentContentSize(bool use);
     bool isUsingPercentContentSize() const { return _usingPercentWidth && _usingPercentHeight; }
     void setPercentContentSize(const Vec2& percent);
     Vec2 getPercentContentSize() const { return Vec2(_percentWidth, _percentHeight); }

@@ -17,7 +17,6 @@ class Scale9Sprite;
 class LoadingBar : public Widget {
 public:
     enum class BarDirection : int { LEFT = 0, RIGHT = 1 };
-    using TextureSource = ui::TextureSource;
 
     static ObjectFactory::TypeRecord typeRecord;  // "LoadingBar"
 

@@ -51,6 +51,7 @@ void ObjectFactory::destroyInstance() {
 }
 
 void ObjectFactory::registerType(const TypeRecord& record) {
+    if (record.className.empty()) return;
     _types.emplace(record.className, record);
 }
 

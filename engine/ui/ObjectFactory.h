@@ -37,7 +37,8 @@ public:
 
     virtual ~ObjectFactory() = default;
 
-    // The first registration of a name wins; later ones are ignored.
+    // The first registration of a name wins; later ones, and records
+    // without a name, are ignored.
     void registerType(const TypeRecord& record);
     // A new autoreleased instance of the named class, or null (logged) when
     // the name is not registered.

@@ -30,6 +30,10 @@ namespace ui {
 
 class LayoutComponent;
 
+// What an image name refers to: an image file, or a frame of the
+// sprite-frame cache.
+enum class TextureSource : int { localFile = 0, spriteFrame = 1 };
+
 class Widget : public ProtectedNode, public LayoutParameterProtocol {
 public:
     enum class FocusDirection : int { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3 };
@@ -37,6 +41,7 @@ public:
     enum class SizeKind : int { ABSOLUTE = 0, PERCENT = 1 };
     enum class PositionKind : int { ABSOLUTE = 0, PERCENT = 1 };
     enum class TouchPhase : int { BEGAN = 0, MOVED = 1, ENDED = 2, CANCELLED = 3 };
+    using TextureSource = ui::TextureSource;
 
     using TouchCallback = std::function<void(Ref* sender, TouchPhase phase)>;
     using ClickCallback = std::function<void(Ref* sender)>;
@@ -151,7 +156,7 @@ public:
     // null is ignored.
     void setLayoutParameter(LayoutParameter* parameter);
     LayoutComponent* getOrCreateLayoutComponent();
-    void setUsingLayoutComponent(bool using_) { _usingLayoutComponent = using_; }
+    void setUsingLayoutComponent(bool use) { _usingLayoutComponent = use; }
     bool isUsingLayoutComponent() const { return _usingLayoutComponent; }
 
     // --- Cloning ---
