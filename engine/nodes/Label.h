@@ -239,6 +239,10 @@ public:
     void setFontSizeForShrink(float fontSize);
     void restoreFontSize();
     void reapplyBitmapFont(float fontSize);
+    // The shared tails of the font setters: false (logged, label reset)
+    // without an atlas.
+    bool applyBitmapFont(FontAtlas* atlas, const std::string& file, float fontSize);
+    bool applyCharMap(FontAtlas* atlas, const std::string& name);
     float currentFontSize() const;
     bool computeKernings(const std::u32string& text);
     int updateLetterCount();
