@@ -2,8 +2,9 @@
 // damaged binary files), the shared configuration cache, kerning, the glyph
 // definitions of plain and rotated page images, the atlas's failures (no
 // characters, no line height, missing page), damaged files cut and flipped
-// the way the fuzzer feeds them, and a bitmap-font label drawn headless and
-// read back.
+// the way the fuzzer feeds them, and bitmap-font labels: shared fonts,
+// unknown characters, font sizes and shrinking, fonts in sprite frames, and
+// one drawn headless and read back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "nodes/BMFontConfiguration.h"
 #include "nodes/FontFNT.h"
 #include "nodes/LabelTestSupport.h"
+#include "renderer/SpriteFrameCache.h"
 #include "support/FileTestSupport.h"
 
 using namespace mosaic;
@@ -460,4 +462,51 @@ TEST_F(BitmapFont, LabelIsDrawnWhiteInsideItsBox) {
     EXPECT_GT(inside, 150) << "frame saved as " << testsupport::saveFrameForTest();
     EXPECT_EQ(outside, 0) << "frame saved as " << testsupport::saveFrameForTest();
     EXPECT_GT(box.size.width, 30.0f);
+}
+
+TEST_F(BitmapFont, AFontInASpriteFrameTakesTheFramesPlace) {
+    const std::string sheet = writeText(
+        "sheet.plist", spritedemo::sheetText(spritedemo::frame2("font.png", "{{10,20},{100,120}}", false, "{0,0}",
+                                                                "{100,120}") +
+                                                 spritedemo::frame2("turned.png", "{{10,20},{120,100}}", true,
+                                                                    "{0,0}", "{100,120}"),
+                                             2));
+    SpriteFrameCache::getInstance()->addSpriteFramesWithFile(sheet, FIXTURES + "bitmap.png");
+    BMFontConfiguration* configuration = BMFontConfiguration::create(TEXT_FNT);
+    ASSERT_NE(configuration, nullptr);
+    const BMFontDef& a = configuration->fontDefDictionary.at('A');
+    struct Case {
+        const char* frame;
+        float u, v;
+    };
+    const Case cases[] = {
+        {"font.png", 10 + a.rect.origin.x, 20 + a.rect.origin.y},
+        {"turned.png", 10 + 100 - a.rect.origin.y - a.rect.size.height, 20 + a.rect.origin.x},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frame);
+        Label* label = Label::create();
+        ASSERT_TRUE(label->setBitmapFontFile(TEXT_FNT, c.frame));
+        GlyphDefinition d;
+        ASSERT_TRUE(label->getFontAtlas()->getLetterDefinitionForChar(U'A', d));
+        EXPECT_FLOAT_EQ(d.U, c.u);
+        EXPECT_FLOAT_EQ(d.V, c.v);
+    }
+    Label* label = Label::create();
+    EXPECT_FALSE(label->setBitmapFontFile(TEXT_FNT, std::string("no-such-frame.png")));
+    EXPECT_EQ(label->getFontKind(), Label::FontKind::SYSTEM_FONT);
+}
+
+TEST_F(BitmapFont, ShrinkingABitmapFontScalesItsLettersDown) {
+    Label* label = Label::createWithBMFont(TEXT_FNT, "HELLO WORLD");
+    ASSERT_NE(label, nullptr);
+    const float natural = label->getContentSize().width;
+    // Half the width and less than a line: wrapping alone cannot make it fit.
+    label->setDimensions(natural / 2.0f, 20.0f);
+    label->setOverflow(Label::OverflowMode::SHRINK);
+    label->setString("HELLO WORLD!");
+    Sprite* letter = label->getLetter(0);
+    ASSERT_NE(letter, nullptr);
+    EXPECT_LT(letter->getScale(), 0.55f);
+    EXPECT_GT(letter->getScale(), 0.3f);
 }
