@@ -110,6 +110,22 @@ def _charmap(path):
     return image
 
 
+README = """Test fonts
+==========
+
+Made by tools/make-resources (tools/make-resources.d/testfonts.py) from the
+bundled resources/fonts/GameSansHeavy.ttf; do not edit them by hand.
+
+  bitmap.fnt         a bitmap font, text form: printable ASCII drawn at 24
+                     pixels, padding 1,2,3,4, a few kerning pairs
+  bitmap-binary.fnt  the same font in the binary form
+  bitmap.png         their one page, white glyphs on transparency
+  charmap.png        a character map: 16 x 32 cells, codes 48 ("0") to 79
+                     ("O"), sixteen to a row
+  charmap.plist      its property list (textureFilename, itemWidth,
+                     itemHeight, firstChar)
+"""
+
 PLIST = """<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
 <plist version="1.0">
@@ -146,6 +162,8 @@ def make(root):
     _charmap(source).save(os.path.join(out, "charmap.png"), format="PNG", optimize=True)
     with open(os.path.join(out, "charmap.plist"), "w", encoding="ascii", newline="\n") as f:
         f.write(PLIST % (MAP_CELL + (MAP_FIRST,)))
+    with open(os.path.join(out, "README"), "w", encoding="ascii", newline="\n") as f:
+        f.write(README)
     print("make-resources: test fonts in %s (%d characters, %d kerning pairs)" % (FOLDER, len(records), len(pairs)))
 
 
