@@ -150,7 +150,6 @@ protected:
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
     void addBackgroundImage();
-    void supplyTheLayoutParameterLackToChild(Widget* child) { supplyMissingLayoutParameter(child); }
 
     // --- Focus navigation ---
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
