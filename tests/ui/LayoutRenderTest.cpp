@@ -77,4 +77,32 @@ TEST_F(LayoutRender, SwitchingTheClippingTypeKeepsTheCut) {
     expectPixel(70, 40, rgba(Color4B::BLUE), 2);
 }
 
+// A background image shows at its own size in the middle of the layout,
+// stretched over the whole layout once nine-slicing is on; a solid colour
+// layer lies beneath it.
+TEST_F(LayoutRender, BackgroundImageAndColour) {
+    spritedemo::Canvas canvas(20, 20);
+    canvas.fill(0, 0, 20, 20, Color4B::RED);
+    const std::string file = writePng("background.png", canvas);
+    Layout* layout = Layout::create();
+    layout->setContentSize(Size(60, 40));
+    layout->setPosition(Vec2(10, 10));
+    layout->setBackgroundImage(file);
+    scene->addChild(layout);
+    EXPECT_EQ(layout->getBackgroundImageTextureSize(), Size(20, 20));
+    drawFrame();
+    expectPixel(40, 30, rgba(Color4B::RED), 2);
+    expectPixel(15, 15, rgba(Color4B::BLACK), 2);
+    layout->setBackgroundColorType(Layout::BackgroundColorType::SOLID);
+    layout->setBackgroundColor(Color3B::BLUE);
+    drawFrame();
+    expectPixel(40, 30, rgba(Color4B::RED), 2);
+    expectPixel(15, 15, rgba(Color4B::BLUE), 2);
+    layout->setBackgroundImageScale9Enabled(true);
+    drawFrame();
+    expectPixel(15, 15, rgba(Color4B::RED), 2);
+    expectPixel(66, 46, rgba(Color4B::RED), 2);
+    expectPixel(75, 30, rgba(Color4B::BLACK), 2);
+}
+
 }  // namespace
