@@ -152,6 +152,9 @@ protected:
     void addBackgroundImage();
 
     // --- Focus navigation ---
+    static constexpr int MAX_FOCUS_SEARCH_DEPTH = 64;
+    // The search itself; findNextFocusedWidget bounds its nesting.
+    Widget* searchNextFocusedWidget(FocusDirection direction, Widget* current);
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
     void chooseFocusSearchFunction(FocusDirection direction, Widget* base);
     int findNearestChildWidgetIndex(FocusDirection direction, Widget* base);

@@ -537,4 +537,19 @@ TEST_F(LayoutTest, FocusStaysInALayoutOfNeitherLinearType) {
     EXPECT_EQ(Widget::getFocusedWidget(), row.widgets[0]);
 }
 
+// An empty child layout can take the focus but has nothing to pass it to,
+// so it hands it back to its parent, which picks it again: the search must
+// end instead of recursing until the stack runs out.
+TEST_F(LayoutTest, FocusBouncingBetweenLayoutsEnds) {
+    Layout* column = Layout::create();
+    column->setLayoutType(Layout::Type::VERTICAL);
+    Layout* empty = Layout::create();
+    column->addChild(empty);
+    scene->addChild(column);
+    column->setFocusPassing(true);
+    Widget* next = column->findNextFocusedWidget(Direction::DOWN, nullptr);
+    EXPECT_TRUE(next == nullptr || next == empty || next == column);
+    EXPECT_FALSE(column->isFocusPassing() && empty->isFocusPassing());
+}
+
 }  // namespace
