@@ -96,6 +96,8 @@ void ScrollViewBar::setWidth(float width) {
 
 float ScrollViewBar::getWidth() const { return _body->getBoundingBox().size.width; }
 
+float ScrollViewBar::getLength() const { return _body->getScaleY() * _body->getTextureRect().size.height; }
+
 void ScrollViewBar::setAutoHideEnabled(bool enabled) {
     _autoHideEnabled = enabled;
     const bool shown = !_autoHideEnabled && !_touching && _autoHideRemainingTime <= 0.0f;

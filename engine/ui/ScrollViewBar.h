@@ -42,6 +42,8 @@ public:
     Vec2 getPositionFromCorner() const;
     void setWidth(float width);
     float getWidth() const;
+    // Along the bar's axis, without the two rounded ends.
+    float getLength() const;
     void setAutoHideEnabled(bool enabled);
     bool isAutoHideEnabled() const { return _autoHideEnabled; }
     void setAutoHideTime(float time) { _autoHideTime = time; }
