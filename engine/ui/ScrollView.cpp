@@ -681,8 +681,20 @@ void ScrollView::handleChildTouchEvent(TouchPhase phase, Widget* sender, Touch* 
 }
 
 Widget* ScrollView::findNextFocusedWidget(FocusDirection direction, Widget* current) {
-    return Layout::findNextFocusedWidget(direction, current);
+    const Type type = _innerContainer->getLayoutType();
+    if (type == Type::VERTICAL || type == Type::HORIZONTAL) {
+        return _innerContainer->findNextFocusedWidget(direction, current);
+    }
+    return Widget::findNextFocusedWidget(direction, current);
 }
+
+// --- Layout ---
+
+void ScrollView::setLayoutType(Type type) { _innerContainer->setLayoutType(type); }
+
+Layout::Type ScrollView::getLayoutType() const { return _innerContainer->getLayoutType(); }
+
+void ScrollView::doLayout() { _doLayoutDirty = false; }
 
 // --- Events ---
 

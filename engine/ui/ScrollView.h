@@ -107,6 +107,13 @@ public:
     void removeAllChildren() override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
+    // --- Layout operations ---
+    // The content is laid out by the inner container.
+    void setLayoutType(Type type) override;
+    Type getLayoutType() const override;
+    // Only clears the view's own flag.
+    void doLayout() override;
+
     // --- Widget and node operations ---
     ~ScrollView() override;
     // "ScrollView".
@@ -204,7 +211,6 @@ protected:
     Ref* _scrollViewEventListener = nullptr;  // not owned
     SEL_ScrollViewEvent _scrollViewEventSelector = nullptr;
     ccScrollViewCallback _eventCallback;
-    bool _isInterceptTouch = false;
 };
 
 }  // namespace ui
