@@ -26,7 +26,7 @@ constexpr float outOfBoundaryEpsilon = 0.0001f;
 constexpr float inertiaMovementShare = 0.7f;
 constexpr size_t touchMoveHistoryLength = 5;
 
-ScrollView::Clock clock = nullptr;
+ScrollView::Clock currentClock = nullptr;
 
 bool fuzzyZero(const Vec2& v) {
     return std::fabs(v.x) <= outOfBoundaryEpsilon && std::fabs(v.y) <= outOfBoundaryEpsilon;
@@ -36,9 +36,9 @@ bool fuzzyZero(const Vec2& v) {
 
 ObjectFactory::TypeRecord ScrollView::typeRecord("ScrollView", +[]() -> Ref* { return ScrollView::create(); });
 
-void ScrollView::setClock(Clock c) { clock = c; }
+void ScrollView::setClock(Clock clock) { currentClock = clock; }
 
-std::int64_t ScrollView::now() { return clock ? clock() : utils::getTimeInMilliseconds(); }
+std::int64_t ScrollView::now() { return currentClock ? currentClock() : utils::getTimeInMilliseconds(); }
 
 ScrollView::ScrollView() {
     setTouchEnabled(true);
