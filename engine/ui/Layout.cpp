@@ -8,6 +8,7 @@
 
 #include "core/AffineTransform.h"
 #include "core/Director.h"
+#include "core/Log.h"
 #include "nodes/DrawNode.h"
 #include "nodes/LayerColor.h"
 #include "nodes/LayerGradient.h"
@@ -529,6 +530,21 @@ bool isVerticalDirection(Widget::FocusDirection direction) {
 }  // namespace
 
 Widget* Layout::findNextFocusedWidget(FocusDirection direction, Widget* current) {
+    // Focus handed between a layout and a child layout that has nothing to
+    // take it would go back and forth for ever; past any sensible nesting
+    // the search stops where it is.
+    static int depth = 0;
+    if (depth >= MAX_FOCUS_SEARCH_DEPTH) {
+        log("Layout::findNextFocusedWidget error: focus passed back and forth between layouts; it stays");
+        return current;
+    }
+    ++depth;
+    Widget* next = searchNextFocusedWidget(direction, current);
+    --depth;
+    return next;
+}
+
+Widget* Layout::searchNextFocusedWidget(FocusDirection direction, Widget* current) {
     if (_isFocusPassing || isFocused()) {
         auto* parent = dynamic_cast<Layout*>(_parent);
         _isFocusPassing = false;

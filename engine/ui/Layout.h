@@ -150,9 +150,11 @@ protected:
     void onBeforeVisitScissor();
     void onAfterVisitScissor();
     void addBackgroundImage();
-    void supplyTheLayoutParameterLackToChild(Widget* child) { supplyMissingLayoutParameter(child); }
 
     // --- Focus navigation ---
+    static constexpr int MAX_FOCUS_SEARCH_DEPTH = 64;
+    // The search itself; findNextFocusedWidget bounds its nesting.
+    Widget* searchNextFocusedWidget(FocusDirection direction, Widget* current);
     Widget* passFocusToChild(FocusDirection direction, Widget* current);
     void chooseFocusSearchFunction(FocusDirection direction, Widget* base);
     int findNearestChildWidgetIndex(FocusDirection direction, Widget* base);
