@@ -6,8 +6,10 @@
 // position and fading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "ScrollTestSupport.h"
 #include "core/Director.h"
@@ -266,6 +268,94 @@ TEST_F(ScrollViewTest, TheBarShowsWhileScrollingAndFadesAfterTheFingerLifts) {
     EXPECT_FLOAT_EQ(view->getHorizontalScrollBar()->getRotation(), 90.0f);
     view->setScrollBarEnabled(false);
     EXPECT_EQ(view->getHorizontalScrollBar(), nullptr);
+}
+
+struct DestinationCase {
+    const char* what;
+    void (*act)(ScrollView*);
+    Vec2 expected;
+};
+
+TEST_F(ScrollViewTest, AViewScrollingBothWaysJumpsToCornersAndPercents) {
+    const DestinationCase cases[] = {
+        {"top left", [](ScrollView* v) { v->jumpToTopLeft(); }, Vec2(0, -600)},
+        {"bottom right", [](ScrollView* v) { v->jumpToBottomRight(); }, Vec2(-600, 0)},
+        {"top right", [](ScrollView* v) { v->jumpToTopRight(); }, Vec2(-600, -600)},
+        {"bottom left", [](ScrollView* v) { v->jumpToBottomLeft(); }, Vec2(0, 0)},
+        {"percent both", [](ScrollView* v) { v->jumpToPercentBothDirection(Vec2(50, 25)); }, Vec2(-300, -450)},
+        {"percent horizontal keeps y", [](ScrollView* v) { v->jumpToPercentHorizontal(100); }, Vec2(-600, -450)},
+        {"left keeps y", [](ScrollView* v) { v->jumpToLeft(); }, Vec2(0, -450)},
+    };
+    ScrollView* view = makeView();
+    view->setDirection(ScrollView::Direction::BOTH);
+    view->setInnerContainerSize(Size(900, 1000));
+    EXPECT_NE(view->getVerticalScrollBar(), nullptr);
+    EXPECT_NE(view->getHorizontalScrollBar(), nullptr);
+    for (const DestinationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act(view);
+        EXPECT_EQ(view->getInnerContainerPosition(), c.expected);
+    }
+    view->scrollToTopRight(1.0f, false);
+    frame(0.5f);
+    // Not eased: half the time, half the way.
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-300, -525));
+    frame(0.5f);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-600, -600));
+}
+
+TEST_F(ScrollViewTest, WithBounceAFlickPastTheEdgeIsBrakedAndComesBack) {
+    ScrollView* view = makeView();
+    view->setBounceEnabled(true);
+    view->setInnerContainerPosition(Vec2(0, -200));
+    recordEvents(view);
+    begin(200, 150);
+    for (int step = 1; step <= 4; ++step) {
+        advanceClock(10);
+        move(200, 150.0f + 20.0f * step);
+    }
+    end(200, 230);
+    EXPECT_NEAR(y(view), -120.0f, 1e-3);
+    float highest = y(view);
+    int frames = 0;
+    while (view->isAutoScrolling() && frames < 200) {
+        frame(1.0f / 30.0f);
+        highest = std::max(highest, y(view));
+        ++frames;
+    }
+    EXPECT_LT(frames, 200);
+    // A glide of 1,400 points, braked to a small overshoot, then sprung back.
+    EXPECT_GT(highest, 0.0f);
+    EXPECT_LT(highest, 100.0f);
+    EXPECT_FLOAT_EQ(y(view), 0.0f);
+    const std::string events = takeLog();
+    EXPECT_NE(events.find("bounceBottom"), std::string::npos);
+    EXPECT_EQ(events.substr(events.size() - 9), "autoEnded");
+}
+
+// Receives the older numbering through a member function.
+class OlderListener : public Ref {
+public:
+    void onEvent(Ref*, int type) { received.push_back(type); }
+    std::vector<int> received;
+};
+
+TEST_F(ScrollViewTest, TheOlderListenerHearsItsOwnNumberingButNoContainerMoves) {
+    ScrollView* view = makeView();
+    OlderListener listener;
+    view->addEventListenerScrollView(&listener, static_cast<ScrollView::SEL_ScrollViewEvent>(&OlderListener::onEvent));
+    std::vector<int> extra;
+    view->setExtraEventCallback([&extra](Ref*, int type) { extra.push_back(type); });
+    begin(200, 200);
+    advanceClock(10);
+    move(200, 250);
+    advanceClock(600);
+    end(200, 250);
+    view->scrollToTop(0.5f, true);
+    frame(0.5f);
+    EXPECT_EQ(listener.received, (std::vector<int>{9, 4, 10, 11}));
+    // The last step of an animation ends it, then places the container.
+    EXPECT_EQ(extra, (std::vector<int>{9, 10, 4, 11, 12, 9}));
 }
 
 TEST_F(ScrollViewTest, ChildrenGoIntoTheContainerAndClonesKeepTheSettings) {
