@@ -13,6 +13,7 @@
 
 using namespace mosaic;
 using ui::ListView;
+using ui::ScrollView;
 using ui::Widget;
 
 namespace {
@@ -178,6 +179,45 @@ TEST_F(ListViewTest, MagneticCentreMakesAFlickEndWithAnItemInTheMiddle) {
     // up the container) is brought to the middle instead.
     EXPECT_NEAR(y(list), -1200.0f, 0.01f);
     EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(16));
+}
+
+TEST_F(ListViewTest, BothEndsMagnetLandsAFlickWithAnItemOnTheEdgeAhead) {
+    ListView* list = makeList();
+    fill(list, 30);
+    list->setMagneticType(ListView::MagneticType::BOTH_END);
+    frame(0.0f);
+    begin(150, 150);
+    for (int step = 1; step <= 4; ++step) {
+        advanceClock(10);
+        move(150, 150.0f + 20.0f * step);
+    }
+    end(150, 230);
+    for (int i = 0; i < 9; ++i) frame(0.5f);
+    EXPECT_FALSE(list->isAutoScrolling());
+    // Content pushed up: the bottom edge is the magnet. The glide would end at
+    // -1220; the item whose bottom is nearest the view's bottom lands on it.
+    EXPECT_NEAR(y(list), -1200.0f, 0.01f);
+    EXPECT_NEAR(list->getItem(17)->getBottomEdge() + y(list), 0.0f, 0.01f);
+}
+
+TEST_F(ListViewTest, AHorizontalListSpacesItsItemsAcross) {
+    ListView* list = makeList();
+    list->setDirection(ScrollView::Direction::HORIZONTAL);
+    list->setItemsMargin(10);
+    list->setPadding(4, 0, 6, 0);
+    list->setGravity(ListView::Gravity::BOTTOM);
+    Widget* items[] = {addItem(list, "a"), addItem(list, "b"), addItem(list, "c")};
+    frame(0.0f);
+    // 100 x 3 + 10 x 2 + 4 + 6.
+    EXPECT_EQ(list->getInnerContainerSize(), Size(330, 300));
+    const float lefts[] = {4, 114, 224};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(items[i]->getLeftEdge(), lefts[i]);
+        EXPECT_FLOAT_EQ(items[i]->getBottomEdge(), 0.0f);
+    }
+    list->jumpToRight();
+    EXPECT_FLOAT_EQ(list->getInnerContainerPosition().x, -130.0f);
 }
 
 TEST_F(ListViewTest, ScrollingToAnItemPutsItsAnchorAtTheRatio) {

@@ -65,6 +65,7 @@ protected:
     void TearDown() override {
         mosaic::ui::ScrollView::setClock(nullptr);
         WidgetSceneTest::TearDown();
+        kit::installScreen(nullptr);
     }
 
     // Logs every event but the container moves (with moves: every one).
