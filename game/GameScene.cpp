@@ -223,13 +223,13 @@ void GameScene::populateQuestion() {
 
     if (questionIndex >= levelHelper->getTotalQuestions()) {
         PCTrackEventAnalytics("gameCompleted", "");
-        GameCompletedScene* completed = GameCompletedScene::createScene();
-        if (!completed) {
-            mosaic::log("GameScene::populateQuestion error: the completion scene could not be built");
-            return;
+        // A screen still being built would have its switch overridden by the
+        // caller that is about to show it: it switches once it is on screen.
+        if (isRunning()) {
+            showCompletion();
+        } else {
+            completionPending = true;
         }
-        mosaic::Director::getInstance()->replaceScene(
-            mosaic::TransitionSlideInR::create(kSceneSwitchSeconds, completed));
         return;
     }
 
@@ -253,6 +253,21 @@ void GameScene::populateQuestion() {
     answer = lines.answer;
     Key::setNoOfLetters(static_cast<int>(answer.size()));
     populateKeys();
+}
+
+void GameScene::showCompletion() {
+    completionPending = false;
+    GameCompletedScene* completed = GameCompletedScene::createScene();
+    if (!completed) {
+        mosaic::log("GameScene::populateQuestion error: the completion scene could not be built");
+        return;
+    }
+    mosaic::Director::getInstance()->replaceScene(mosaic::TransitionSlideInR::create(kSceneSwitchSeconds, completed));
+}
+
+void GameScene::onEnterTransitionDidFinish() {
+    KScene::onEnterTransitionDidFinish();
+    if (completionPending) showCompletion();
 }
 
 void GameScene::populateAnswerCanvas(const std::string& line, float y) {

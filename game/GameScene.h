@@ -68,6 +68,7 @@ public:
     // question's reward is still running.
     void setEnabled(bool on) override;
     void cleanup() override;
+    void onEnterTransitionDidFinish() override;
 
     void populateQuestion();
     void populateAnswerCanvas(const std::string& line, float y);
@@ -132,6 +133,7 @@ private:
     void continueStep();
     void nextQuestionStep();
     bool dialogOnScreen() const;
+    void showCompletion();
     // Pays the solved question's coin at once when the screen goes before
     // its reward sequence could: the position has already moved on.
     void creditOwedCoin();
@@ -141,4 +143,6 @@ private:
     NavBar nav;
     bool rewardActive = false;
     bool coinOwed = false;
+    // Every question was solved before the screen was on show.
+    bool completionPending = false;
 };
