@@ -82,14 +82,17 @@ protected:
         return nullptr;
     }
 
-    // Taps a home key for every character of the text, one tap a frame.
+    // Taps a home key for every character of the text, each once the key
+    // before has landed (a flying key passing over another takes its tap).
+    // The last key is left flying.
     void spell(GameScene* scene, const std::string& text) {
-        for (char c : text) {
-            Key* key = homeKey(scene, std::string(1, c));
-            ASSERT_NE(key, nullptr) << "no key shows " << c;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (i) advance(0.25);
+            Key* key = homeKey(scene, std::string(1, text[i]));
+            ASSERT_NE(key, nullptr) << "no key shows " << text[i];
             tap(key);
-            step();
         }
+        step();
     }
 
     // What the slots spell now.
