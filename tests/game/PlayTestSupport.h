@@ -49,6 +49,8 @@ protected:
     void SetUp() override {
         GameTest::SetUp();
         if (IsSkipped()) return;
+        // As the application sets it: the game's images have two pixels a point.
+        director->setContentScaleFactor(2.0f);
         loadGameSheets();
         // Quiet and quick: no sound is played (the switch is not stored).
         KGame::getInstance()->soundEnabled = false;
