@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "nodes/FontAtlasCache.h"
-
 KLabel* KLabel::create(const std::string& text, const std::string& fontFile, float fontSize) {
     KLabel* label = new (std::nothrow) KLabel();
     if (!label) return nullptr;
@@ -13,7 +11,11 @@ KLabel* KLabel::create(const std::string& text, const std::string& fontFile, flo
 }
 
 bool KLabel::init(const std::string& text, const std::string& fontFile, float fontSize) {
-    mosaic::TrueTypeConfig config("fonts/" + fontFile, fontSize);
+    mosaic::TrueTypeConfig config;
+    config.fontFilePath = "fonts/" + fontFile;
+    config.fontSize = fontSize;
+    // A font that fails to load leaves the label without one; the label is
+    // still placed and coloured like any other.
     setTrueTypeConfig(config);
     setString(text);
     setAlignment(mosaic::TextHAlignment::CENTER, getVerticalAlignment());

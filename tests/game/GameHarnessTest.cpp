@@ -15,6 +15,7 @@
 #include "core/Touch.h"
 #include "renderer/Renderer.h"
 #include "support/GameTestSupport.h"
+#include "ui/Widget.h"
 
 namespace {
 
@@ -96,6 +97,34 @@ TEST_F(GameHarness, TouchBesideTheNodeMissesIt) {
     touchDown(centre + Vec2(0, 40));  // 40 pixels lower on the screen
     touchUp(centre + Vec2(0, 40));
     EXPECT_TRUE(touches.empty());
+}
+
+TEST_F(GameHarness, TapClicksAWidgetUnderAMovedScaledParent) {
+    mosaic::Scene* scene = mosaic::Scene::create();
+    mosaic::Node* parent = mosaic::Node::create();
+    parent->setPosition(Vec2(150, 700));
+    parent->setScale(1.5f);
+    scene->addChild(parent);
+    mosaic::ui::Widget* button = mosaic::ui::Widget::create();
+    button->setContentSize(mosaic::Size(120, 60));
+    button->setPosition(Vec2(100, 100));
+    button->setName("coins");
+    button->setTouchEnabled(true);
+    std::vector<std::string> clicks;
+    button->setClickCallback([&](mosaic::Ref* sender) {
+        clicks.push_back(static_cast<mosaic::ui::Widget*>(sender)->getName());
+    });
+    parent->addChild(button);
+    runScene(scene);
+
+    tap(button);
+    EXPECT_EQ(clicks, std::vector<std::string>{"coins"});
+
+    // 60 pixels to the side of the centre is outside the 180 x 90 button.
+    const Vec2 beside = viewPixelsOf(button) + Vec2(100, 0);
+    touchDown(beside);
+    touchUp(beside);
+    EXPECT_EQ(clicks.size(), 1u);
 }
 
 TEST_F(GameHarness, FramesMoveTheDirectorAndTheGameClockInFixedSteps) {

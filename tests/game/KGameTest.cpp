@@ -145,17 +145,18 @@ TEST_F(KGameTest, BurstIsFlushedOnceNearTwoSecondsAfterItsFirstChange) {
     advance(1.0);
     game->setCoins(41);
     advance(0.9);
-    EXPECT_EQ(coinsOnDisk(), -1) << "nothing written before the delay";
+    EXPECT_TRUE(game->isSavePending()) << "the burst's one flush has not run yet";
     advance(0.1);
-    EXPECT_EQ(coinsOnDisk(), 41) << "one flush carries the whole burst";
     EXPECT_FALSE(game->isSavePending());
+    EXPECT_EQ(coinsOnDisk(), 41) << "one flush carries the whole burst";
 
-    // A change after the flush schedules a new one.
+    // A change after the flush schedules a new one, timed from that change.
     game->setCoins(42);
     EXPECT_TRUE(game->isSavePending());
-    advance(1.5);
-    EXPECT_EQ(coinsOnDisk(), 41);
-    advance(0.5);
+    advance(1.9);
+    EXPECT_TRUE(game->isSavePending());
+    advance(0.1);
+    EXPECT_FALSE(game->isSavePending());
     EXPECT_EQ(coinsOnDisk(), 42);
 }
 

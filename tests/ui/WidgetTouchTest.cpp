@@ -260,7 +260,7 @@ class FocusProbe : public EventListener {
 public:
     static FocusProbe* create(std::vector<std::string>* log) {
         auto* probe = new FocusProbe();
-        probe->init(EventListener::Type::UNKNOWN, "__cc_focus_event", [log](Event* event) {
+        probe->init(EventListener::Type::UNKNOWN, "__mo_focus_event", [log](Event* event) {
             auto* focus = static_cast<EventFocus*>(event);
             Widget* lost = focus->getWidgetLoseFocus();
             Widget* gained = focus->getWidgetGetFocus();
