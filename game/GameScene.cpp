@@ -126,7 +126,7 @@ bool GameScene::init() {
     onNewCustomEvent(EVENT_COINS_UPDATED);
 
     if (questionIndex == 0 && !userDefault->getBoolForKey("tut_shown", false)) {
-        notBuiltYet("showTutorial");
+        showTutorial();
     } else {
         PCShowBannerAd();
     }

@@ -14,6 +14,7 @@
 #include "game/NavBar.h"
 
 namespace mosaic {
+class ClippingNode;
 class LayerColor;
 class Node;
 class ProgressTimer;
@@ -80,6 +81,13 @@ public:
     void zoomImage(const std::string& tile);
     void showYouAreCorrect();
 
+    // --- Tutorial (GameSceneTutorial.cpp) ---
+    void showTutorial();
+    void nextTutorial(mosaic::ClippingNode* clip, int step, float scale);
+    void addDownArrow(mosaic::ClippingNode* clip, mosaic::Vec2 position, float scale);
+    void handleTutNext(mosaic::Ref* sender);
+    void handleTutSkip(mosaic::Ref* sender);
+
     // --- Read-outs for tests and tools ---
     int getQuestionIndex() const { return questionIndex; }
     const std::string& getAnswer() const { return answer; }
@@ -98,6 +106,7 @@ public:
     float getKeyRowsY() const { return keyRowsY; }
     float getAnswerCanvasY() const { return answerCanvasY; }
     bool isTutorialActive() const { return tutorialActive; }
+    int getTutorialStep() const { return tutorialStep; }
     bool isLettersRemoved() const { return lettersRemoved; }
     // From the accepted answer until the next question is on screen.
     bool isRewardActive() const { return rewardActive; }

@@ -1,5 +1,6 @@
 // The play screen: taps on keys, buttons and pictures, and the routing of
 // the game events that reach it.
+#include "core/Director.h"
 #include "core/Log.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
@@ -45,6 +46,7 @@ void GameScene::handleClick(mosaic::Ref* sender) {
         if ((name == "expose" && tutorialStep == 5) || (name == "remove" && tutorialStep == 6) ||
             (name == "solve" && tutorialStep == 7)) {
             notBuiltYet("the tutorial's free hint");
+            handleTutNext(sender);
         }
         return;
     }
@@ -124,4 +126,7 @@ void GameScene::onNewCustomEvent(std::string event) {
     }
 }
 
-void GameScene::onBackButtonPressed() { notBuiltYet("the back key (with the tutorial)"); }
+void GameScene::onBackButtonPressed() {
+    game->playSound("sounds/Click.mp3");
+    mosaic::Director::getInstance()->requestEnd();
+}

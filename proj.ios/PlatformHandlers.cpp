@@ -30,7 +30,6 @@ void handleInviteCompleted() { mosaic::log("handleInviteCompleted: not handled")
 
 void handleDailyRewardsAvailable() { mosaic::log("handleDailyRewardsAvailable: not handled"); }
 
-void handlePromptConsent() { mosaic::log("handlePromptConsent: not handled"); }
 
 void handleBannerAdLoaded(int width, int height) {
     mosaic::log("handleBannerAdLoaded: %d x %d not handled", width, height);

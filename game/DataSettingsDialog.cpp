@@ -1,0 +1,86 @@
+#include "game/DataSettingsDialog.h"
+
+#include <new>
+
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "game/KGame.h"
+#include "game/KLabel.h"
+#include "game/PrivacyScene.h"
+#include "proj.ios/PlatformCaller.h"
+#include "ui/ImageView.h"
+#include "ui/Scale9Sprite.h"
+
+using mosaic::Vec2;
+
+namespace {
+constexpr float kW = 700.0f;
+constexpr float kH = 930.0f;
+
+std::string countryParameters() {
+    return mosaic::StringUtils::format("{\"userCountry\": \"%s\"}", PCGetCountryCode());
+}
+}  // namespace
+
+DataSettingsDialog* DataSettingsDialog::createDialog(KScene* scene) {
+    auto* dialog = new (std::nothrow) DataSettingsDialog();
+    if (!dialog) return nullptr;
+    if (!dialog->init(scene)) {
+        mosaic::log("DataSettingsDialog::createDialog error: the dialog could not be built");
+        delete dialog;
+        return nullptr;
+    }
+    dialog->autorelease();
+    return dialog;
+}
+
+bool DataSettingsDialog::init(KScene* owner) {
+    if (!initDialog(owner, static_cast<int>(kW), static_cast<int>(kH))) return false;
+    auto click = [this](mosaic::Ref* sender) { handleClick(sender); };
+    auto button = [&](const char* image, const char* name, mosaic::ui::TextureSource source, const Vec2& at) {
+        auto* view = mosaic::ui::ImageView::createWithImage(image, source);
+        view->setName(name);
+        view->setPosition(at);
+        view->setTouchEnabled(true);
+        view->setClickCallback(click);
+        background->addChild(view);
+    };
+    button("dialog_close.png", "close", mosaic::ui::TextureSource::localFile, Vec2(kW - 60.0f, kH - 60.0f));
+
+    if (KLabel* title = KLabel::create("Data Settings", "Roboto-Bold.ttf", 70.0f)) {
+        title->setMaxLineWidth(550.0f);
+        title->setColor(mosaic::Color3B(77, 77, 77));
+        title->setPosition(Vec2(0.5f * kW, 0.82f * kH));
+        background->addChild(title);
+    }
+    button("my_data.png", "my_data", mosaic::ui::TextureSource::spriteFrame, Vec2(0.5f * kW, 0.51f * kH));
+    button("change_consent.png", "change_consent", mosaic::ui::TextureSource::spriteFrame,
+           Vec2(0.5f * kW, 0.34f * kH));
+
+    PCTrackEventAnalytics("dataSettingsWindowOpened", countryParameters());
+    return true;
+}
+
+void DataSettingsDialog::handleClick(mosaic::Ref* sender) {
+    auto* node = dynamic_cast<mosaic::Node*>(sender);
+    if (!node) return;
+    const std::string& name = node->getName();
+    if (name == "close") {
+        hide();
+    } else if (name == "my_data") {
+        game->playSound("sounds/Click.mp3");
+        PCTrackEventAnalytics("myDataClicked", countryParameters());
+        PCRequestData();
+    } else if (name == "change_consent") {
+        game->playSound("sounds/Click.mp3");
+        // The event goes out after the replacement: keep this dialog alive
+        // until then, the old scene's teardown may release it.
+        retain();
+        if (mosaic::Scene* consent = PrivacyScene::createScene(true)) {
+            mosaic::Director::getInstance()->replaceScene(consent);
+        }
+        PCTrackEventAnalytics("changeConsentClicked", countryParameters());
+        release();
+    }
+}
