@@ -5,13 +5,23 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "game/DataSettingsDialog.h"
 #include "game/GameConstants.h"
+#include "game/HelpDialog.h"
+#include "game/RateAppDialog.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/LevelHelper.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "renderer/Sprite.h"
+
+namespace {
+// Opens a dialog the factory built (it logged when it could not).
+void showDialog(Overlay* dialog) {
+    if (dialog) dialog->show();
+}
+}  // namespace
 
 using mosaic::Vec2;
 
@@ -85,17 +95,17 @@ void GameCompletedScene::handleClick(mosaic::Ref* sender) {
 }
 
 void GameCompletedScene::onNewCustomEvent(std::string event) {
-    if (event == EVENT_HELP_DIALOG) return notBuiltYet("HelpDialog");
+    if (event == EVENT_HELP_DIALOG) return showDialog(HelpDialog::createDialog(this));
     if (event == EVENT_COINS_UPDATED) {
         coinsLabel->setString(game->getCoinsGrouped());
         updateXP();
         return;
     }
-    if (event == EVENT_RATE_APP) return notBuiltYet("RateAppDialog");
+    if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
     if (event == EVENT_DAILY_REWARDS_DIALOG) return notBuiltYet("DailyRewardsDialog");
     if (event == EVENT_CLAIM_COINS) return notBuiltYet("ClaimCoinsDialog");
     if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
-    if (event == EVENT_DATA_SETTINGS) return notBuiltYet("DataSettingsDialog");
+    if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
 }
 
 void GameCompletedScene::updateXP() {

@@ -2,7 +2,10 @@
 // the game events that reach it.
 #include "core/Director.h"
 #include "core/Log.h"
+#include "game/DataSettingsDialog.h"
 #include "game/GameConstants.h"
+#include "game/HelpDialog.h"
+#include "game/RateAppDialog.h"
 #include "game/GameScene.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
@@ -12,6 +15,13 @@
 #include "renderer/Sprite.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+
+namespace {
+// Opens a dialog the factory built (it logged when it could not).
+void showDialog(Overlay* dialog) {
+    if (dialog) dialog->show();
+}
+}  // namespace
 
 using mosaic::Vec2;
 
@@ -111,9 +121,9 @@ void GameScene::onNewCustomEvent(std::string event) {
         return;
     }
     if (!enabled) return;
-    if (event == EVENT_HELP_DIALOG) return notBuiltYet("HelpDialog");
-    if (event == EVENT_DATA_SETTINGS) return notBuiltYet("DataSettingsDialog");
-    if (event == EVENT_RATE_APP) return notBuiltYet("RateAppDialog");
+    if (event == EVENT_HELP_DIALOG) return showDialog(HelpDialog::createDialog(this));
+    if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
+    if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
     if (event == EVENT_SHOW_STORE) return notBuiltYet("CoinsScene (EVENT_SHOW_STORE)");
     if (event == EVENT_DAILY_REWARDS_DIALOG) {
         if (!tutorialActive) notBuiltYet("DailyRewardsDialog");

@@ -1,0 +1,143 @@
+// The play screen's first-question tutorial and back key: the seven steps
+// (next four times, then the three free hints), skip, quitting mid-tutorial,
+// no coins taken and no hint reported, and the back key ending the director.
+#include <gtest/gtest.h>
+
+#include "game/GameScene.h"
+#include "nodes/ClippingNode.h"
+#include "nodes/Layer.h"
+#include "platform/UserDefault.h"
+#include "tests/game/PlayTestSupport.h"
+#include "ui/ImageView.h"
+
+namespace {
+
+class GameSceneTutorial : public testsupport::PlayTest {
+protected:
+    GameScene* startFirstQuestion() {
+        useQuestions(testsupport::threeQuestions());
+        LevelHelper::getInstance()->pos = 0;
+        return startGame();
+    }
+
+    // The tutorial's clipping node, null when the tutorial is gone.
+    static mosaic::ClippingNode* clipOf(GameScene* scene) {
+        for (mosaic::Node* child : scene->getTutorialLayer()->getChildren()) {
+            if (auto* clip = dynamic_cast<mosaic::ClippingNode*>(child)) return clip;
+        }
+        return nullptr;
+    }
+
+    static mosaic::Node* buttonNamed(GameScene* scene, const std::string& name) {
+        mosaic::ClippingNode* clip = clipOf(scene);
+        return clip ? clip->getChildByName(name) : nullptr;
+    }
+
+    static mosaic::ui::ImageView* hint(GameScene* scene, int i) { return scene->getHintButtons().at(i); }
+};
+
+TEST_F(GameSceneTutorial, SevenStepsNextFourTimesThenTheThreeFreeHints) {
+    GameScene* scene = startFirstQuestion();
+    ASSERT_NE(scene, nullptr);
+    const int coins = KGame::getInstance()->getCoins();
+    EXPECT_TRUE(scene->isTutorialActive());
+    EXPECT_EQ(scene->getTutorialStep(), 1);
+    ASSERT_NE(clipOf(scene), nullptr);
+    EXPECT_TRUE(clipOf(scene)->isInverted());
+    EXPECT_NE(clipOf(scene)->getStencil(), nullptr);
+    EXPECT_EQ(platform->count("iosShowBannerAd"), 0) << "the banner waits for the tutorial's end";
+
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_EQ(scene->getTutorialStep(), n);
+        mosaic::Node* next = buttonNamed(scene, "tut_next");
+        ASSERT_NE(next, nullptr) << "step " << n;
+        tap(next);
+        step();
+    }
+    EXPECT_EQ(scene->getTutorialStep(), 5);
+    EXPECT_EQ(buttonNamed(scene, "tut_next"), nullptr) << "the hint steps have no next button";
+
+    // At step 5 only "expose" acts.
+    tap(hint(scene, 1));
+    tap(hint(scene, 2));
+    step();
+    EXPECT_EQ(scene->getTutorialStep(), 5);
+    tap(hint(scene, 0));
+    step();
+    EXPECT_EQ(scene->getTutorialStep(), 6);
+    tap(hint(scene, 1));
+    step();
+    EXPECT_EQ(scene->getTutorialStep(), 7);
+    tap(hint(scene, 2));
+    step();
+
+    EXPECT_FALSE(scene->isTutorialActive());
+    EXPECT_EQ(scene->getTutorialStep(), 1);
+    EXPECT_EQ(clipOf(scene), nullptr);
+    EXPECT_TRUE(mosaic::UserDefault::getInstance()->getBoolForKey("tut_shown", false));
+    EXPECT_EQ(KGame::getInstance()->getCoins(), coins);
+    EXPECT_EQ(platform->count("iosShowBannerAd"), 1);
+    int complete = 0;
+    for (const auto& call : platform->callsNamed("iosTrackEventAnalytics")) {
+        EXPECT_NE(call.args.at(0), "hintUsed");
+        if (call.args.at(0) == "tutorialComplete") ++complete;
+    }
+    EXPECT_EQ(complete, 1);
+}
+
+TEST_F(GameSceneTutorial, SkipAtStepThreeEndsItAtOnce) {
+    GameScene* scene = startFirstQuestion();
+    ASSERT_NE(scene, nullptr);
+    tap(buttonNamed(scene, "tut_next"));
+    step();
+    tap(buttonNamed(scene, "tut_next"));
+    step();
+    ASSERT_EQ(scene->getTutorialStep(), 3);
+    tap(buttonNamed(scene, "tut_skip"));
+    step();
+    EXPECT_FALSE(scene->isTutorialActive());
+    EXPECT_EQ(clipOf(scene), nullptr);
+    EXPECT_TRUE(mosaic::UserDefault::getInstance()->getBoolForKey("tut_shown", false));
+    EXPECT_EQ(platform->count("iosShowBannerAd"), 1);
+}
+
+TEST_F(GameSceneTutorial, QuittingMidTutorialStartsItAgainAtStepOne) {
+    GameScene* scene = startFirstQuestion();
+    ASSERT_NE(scene, nullptr);
+    tap(buttonNamed(scene, "tut_next"));
+    step();
+    ASSERT_EQ(scene->getTutorialStep(), 2);
+    EXPECT_FALSE(mosaic::UserDefault::getInstance()->getBoolForKey("tut_shown", false));
+
+    GameScene* again = GameScene::createScene(0);
+    ASSERT_NE(again, nullptr);
+    director->replaceScene(again);
+    step();
+    EXPECT_TRUE(again->isTutorialActive());
+    EXPECT_EQ(again->getTutorialStep(), 1);
+}
+
+TEST_F(GameSceneTutorial, NoTutorialOnceShownOrOnALaterQuestion) {
+    mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
+    GameScene* scene = startFirstQuestion();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_FALSE(scene->isTutorialActive());
+    mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", false);
+    GameScene* later = GameScene::createScene(1);
+    ASSERT_NE(later, nullptr);
+    EXPECT_FALSE(later->isTutorialActive());
+}
+
+TEST_F(GameSceneTutorial, BackKeyEndsTheDirector) {
+    mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
+    GameScene* scene = startFirstQuestion();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EXIT(
+        {
+            scene->onKeyReleased(KScene::kBackKeyCode);
+            director->runFrameWithDelta(kFrame);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
