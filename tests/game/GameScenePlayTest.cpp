@@ -19,6 +19,8 @@
 #include "game/Overlay.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
+#include "game/HelpDialog.h"
+#include "nodes/LayerColor.h"
 #include "tests/game/PlayTestSupport.h"
 
 namespace {
@@ -299,8 +301,12 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     dialog->hide();
     advance(0.5);
     EXPECT_TRUE(scene->isEnabled());
-    const std::string out = logOf([&] { send(EVENT_HELP_DIALOG); });
-    EXPECT_NE(out.find("HelpDialog"), std::string::npos);
+    send(EVENT_HELP_DIALOG);
+    bool helpShown = false;
+    for (mosaic::Node* child : scene->getOverlayLayer()->getChildren()) {
+        if (dynamic_cast<HelpDialog*>(child)) helpShown = true;
+    }
+    EXPECT_TRUE(helpShown) << "the re-enabled screen opens the help dialog";
 }
 
 TEST_F(GameScenePlay, CheckIsNotLostWhenADialogOpensDuringTheLastFlight) {

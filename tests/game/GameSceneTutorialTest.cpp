@@ -15,6 +15,7 @@ namespace {
 class GameSceneTutorial : public testsupport::PlayTest {
 protected:
     GameScene* startFirstQuestion() {
+        mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", false);
         useQuestions(testsupport::threeQuestions());
         LevelHelper::getInstance()->pos = 0;
         return startGame();
@@ -118,8 +119,9 @@ TEST_F(GameSceneTutorial, QuittingMidTutorialStartsItAgainAtStepOne) {
 }
 
 TEST_F(GameSceneTutorial, NoTutorialOnceShownOrOnALaterQuestion) {
-    mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
-    GameScene* scene = startFirstQuestion();
+    useQuestions(testsupport::threeQuestions());
+    LevelHelper::getInstance()->pos = 0;
+    GameScene* scene = startGame();
     ASSERT_NE(scene, nullptr);
     EXPECT_FALSE(scene->isTutorialActive());
     mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", false);
@@ -129,8 +131,7 @@ TEST_F(GameSceneTutorial, NoTutorialOnceShownOrOnALaterQuestion) {
 }
 
 TEST_F(GameSceneTutorial, BackKeyEndsTheDirector) {
-    mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
-    GameScene* scene = startFirstQuestion();
+    GameScene* scene = startGame();
     ASSERT_NE(scene, nullptr);
     EXPECT_EXIT(
         {

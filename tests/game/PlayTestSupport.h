@@ -54,6 +54,9 @@ protected:
         loadGameSheets();
         // Quiet and quick: no sound is played (the switch is not stored).
         KGame::getInstance()->soundEnabled = false;
+        // Play tests start past the first-question tutorial; its own tests
+        // clear this.
+        mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
     }
 
     static void loadGameSheets() {
