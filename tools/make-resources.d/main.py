@@ -16,6 +16,7 @@ sys.path.insert(0, HERE)
 import art  # noqa: E402
 import contact  # noqa: E402
 import pack  # noqa: E402
+import pages  # noqa: E402
 import pictures  # noqa: E402
 import songs  # noqa: E402
 import sounds  # noqa: E402
@@ -193,6 +194,8 @@ here by hand: change the generator (tools/make-resources.d/) and run it.
                     (Lato Heavy) and Roboto-Bold.ttf, with their licences
   sounds/           synthesised effects, MP3, 44.1 kHz mono
   popup_icons/      icons the message popup can show
+  pages/            terms.html, privacy.html, consent.html: the local pages
+                    of the terms and consent scene
 
 All images are drawn at 2 pixels per point. Pictures and icons are composed
 from the Noto Color Emoji font (see LICENSE-NotoColorEmoji.txt) and simple
@@ -228,6 +231,7 @@ def main():
     make_fonts(res)
     make_licences(res)
     sounds.make(os.path.join(res, "sounds"))
+    pages.make(res)
     with open(os.path.join(res, "README"), "w", encoding="utf-8") as f:
         f.write(README)
     os.makedirs(os.path.join(root, "docs"), exist_ok=True)
