@@ -1,0 +1,243 @@
+// The start flow: the splash and its launch work, the welcome screen and the
+// play route, the terms and consent scene (terms, accept, decline, consent
+// either way), the consent request before and after the routing, and the
+// data-settings dialog reopening the consent page.
+#include <gtest/gtest.h>
+
+#include "game/DataSettingsDialog.h"
+#include "game/GameCompletedScene.h"
+#include "game/PrivacyScene.h"
+#include "game/StartScene.h"
+#include "nodes/LayerColor.h"
+#include "ui/Scale9Sprite.h"
+#include "proj.ios/PlatformHandlers.h"
+#include "tests/game/PlayTestSupport.h"
+
+namespace {
+
+class StartFlow : public testsupport::PlayTest {
+protected:
+    void SetUp() override {
+        PlayTest::SetUp();
+        if (IsSkipped()) return;
+        StartScene::splashShownFlag() = false;
+        KGame::getInstance()->consentPromptPending = 0;
+        KGame::getInstance()->startFlowDone = 0;
+        useQuestions(testsupport::threeQuestions());
+        LevelHelper::getInstance()->pos = 0;
+    }
+
+    StartScene* launch() {
+        StartScene* scene = StartScene::createScene();
+        EXPECT_NE(scene, nullptr);
+        if (scene) runScene(scene);
+        return scene;
+    }
+
+    // The privacy scene inside the running holder scene; null when another runs.
+    PrivacyScene* runningPrivacy() const {
+        mosaic::Scene* running = director->getRunningScene();
+        if (!running) return nullptr;
+        for (mosaic::Node* child : running->getChildren()) {
+            if (auto* privacy = dynamic_cast<PrivacyScene*>(child)) return privacy;
+        }
+        return nullptr;
+    }
+
+    void tapNamed(mosaic::Node* parent, const std::string& name) {
+        mosaic::Node* node = parent ? parent->getChildByName(name) : nullptr;
+        ASSERT_NE(node, nullptr) << name;
+        tap(node);
+        step();
+    }
+
+    int events(const std::string& name) const {
+        int n = 0;
+        for (const auto& call : platform->callsNamed("iosTrackEventAnalytics")) n += call.args.at(0) == name;
+        return n;
+    }
+
+    static void storeAccount() { mosaic::UserDefault::getInstance()->setStringForKey("user_account", "player-7"); }
+};
+
+TEST_F(StartFlow, FirstLaunchSplashWelcomeGuestTutorialPlay) {
+    mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", false);
+    StartScene* start = launch();
+    ASSERT_NE(start, nullptr);
+    advance(1.9);
+    EXPECT_EQ(start->getWelcomePanel(), nullptr) << "the splash lasts two seconds";
+    EXPECT_EQ(platform->count("iosEngagementWithDecisionPoint"), 0);
+    advance(0.2);
+    ASSERT_NE(start->getWelcomePanel(), nullptr);
+    const int cohort = mosaic::UserDefault::getInstance()->getIntegerForKey("cohortNumber", 0);
+    EXPECT_GE(cohort, 1);
+    EXPECT_LE(cohort, 10);
+    EXPECT_EQ(events("newPlayer"), 1);
+    ASSERT_EQ(platform->count("iosEngagementWithDecisionPoint"), 1);
+    EXPECT_EQ(platform->callsNamed("iosEngagementWithDecisionPoint").at(0).args.at(0), "AppLaunch");
+    EXPECT_EQ(KGame::getInstance()->startFlowDone, 1);
+
+    tapNamed(start->getWelcomePanel(), "play_as_guest");
+    auto* game = runningGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_TRUE(game->isTutorialActive());
+    game->handleTutSkip(nullptr);
+    EXPECT_FALSE(game->isTutorialActive());
+    Key* b = homeKey(game, "B");
+    ASSERT_NE(b, nullptr);
+    tap(b);
+    advance(0.3);
+    EXPECT_TRUE(b->isMoved()) << "play goes on after the tutorial";
+}
+
+TEST_F(StartFlow, SecondLaunchWithAnAccountGoesStraightToPlayOrCompletion) {
+    mosaic::UserDefault::getInstance()->setIntegerForKey("cohortNumber", 4);
+    storeAccount();
+    launch();
+    advance(2.1);
+    EXPECT_NE(runningGame(), nullptr);
+    EXPECT_EQ(events("newPlayer"), 0);
+    EXPECT_EQ(platform->count("iosEngagementWithDecisionPoint") >= 1, true);
+
+    StartScene::splashShownFlag() = false;
+    LevelHelper::getInstance()->pos = 3;
+    launch();
+    advance(2.1);
+    EXPECT_NE(dynamic_cast<GameCompletedScene*>(director->getRunningScene()), nullptr);
+}
+
+TEST_F(StartFlow, ShowTermsRoutesToTheTermsSceneAndStillEndsTheStartFlow) {
+    mosaic::UserDefault::getInstance()->setBoolForKey("show_terms", true);
+    storeAccount();
+    launch();
+    advance(2.1);
+    ASSERT_NE(runningPrivacy(), nullptr);
+    EXPECT_NE(runningPrivacy()->getChildByName("terms_accept"), nullptr);
+    EXPECT_EQ(KGame::getInstance()->startFlowDone, 1) << "a later consent request must be acted on";
+}
+
+TEST_F(StartFlow, ConsentRequestDuringTheSplashThenTermsAcceptAndConsent) {
+    launch();
+    advance(0.5);
+    handlePromptConsent();
+    EXPECT_EQ(KGame::getInstance()->consentPromptPending, 1);
+    EXPECT_TRUE(mosaic::UserDefault::getInstance()->getBoolForKey("show_terms", false));
+    advance(1.6);
+    PrivacyScene* terms = runningPrivacy();
+    ASSERT_NE(terms, nullptr);
+    EXPECT_EQ(KGame::getInstance()->consentPromptPending, 0);
+    EXPECT_EQ(platform->count("iosHideBannerAd"), 0) << "the banner goes with the consent page only";
+
+    // Declined terms keep the page and show the alert each time.
+    tapNamed(terms, "terms_decline");
+    tapNamed(terms, "terms_decline");
+    EXPECT_EQ(events("termsAndConditionsDecline"), 2);
+    EXPECT_NE(terms->getChildByName("terms_accept"), nullptr);
+
+    tapNamed(terms, "terms_accept");
+    EXPECT_EQ(events("termsAndConditionsAccepted"), 1);
+    EXPECT_EQ(terms->getChildByName("terms_accept"), nullptr);
+    EXPECT_EQ(platform->count("iosHideBannerAd"), 1);
+    tapNamed(terms, "accept");
+    ASSERT_EQ(platform->count("iosNotifyConsent"), 1);
+    EXPECT_EQ(platform->callsNamed("iosNotifyConsent").at(0).args.at(0), "1");
+    EXPECT_EQ(events("adConsentAccepted"), 1);
+    EXPECT_FALSE(mosaic::UserDefault::getInstance()->getBoolForKey("show_terms", true));
+
+    // No account: the welcome screen comes back at once, without the splash.
+    auto* start = dynamic_cast<StartScene*>(director->getRunningScene());
+    ASSERT_NE(start, nullptr);
+    EXPECT_NE(start->getWelcomePanel(), nullptr);
+    EXPECT_EQ(events("newPlayer"), 1) << "no second launch work";
+}
+
+TEST_F(StartFlow, ConsentDeclinedWithAnAccountReachesPlay) {
+    storeAccount();
+    mosaic::UserDefault::getInstance()->setBoolForKey("show_terms", true);
+    launch();
+    advance(2.1);
+    PrivacyScene* terms = runningPrivacy();
+    ASSERT_NE(terms, nullptr);
+    tapNamed(terms, "terms_accept");
+    tapNamed(terms, "decline");
+    EXPECT_EQ(platform->callsNamed("iosNotifyConsent").at(0).args.at(0), "0");
+    EXPECT_EQ(events("adConsentDeclined"), 1);
+    EXPECT_NE(runningGame(), nullptr);
+}
+
+TEST_F(StartFlow, LaterConsentRequestPushesTheTermsSceneOnce) {
+    storeAccount();
+    launch();
+    advance(2.1);
+    ASSERT_NE(runningGame(), nullptr);
+    handlePromptConsent();
+    step();
+    ASSERT_NE(runningPrivacy(), nullptr);
+    EXPECT_EQ(director->getSceneStack().size(), 2u);
+    handlePromptConsent();
+    step();
+    EXPECT_EQ(director->getSceneStack().size(), 2u) << "the terms scene on show is not pushed again";
+}
+
+TEST_F(StartFlow, DataSettingsReopenTheConsentPage) {
+    storeAccount();
+    // As the start scene's preloading leaves it.
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("consent.plist", "consent.png");
+    GameScene* scene = startGame();
+    ASSERT_NE(scene, nullptr);
+    KGame::getInstance()->sendCustomEvent(EVENT_DATA_SETTINGS);
+    advance(0.5);
+    EXPECT_EQ(events("dataSettingsWindowOpened"), 1);
+    DataSettingsDialog* dialog = nullptr;
+    for (mosaic::Node* child : scene->getOverlayLayer()->getChildren()) {
+        if (auto* d = dynamic_cast<DataSettingsDialog*>(child)) dialog = d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    tapNamed(dialog->getBackground(), "my_data");
+    EXPECT_EQ(platform->count("iosRequestData"), 1);
+    EXPECT_EQ(events("myDataClicked"), 1);
+    tapNamed(dialog->getBackground(), "change_consent");
+    PrivacyScene* consent = runningPrivacy();
+    ASSERT_NE(consent, nullptr);
+    EXPECT_NE(consent->getChildByName("accept"), nullptr) << "the consent page only";
+    EXPECT_EQ(events("changeConsentClicked"), 1);
+    tapNamed(consent, "accept");
+    EXPECT_NE(runningGame(), nullptr);
+}
+
+TEST_F(StartFlow, CreateAccountRevealsTheSocialLoginOnce) {
+    launch();
+    advance(2.1);
+    auto* start = dynamic_cast<StartScene*>(director->getRunningScene());
+    ASSERT_NE(start, nullptr);
+    tapNamed(start->getWelcomePanel(), "create_account");
+    advance(0.5);
+    EXPECT_EQ(start->getWelcomePanel()->getChildByName("create_account"), nullptr);
+    tapNamed(start->getWelcomePanel(), "social_login");
+    EXPECT_EQ(platform->count("iosConnectSocial"), 1);
+}
+
+TEST(StartSceneLayout, WelcomePanelHeightAndScale) {
+    const struct {
+        float window;
+        float height;
+        float scale;
+    } cases[] = {{1280.0f, 1141.6f, 1.0f}, {1000.0f, 1100.0f, 900.0f / 1100.0f}, {2000.0f, 1300.0f, 1.0f}};
+    for (const auto& c : cases) {
+        const StartScene::PanelLayout layout = StartScene::panelLayoutFor(c.window);
+        EXPECT_NEAR(layout.height, c.height, 0.01f) << c.window;
+        EXPECT_NEAR(layout.scale, c.scale, 1e-5f) << c.window;
+    }
+}
+
+TEST(PrivacyLinks, OnlyWebAddressesLeaveForTheBrowser) {
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {{"https://vantorel.example/privacy", true}, {"http://ads.example/", true},
+                 {"file:///etc/passwd", false},              {"javascript:alert(1)", false},
+                 {"mosaicjs:accept", false},                 {"", false}};
+    for (const auto& c : cases) EXPECT_EQ(PrivacyScene::isOutsideLink(c.url), c.opens) << c.url;
+}
+
+}  // namespace
