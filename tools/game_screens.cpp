@@ -4,7 +4,9 @@
 // after two answers and resumed from the saved defaults in a fresh game
 // state, and the last answer leads to the completion scene. Prints what
 // happens and saves PNGs of question 0 at 800 x 1280 and 800 x 1600, the
-// reward panel and the completion scene; says what went wrong.
+// reward panel and the completion scene. A first launch follows: splash,
+// welcome screen, play as guest, tutorial steps 1 and 5, the rate, help and
+// data-settings dialogs and the terms page. Says what went wrong.
 //
 //   mosaic-game-screens [OUTPUT_FOLDER]     (default: docs/screens of the source tree)
 #include <sys/stat.h>
@@ -20,7 +22,12 @@
 #include "core/Director.h"
 #include "core/RandomEngine.h"
 #include "game/GameCompletedScene.h"
+#include "game/DataSettingsDialog.h"
 #include "game/GameScene.h"
+#include "game/HelpDialog.h"
+#include "game/PrivacyScene.h"
+#include "game/RateAppDialog.h"
+#include "game/StartScene.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/Key.h"
@@ -30,6 +37,7 @@
 #include "kit/GLSurface.h"
 #include "kit/PngWriter.h"
 #include "kit/TemporaryFolders.h"
+#include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -214,6 +222,8 @@ bool solve(Run& run, GameScene* scene, const std::string& panelShot, int& wrong)
 
 GameScene* startGame(Run& run) {
     KGame::getInstance()->soundEnabled = false;  // no sound card needed
+    // The play script starts past the tutorial; the start script shows it.
+    UserDefault::getInstance()->setBoolForKey("tut_shown", true);
     LevelHelper::getInstance()->load(kQuestions);
     GameScene* scene = GameScene::createScene(-1);
     if (!scene) return nullptr;
@@ -295,6 +305,69 @@ int main(int argc, char** argv) {
         run.director()->getRenderer()->setClearColor(Color4F::BLACK);
         if (!startGame(run)) return 1;
         if (!run.save(out + "question0-800x1600.png")) ++wrong;
+    }
+    {
+        // A first launch: splash, welcome, play as guest, the tutorial, the
+        // three small dialogs and the terms page.
+        auto startFolders = std::make_shared<kit::TemporaryFolders>(resources);
+        Run run(800, 1280, resources, startFolders);
+        if (!run.ready()) return 1;
+        RandomEngine::shared().seed(30);
+        run.director()->getRenderer()->setClearColor(Color4F::BLACK);
+        KGame::getInstance()->soundEnabled = false;
+        LevelHelper::getInstance()->load(kQuestions);
+        StartScene* start = StartScene::createScene();
+        if (!start) return 1;
+        run.director()->startWithScene(start);
+        run.seconds(1.0);
+        if (!run.save(out + "splash.png")) ++wrong;
+        run.seconds(1.2);
+        if (!start->getWelcomePanel()) {
+            std::printf("  WRONG: no welcome screen after the splash\n");
+            return 1;
+        }
+        if (!run.save(out + "welcome.png")) ++wrong;
+        run.tap(start->getWelcomePanel()->getChildByName("play_as_guest"));
+        run.seconds(0.5);
+        auto* game = dynamic_cast<GameScene*>(run.director()->getRunningScene());
+        if (!game || !game->isTutorialActive()) {
+            std::printf("  WRONG: play as guest did not reach the tutorial\n");
+            return 1;
+        }
+        if (!run.save(out + "tutorial-step1.png")) ++wrong;
+        for (int i = 0; i < 4; ++i) game->handleTutNext(nullptr);
+        run.seconds(0.5);
+        if (!run.save(out + "tutorial-step5.png")) ++wrong;
+        game->handleTutSkip(nullptr);
+        run.seconds(0.5);
+        std::printf("tutorial at step 5 skipped: tutorial %s\n", game->isTutorialActive() ? "still on" : "ended");
+
+        const struct {
+            Overlay* (*make)(KScene*);
+            const char* file;
+        } dialogs[] = {{[](KScene* s) -> Overlay* { return RateAppDialog::createDialog(s); }, "rate-dialog.png"},
+                       {[](KScene* s) -> Overlay* { return HelpDialog::createDialog(s); }, "help-dialog.png"},
+                       {[](KScene* s) -> Overlay* { return DataSettingsDialog::createDialog(s); },
+                        "data-settings-dialog.png"}};
+        for (const auto& d : dialogs) {
+            Overlay* dialog = d.make(game);
+            if (!dialog) {
+                std::printf("  WRONG: %s could not be built\n", d.file);
+                ++wrong;
+                continue;
+            }
+            dialog->show();
+            run.seconds(0.6);
+            if (!run.save(out + d.file)) ++wrong;
+            dialog->hide();
+            run.seconds(0.6);
+        }
+
+        Scene* terms = PrivacyScene::createScene(false);
+        if (!terms) return 1;
+        run.director()->replaceScene(terms);
+        run.seconds(0.5);
+        if (!run.save(out + "terms.png")) ++wrong;
     }
     kit::installFolders(nullptr);
     PlatformBackend::install(nullptr);
