@@ -2,6 +2,7 @@
 // starts the terms and consent scene now or once the start flow routes.
 // Main thread only.
 #include "core/Director.h"
+#include "core/Log.h"
 #include "game/KGame.h"
 #include "game/PrivacyScene.h"
 #include "platform/UserDefault.h"
@@ -29,9 +30,14 @@ void handlePromptConsent() {
     if (game->startFlowDone == 1) {
         // The player is already answering the terms: a second copy would
         // have to be answered twice.
-        if (termsSceneRunning()) return;
+        if (termsSceneRunning()) {
+            mosaic::log("handlePromptConsent: the terms scene is already on show");
+            return;
+        }
+        mosaic::log("handlePromptConsent: showing the terms scene");
         if (mosaic::Scene* terms = PrivacyScene::createScene(false)) mosaic::Director::getInstance()->pushScene(terms);
     } else {
+        mosaic::log("handlePromptConsent: waiting for the start flow to route");
         game->consentPromptPending = 1;
     }
 }

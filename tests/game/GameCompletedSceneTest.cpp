@@ -5,6 +5,8 @@
 // back key ending the program.
 #include <gtest/gtest.h>
 
+#include <typeinfo>
+
 #include <string>
 
 #include "core/Director.h"
@@ -93,7 +95,13 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
     for (const auto& c : cases) {
         const std::string out = logOf([&] { KGame::getInstance()->sendCustomEvent(c.event); });
         if (c.opens) {
-            EXPECT_NE(out.find(c.opens), std::string::npos) << c.event;
+            // A dialog that is built is found in the overlay layer; one still
+            // to come says so in the log.
+            bool opened = out.find(c.opens) != std::string::npos;
+            for (mosaic::Node* child : scene->getOverlayLayer()->getChildren()) {
+                if (std::string(typeid(*child).name()).find(c.opens) != std::string::npos) opened = true;
+            }
+            EXPECT_TRUE(opened) << c.event;
         } else {
             EXPECT_EQ(out.find("not built yet"), std::string::npos) << c.event;
         }
