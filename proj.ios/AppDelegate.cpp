@@ -3,6 +3,8 @@
 #include "audio/AudioEngine.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "game/GameConstants.h"
+#include "nodes/Label.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
 #include "platform/FileUtils.h"
@@ -30,6 +32,10 @@ Scene* AppDelegate::createFirstScene() {
     Scene* scene = Scene::create();
     if (!scene) return nullptr;
     scene->addChild(LayerColor::createFilled(Color4B(24, 22, 48, 255)));
+    if (Label* title = Label::createWithSystemFont(APP_NAME, "sans-serif", 96.0f)) {
+        title->setPosition(Vec2(kDesignWidth / 2.0f, kDesignHeight * 0.6f));
+        scene->addChild(title);
+    }
     return scene;
 }
 

@@ -109,7 +109,7 @@ void AppController::showOverlay(const std::string& text) {
     if (!_overlay) {
         const Size size = director->getVisibleSize();
         auto* shade = LayerColor::createFilledSized(Color4B(0, 0, 0, 220), size.width, size.height);
-        _overlayText = Label::createWithSystemFont(text, "sans-serif", 56.0f);
+        _overlayText = Label::createWithSystemFont(text, "sans-serif", 56.0f, Size::ZERO, TextHAlignment::CENTER);
         if (_overlayText) {
             _overlayText->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f));
             shade->addChild(_overlayText);

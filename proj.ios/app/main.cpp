@@ -3,7 +3,10 @@
 //
 //   vantorel [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen]
 //            [--consent-prompt] [--push-json JSON] [--social-user ID]
-//            [--ad-outcome complete|closed|unavailable]
+//            [--ad-outcome complete|closed|unavailable] [--watch-video PLACEMENT]
+//
+// --watch-video asks for a rewarded video at launch, as the hint dialog
+// does, to show the ad overlay without playing up to it.
 //
 // --frames N ends after N frames; --screenshot saves the last one.
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "kit/RunLoop.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "proj.ios/PlatformCaller.h"
 #include "proj.ios/app/AppController.h"
 
 using namespace mosaic;
@@ -36,6 +40,7 @@ struct Options {
     long frames = -1;
     std::string screenshot;
     bool offscreen = false;
+    std::string watchVideo;
 };
 
 bool parse(int argc, char** argv, Options* options) {
@@ -64,6 +69,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->app.consentPrompt = true;
         } else if (arg == "--push-json" && hasValue) {
             options->app.pushJson = argv[++i];
+        } else if (arg == "--watch-video" && hasValue) {
+            options->watchVideo = argv[++i];
         } else if (arg == "--social-user" && hasValue) {
             options->app.socialUserId = argv[++i];
         } else if (arg == "--ad-outcome" && hasValue) {
@@ -111,7 +118,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: %s [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen] [--consent-prompt]\n"
-                     "          [--push-json JSON] [--social-user ID] [--ad-outcome complete|closed|unavailable]\n",
+                     "          [--push-json JSON] [--social-user ID] [--ad-outcome complete|closed|unavailable]\n"
+                     "          [--watch-video PLACEMENT]\n",
                      argv[0]);
         return 2;
     }
@@ -127,6 +135,7 @@ int main(int argc, char** argv) {
         // Nobody can close an offscreen window: draw a while and end.
         if (surface->isOffscreen() && options.frames < 0) options.frames = 120;
         watchFrames(options, controller.rootView());
+        if (!options.watchVideo.empty()) PCWatchVideo(options.watchVideo);
         return true;
     });
     if (status != 0) return status;
