@@ -20,6 +20,7 @@
 #include "kit/ApplicationMain.h"
 #include "kit/ApplicationState.h"
 #include "kit/GLSurface.h"
+#include "kit/NotificationCenter.h"
 #include "kit/PngWriter.h"
 #include "kit/RunLoop.h"
 #include "platform/ios/MoEAGLView.h"
@@ -31,6 +32,9 @@ using namespace mosaic;
 
 namespace {
 
+// The notification center outlives the application object, whose destructor
+// leaves it at exit: made first here, it is destroyed after.
+kit::NotificationCenter& s_center = kit::NotificationCenter::defaultCenter();
 // The one application object, as the engine expects it: built before main,
 // its destructor shuts the audio down at exit.
 AppDelegate s_sharedApplication;
