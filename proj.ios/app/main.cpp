@@ -9,6 +9,7 @@
 // does, to show the ad overlay without playing up to it.
 //
 // --frames N ends after N frames; --screenshot saves the last one.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,9 @@
 using namespace mosaic;
 
 namespace {
+
+// When the process started, near enough: static objects are built first.
+const auto s_started = std::chrono::steady_clock::now();
 
 // The notification center outlives the application object, whose destructor
 // leaves it at exit: made first here, it is destroyed after.
@@ -101,7 +105,11 @@ void watchFrames(const Options& options, MoEAGLView* view) {
     if (options.frames < 0) return;
     Director::getInstance()->getEventDispatcher()->addCustomEventListener(
         Director::EVENT_AFTER_DRAW, [options, view, count = 0L](EventCustom*) mutable {
-            if (++count != options.frames) return;
+            if (++count == 1) {
+                const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - s_started;
+                std::printf("vantorel: first frame after %.1f ms\n", elapsed.count());
+            }
+            if (count != options.frames) return;
             if (!options.screenshot.empty()) {
                 kit::GLSurface* surface = view->context();
                 const auto pixels = surface->readFrame();

@@ -43,4 +43,15 @@ TEST_F(AppDelegateTest, SetsTheEngineUpAndStartsTheFirstScene) {
     EXPECT_NE(director->getRunningScene(), nullptr);
 }
 
+TEST_F(AppDelegateTest, BackgroundStopsTheFramesAndForegroundStartsThemAgain) {
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    step();
+    ASSERT_FALSE(director->isAnimationInvalid());
+    app.applicationDidEnterBackground();
+    EXPECT_TRUE(director->isAnimationInvalid());
+    app.applicationWillEnterForeground();
+    EXPECT_FALSE(director->isAnimationInvalid());
+}
+
 }  // namespace

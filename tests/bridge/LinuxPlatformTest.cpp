@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,6 +162,31 @@ TEST_F(LinuxPlatformTest, DataRequestAddressIsPercentEncodedWithMissingIdsMarked
 TEST_F(LinuxPlatformTest, LaunchPushRunsItsDeepLink) {
     const std::string logged = logOf([&] { platform->deliverPush("{\"link\":\"vtl://share\"}"); });
     EXPECT_NE(logged.find("handleAnalyticsDeepLink: \"vtl://share\""), std::string::npos) << logged;
+}
+
+TEST_F(LinuxPlatformTest, CountryCodeIsTheLocalesRegionOrNothing) {
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<std::string, bool>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(value ? value : "", value != nullptr);
+        unsetenv(name);
+    }
+    const struct {
+        const char* lang;
+        const char* country;
+    } cases[] = {{"en_GB.UTF-8", "GB"}, {"pt_BR", "BR"}, {"fr", ""}, {"C", ""}, {"de_de", ""}};
+    for (const auto& c : cases) {
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(platform->iosGetCountryCode(), c.country) << c.lang;
+    }
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i].second) {
+            setenv(names[i], saved[i].first.c_str(), 1);
+        } else {
+            unsetenv(names[i]);
+        }
+    }
 }
 
 }  // namespace
