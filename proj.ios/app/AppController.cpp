@@ -65,6 +65,10 @@ bool AppController::didFinishLaunching() {
     kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
     center.addObserver(this, kit::kApplicationDidBecomeActive,
                        [this](const kit::Notification&) { _platform->setActive(true); });
+    // A notification reaches the game only while the application is active;
+    // otherwise the desktop shows it.
+    center.addObserver(this, kit::kApplicationWillResignActive,
+                       [this](const kit::Notification&) { _platform->setActive(false); });
     center.addObserver(this, kit::kApplicationDidEnterBackground, [this](const kit::Notification&) {
         _platform->setActive(false);
         _app->applicationDidEnterBackground();
