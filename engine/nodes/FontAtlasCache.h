@@ -51,9 +51,7 @@ public:
     // (nothing is cached then).
     static FontAtlas* atlasForTTF(const TrueTypeConfig& config);
     // Bitmap fonts (.fnt), optionally drawn from a rectangle of a larger
-    // texture or from a sprite frame. Until the bitmap and character-map
-    // fonts exist these find only atlases already cached under their keys;
-    // a miss logs and returns null.
+    // texture or from a sprite frame.
     static FontAtlas* atlasForBMFont(const std::string& fntFile, const Rect& imageRect = Rect::ZERO,
                                      bool imageRotated = false);
     static FontAtlas* atlasForBMFontFrame(const std::string& fntFile, const std::string& frameName);
