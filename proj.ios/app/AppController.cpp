@@ -1,6 +1,8 @@
 #include "proj.ios/app/AppController.h"
 
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerTouchOneByOne.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "kit/Folders.h"
@@ -120,13 +122,22 @@ void AppController::showOverlay(const std::string& text) {
         }
         _overlay = shade;
         director->setOverlayNode(_overlay);
+        // The ad covers the game: no touch reaches the scene under it.
+        auto* swallow = EventListenerTouchOneByOne::create();
+        swallow->setSwallowTouches(true);
+        swallow->onTouchBegan = [](Touch*, Event*) { return true; };
+        director->getEventDispatcher()->addEventListenerWithFixedPriority(swallow, -1000);
+        _touchBlocker = swallow;
     }
     if (_overlayText && _overlayText->getString() != text) _overlayText->setString(text);
 }
 
 void AppController::hideOverlay() {
     if (!_overlay) return;
-    Director::getInstance()->setOverlayNode(nullptr);
+    Director* director = Director::getInstance();
+    director->getEventDispatcher()->removeEventListener(_touchBlocker);
+    _touchBlocker = nullptr;
+    director->setOverlayNode(nullptr);
     _overlay = nullptr;
     _overlayText = nullptr;
 }

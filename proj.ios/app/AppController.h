@@ -12,6 +12,7 @@
 #include "proj.ios/LinuxPlatform.h"
 
 namespace mosaic {
+class EventListener;
 class MoEAGLView;
 class Label;
 class Node;
@@ -50,4 +51,5 @@ private:
     mosaic::MoEAGLView* _rootView = nullptr;
     mosaic::Node* _overlay = nullptr;
     mosaic::Label* _overlayText = nullptr;
+    mosaic::EventListener* _touchBlocker = nullptr;
 };
