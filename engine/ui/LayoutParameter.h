@@ -4,20 +4,10 @@
 #pragma once
 
 #include "core/Ref.h"
+#include "ui/Margin.h"
 
 namespace mosaic {
 namespace ui {
-
-struct Margin {
-    float left = 0.0f;
-    float top = 0.0f;
-    float right = 0.0f;
-    float bottom = 0.0f;
-
-    Margin() = default;
-    Margin(float l, float t, float r, float b) : left(l), top(t), right(r), bottom(b) {}
-    bool equals(const Margin& o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
-};
 
 class LayoutParameter : public Ref {
 public:

@@ -6,7 +6,10 @@
 #include "core/Log.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
 
 namespace mosaic {
 
@@ -25,7 +28,10 @@ extern const ObjectFactory::TypeRecord* const registeredWidgetTypes[];
 const ObjectFactory::TypeRecord* const registeredWidgetTypes[] = {
     &ui::ImageView::typeRecord,
     &ui::Layout::typeRecord,
+    &ui::ListView::typeRecord,
     &ui::LoadingBar::typeRecord,
+    &ui::PageView::typeRecord,
+    &ui::ScrollView::typeRecord,
 };
 
 ObjectFactory::TypeRecord::TypeRecord(const std::string& name, Creator creatorPointer)

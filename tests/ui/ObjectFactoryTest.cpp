@@ -9,8 +9,11 @@
 #include "core/AutoreleasePool.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
+#include "ui/ListView.h"
 #include "ui/LoadingBar.h"
 #include "ui/ObjectFactory.h"
+#include "ui/PageView.h"
+#include "ui/ScrollView.h"
 
 using namespace mosaic;
 
@@ -22,7 +25,8 @@ TEST(ObjectFactory, EveryWidgetNameCreatesItsClass) {
         const char* name;
         const char* describes;
     };
-    const Case cases[] = {{"ImageView", "ImageView"}, {"LoadingBar", "LoadingBar"}, {"Layout", "Layout"}};
+    const Case cases[] = {{"ImageView", "ImageView"},   {"LoadingBar", "LoadingBar"}, {"Layout", "Layout"},
+                          {"ScrollView", "ScrollView"}, {"ListView", "ListView"},     {"PageView", "PageView"}};
     ObjectFactory* factory = ObjectFactory::getInstance();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -33,6 +37,9 @@ TEST(ObjectFactory, EveryWidgetNameCreatesItsClass) {
     }
     EXPECT_NE(dynamic_cast<ui::ImageView*>(factory->createObject("ImageView")), nullptr);
     EXPECT_NE(dynamic_cast<ui::LoadingBar*>(factory->createObject("LoadingBar")), nullptr);
+    EXPECT_NE(dynamic_cast<ui::ScrollView*>(factory->createObject("ScrollView")), nullptr);
+    EXPECT_NE(dynamic_cast<ui::ListView*>(factory->createObject("ListView")), nullptr);
+    EXPECT_NE(dynamic_cast<ui::PageView*>(factory->createObject("PageView")), nullptr);
     EXPECT_EQ(factory->createObject("NoSuchWidget"), nullptr);
     AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
 }
