@@ -4,11 +4,13 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "game/GameConstants.h"
+#include "game/GameScene.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
+#include "renderer/SpriteFrameCache.h"
 #include "platform/ios/GLViewImpl.h"
 
 using namespace mosaic;
@@ -28,6 +30,15 @@ void AppDelegate::initGLContextAttrs() {
 }
 
 Scene* AppDelegate::createFirstScene() {
+    // Until the start scene exists the game opens on the play screen, with
+    // the sheets the start scene would have loaded.
+    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
+    frames->addSpriteFramesWithFile("game.plist", "game.png");
+    frames->addSpriteFramesWithFile("nav.plist", "nav.png");
+    if (Scene* play = GameScene::createScene(-1)) {
+        mosaic::log("AppDelegate: no start scene yet, the play screen is shown first");
+        return play;
+    }
     mosaic::log("AppDelegate: no start scene yet, a placeholder scene is shown");
     Scene* scene = Scene::create();
     if (!scene) return nullptr;

@@ -22,6 +22,7 @@ public:
     void applicationWillEnterForeground() override;
     void initGLContextAttrs() override;
 
-    // The first scene; a plain placeholder until the start scene exists.
+    // The first scene: the play screen until the start scene exists (a
+    // plain placeholder when even that cannot be built).
     static mosaic::Scene* createFirstScene();
 };

@@ -59,7 +59,7 @@ TEST_F(AppSmokeTest, LaunchPushRunsAfterTheFirstSceneAndBeforeTheFirstFrame) {
     const std::string output =
         run("--frames 30 --consent-prompt --push-json '{\"link\":\"vtl://share\"}'", &status);
     EXPECT_EQ(status, 0) << output;
-    const size_t scene = output.find("placeholder scene");
+    const size_t scene = output.find("AppDelegate: no start scene yet");
     const size_t link = output.find("handleAnalyticsDeepLink: \"vtl://share\"");
     const size_t running = output.find("vantorel: offscreen");
     ASSERT_NE(scene, std::string::npos) << output;
@@ -87,7 +87,10 @@ TEST_F(AppSmokeTest, EachRunEndsWithGameEndedAndKeepsTheEarlierLines) {
     EXPECT_NE(output.find("480 x 768 pixels"), std::string::npos) << output;
     const std::string lines = analytics();
     EXPECT_EQ(countOf(lines, "\"name\":\"gameEnded\""), 2u) << lines;
-    EXPECT_EQ(countOf(lines, "\n"), 2u) << lines;
+    EXPECT_EQ(countOf(lines, "\n"), countOf(lines, "{\"channel\":")) << "one event a line: " << lines;
+    const size_t last = lines.rfind('\n', lines.size() - 2);
+    EXPECT_NE(lines.find("\"name\":\"gameEnded\"", last == std::string::npos ? 0 : last), std::string::npos)
+        << "the last line is the ending";
 }
 
 TEST_F(AppSmokeTest, BadOptionsAreRefusedWithTheUsage) {
