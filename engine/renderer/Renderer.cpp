@@ -437,8 +437,10 @@ void Renderer::transformVertices(const VertexPosColorTex* in, int count, const M
 
 namespace {
 
-// Four vertices, 96 bytes: in six 16-byte moves where the compiler would
-// otherwise pick a string instruction that repeats per word.
+// A memcpy of four vertices (the #else branch), 96 bytes: in six 16-byte
+// moves where the compiler would otherwise pick a string instruction that
+// repeats per word. Types.h asserts the 96 bytes; a vertex layout that
+// changes size must change this copy with it.
 inline void copyQuadVertices(const VertexPosColorTex* in, VertexPosColorTex* out) {
 #if defined(__SSE2__)
     const auto* from = reinterpret_cast<const __m128i*>(in);
@@ -475,6 +477,11 @@ inline void Renderer::appendQuad(const TrianglesCommand::Triangles& triangles, V
     std::memcpy(indices + 4, &tail, sizeof(tail));
 }
 
+// The general path (the loop below) copies or transforms the vertices and
+// adds the batch's first vertex to each index. A quad whose vertices are
+// already transformed (what Sprite hands over) takes appendQuad, which does
+// the same with one copy and two packed additions; it relies on the vertex
+// buffer never holding more than 65,536 vertices (flush before that).
 inline void Renderer::appendTriangles(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
     if (triangles.vertCount == 4 && triangles.indexCount == 6 && command->areVerticesTransformed()) {
