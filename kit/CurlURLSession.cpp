@@ -5,6 +5,8 @@
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,9 @@ struct CurlURLSession::Transfer {
     std::string etag;
     std::string lastModified;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    // The request times out when nothing arrives for this long.
+    std::chrono::steady_clock::duration idleTimeout{};
+    std::chrono::steady_clock::time_point lastActivity;
 };
 
 namespace {
@@ -168,13 +173,39 @@ void CurlURLSession::run() {
             const CURLcode result = message->data.result;
             if (transfer) finish(transfer, result);
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, finishIdleTransfers(), nullptr);
     }
     for (auto& transfer : _transfers) {
         endTransfer(transfer.get());
         if (!transfer->filePath.empty()) std::remove(transfer->filePath.c_str());
     }
     _transfers.clear();
+}
+
+int CurlURLSession::finishIdleTransfers() {
+    // curl's own low-speed limit averages over several seconds, so a server
+    // that sends a few bytes and stalls would outlive the timeout by as much
+    // again: the idle time is kept here instead, from the last byte received.
+    const auto now = std::chrono::steady_clock::now();
+    auto wait = std::chrono::steady_clock::duration(std::chrono::seconds(1));
+    std::vector<Transfer*> idle;
+    for (const auto& transfer : _transfers) {
+        if (transfer->idleTimeout.count() <= 0) continue;
+        const auto deadline = transfer->lastActivity + transfer->idleTimeout;
+        if (deadline <= now) {
+            idle.push_back(transfer.get());
+        } else {
+            wait = std::min(wait, deadline - now);
+        }
+    }
+    for (Transfer* t : idle) {
+        std::snprintf(t->errorBuffer, sizeof t->errorBuffer, "no data for %lld seconds",
+                      static_cast<long long>(
+                          std::chrono::duration_cast<std::chrono::seconds>(t->idleTimeout).count()));
+        finish(t, CURLE_OPERATION_TIMEDOUT);
+    }
+    // Rounded up, so the next turn finds the deadline passed.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());
 }
 
 void CurlURLSession::begin(const URLTaskPointer& task) {
@@ -233,9 +264,9 @@ void CurlURLSession::begin(const URLTaskPointer& task) {
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeout);
-    // A stall, not a slow transfer, is what times out.
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeout);
+    // A stall, not a slow transfer, is what times out (finishIdleTransfers).
+    t->idleTimeout = std::chrono::seconds(timeout);
+    t->lastActivity = std::chrono::steady_clock::now();
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "mosaic");
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CurlURLSession::onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t);
@@ -339,6 +370,7 @@ void CurlURLSession::finish(Transfer* t, int resultCode) {
 
 size_t CurlURLSession::onHeader(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    t->lastActivity = std::chrono::steady_clock::now();
     const std::string line(data, size * count);
     if (startsWithNoCase(line, "HTTP/")) {
         // A new response (after a redirect or an interim reply).
@@ -379,6 +411,7 @@ void CurlURLSession::onResponse(Transfer* t) {
 
 size_t CurlURLSession::onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
+    t->lastActivity = std::chrono::steady_clock::now();
     CurlURLSession* session = t->session;
     const size_t length = size * count;
     if (!t->responded) session->onResponse(t);

@@ -48,6 +48,9 @@ private:
     void begin(const URLTaskPointer& task);
     void cancelTransfer(const Command& command);
     void finish(Transfer* transfer, int result);
+    // Fails the transfers that received nothing for their timeout; returns
+    // the milliseconds until the next one is due (at most a second).
+    int finishIdleTransfers();
     // Removes the transfer from curl and closes its file; the file stays.
     void endTransfer(Transfer* transfer);
 

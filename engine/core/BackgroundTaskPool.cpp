@@ -29,7 +29,17 @@ void BackgroundTaskPool::pushTask(int taskType, Completion completion, void* com
         log("BackgroundTaskPool::pushTask: no task type %d", taskType);
         return;
     }
-    _workers[taskType].push(std::move(completion), completionParam, std::move(task));
+    Scheduler* scheduler = completion ? Director::getInstance()->getScheduler() : nullptr;
+    _workers[taskType].push(scheduler, std::move(completion), completionParam, std::move(task));
+}
+
+void BackgroundTaskPool::forgetScheduler(Scheduler* scheduler) {
+    if (!s_instance || !scheduler) {
+        return;
+    }
+    for (Worker& worker : s_instance->_workers) {
+        worker.forget(scheduler);
+    }
 }
 
 BackgroundTaskPool::Worker::Worker() {
@@ -49,16 +59,29 @@ BackgroundTaskPool::Worker::~Worker() {
     _thread.join();
 }
 
-void BackgroundTaskPool::Worker::push(Completion completion, void* completionParam, Task task) {
+void BackgroundTaskPool::Worker::push(Scheduler* scheduler, Completion completion,
+                                      void* completionParam, Task task) {
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (_stop) {
             return;
         }
         _tasks.push_back(std::move(task));
-        _completions.push_back(CompletionRecord{std::move(completion), completionParam});
+        _completions.push_back(CompletionRecord{std::move(completion), completionParam, scheduler});
     }
     _wake.notify_one();
+}
+
+void BackgroundTaskPool::Worker::forget(Scheduler* scheduler) {
+    std::lock_guard<std::mutex> lock(_mutex);
+    for (CompletionRecord& record : _completions) {
+        if (record.scheduler == scheduler) {
+            record.scheduler = nullptr;
+        }
+    }
+    if (_runningScheduler == scheduler) {
+        _runningScheduler = nullptr;
+    }
 }
 
 void BackgroundTaskPool::Worker::run() {
@@ -75,16 +98,20 @@ void BackgroundTaskPool::Worker::run() {
             _tasks.pop_front();
             record = std::move(_completions.front());
             _completions.pop_front();
+            _runningScheduler = record.scheduler;
         }
         // An empty function is a caller's slip; calling it would end the
         // process from this thread.
         if (task) {
             task();
         }
-        if (record.callback) {
-            Director::getInstance()->getScheduler()->runOnEngineThread(
-                [record] { record.callback(record.param); });
+        // Posted under the lock, so forget() cannot let the scheduler die
+        // between the test and the post.
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (record.callback && _runningScheduler) {
+            _runningScheduler->runOnEngineThread([record] { record.callback(record.param); });
         }
+        _runningScheduler = nullptr;
     }
 }
 

@@ -1,8 +1,9 @@
 // Runs work off the engine thread: one worker thread per task type, so tasks
 // of one type run one at a time in push order while types run in parallel.
-// After a task, its completion runs on the engine thread through the
-// scheduler's queue (the director must exist). pushTask is safe from any
-// thread; getInstance and destroyInstance belong to the engine thread.
+// After a task, its completion runs on the engine thread through the queue of
+// the scheduler the director had when the task was pushed; once that director
+// is gone, completions still to come are dropped. pushTask, getInstance,
+// destroyInstance and forgetScheduler belong to the engine thread.
 #pragma once
 
 #include <condition_variable>
@@ -12,6 +13,8 @@
 #include <thread>
 
 namespace mosaic {
+
+class Scheduler;
 
 class BackgroundTaskPool {
 public:
@@ -32,6 +35,11 @@ public:
     // push to a stopping worker, or of an unknown type, is dropped.
     void pushTask(int taskType, Completion completion, void* completionParam, Task task);
 
+    // The scheduler is going away (its director is being destroyed): the
+    // completions of tasks pushed for it are dropped instead of posted.
+    // Blocks while a worker is posting to it. Does nothing without a pool.
+    static void forgetScheduler(Scheduler* scheduler);
+
 private:
     class Worker {
     public:
@@ -40,12 +48,16 @@ private:
         Worker(const Worker&) = delete;
         Worker& operator=(const Worker&) = delete;
 
-        void push(Completion completion, void* completionParam, Task task);
+        void push(Scheduler* scheduler, Completion completion, void* completionParam, Task task);
+        void forget(Scheduler* scheduler);
 
     private:
         struct CompletionRecord {
             Completion callback;
             void* param = nullptr;
+            // Taken at push: a worker never looks the director up, which
+            // would make a new one on its own thread once the old is gone.
+            Scheduler* scheduler = nullptr;
         };
 
         void run();
@@ -53,7 +65,9 @@ private:
         std::thread _thread;
         std::deque<Task> _tasks;
         std::deque<CompletionRecord> _completions;  // one per task, same order
-        std::mutex _mutex;                          // guards both queues and _stop
+        // The scheduler of the task running now; null once forgotten.
+        Scheduler* _runningScheduler = nullptr;
+        std::mutex _mutex;  // guards both queues, _runningScheduler and _stop
         std::condition_variable _wake;
         bool _stop = false;
     };

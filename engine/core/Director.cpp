@@ -106,6 +106,9 @@ Director::~Director() {
     releaseStatsLabels();
     releaseAndClear(_runningScene);
     releaseAndClear(_overlayNode);
+    // Background work still running would post its completion to a
+    // scheduler nobody ticks again, or that is freed.
+    BackgroundTaskPool::forgetScheduler(_scheduler);
     releaseAndClear(_scheduler);
     releaseAndClear(_actionManager);
     for (EventCustom** event : {&_eventProjectionChanged, &_eventBeforeDraw, &_eventAfterDraw, &_eventAfterVisit,
@@ -547,6 +550,12 @@ void Director::replaceScene(Scene* scene) {
     }
     if (scene == _nextScene) return;
 
+    // A transition that is still moving is cut short: both of its scenes
+    // leave the stage at the switch and the new scene enters as usual.
+    if (auto* transition = dynamic_cast<TransitionScene*>(_runningScene)) {
+        if (!transition->handsOverTo(scene)) log("Director::replaceScene: a transition is running, it is cut short");
+    }
+
     if (_nextScene) {
         // The pending scene never runs; it only gives back what it holds.
         if (_nextScene->isRunning()) _nextScene->onExit();
@@ -562,8 +571,10 @@ void Director::replaceScene(Scene* scene) {
 void Director::switchToNextScene() {
     dispatch(_eventBeforeSetNextScene);
 
-    // A transition sends the enter and exit calls of the scenes it joins.
-    const bool runningIsTransition = dynamic_cast<TransitionScene*>(_runningScene) != nullptr;
+    // A transition sends the enter and exit calls of the scenes it joins;
+    // a scene that cuts a transition short is entered here.
+    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
+    const bool enteredByTransition = runningTransition && runningTransition->handsOverTo(_nextScene);
     const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
 
     if (!nextIsTransition && _runningScene) {
@@ -579,7 +590,7 @@ void Director::switchToNextScene() {
     _runningScene = next;
     _nextScene = nullptr;
 
-    if (!runningIsTransition && _runningScene) {
+    if (!enteredByTransition && _runningScene) {
         _runningScene->onEnter();
         _runningScene->onEnterTransitionDidFinish();
     }

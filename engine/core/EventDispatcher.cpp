@@ -27,11 +27,11 @@ namespace mosaic {
 namespace {
 
 // Routing ids of the kinds without a listener class of their own.
-const char* const MOUSE_LISTENER_ID = "__cc_mouse";
-const char* const FOCUS_LISTENER_ID = "__cc_focus_event";
-const char* const CONTROLLER_LISTENER_ID = "__cc_controller";
-const char* const KEYBOARD_LISTENER_ID = "__cc_keyboard";
-const char* const ACCELERATION_LISTENER_ID = "__cc_acceleration";
+const char* const MOUSE_LISTENER_ID = "__mo_mouse";
+const char* const FOCUS_LISTENER_ID = "__mo_focus_event";
+const char* const CONTROLLER_LISTENER_ID = "__mo_controller";
+const char* const KEYBOARD_LISTENER_ID = "__mo_keyboard";
+const char* const ACCELERATION_LISTENER_ID = "__mo_acceleration";
 
 bool isActive(const EventListener* listener) {
     return listener->isEnabled() && !listener->isPaused() && listener->isRegistered();

@@ -5,7 +5,7 @@
 
 namespace mosaic {
 
-const std::string EventListenerAcceleration::LISTENER_ID = "__cc_acceleration";
+const std::string EventListenerAcceleration::LISTENER_ID = "__mo_acceleration";
 
 EventListenerAcceleration::EventListenerAcceleration() {}
 

@@ -13,7 +13,7 @@ namespace mosaic {
 
 class EventListenerAcceleration : public EventListener {
 public:
-    static const std::string LISTENER_ID;  // "__cc_acceleration"
+    static const std::string LISTENER_ID;  // "__mo_acceleration"
 
     using AccelerationCallback = std::function<void(Acceleration*, Event*)>;
 

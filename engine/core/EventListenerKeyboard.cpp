@@ -5,7 +5,7 @@
 
 namespace mosaic {
 
-const std::string EventListenerKeyboard::LISTENER_ID = "__cc_keyboard";
+const std::string EventListenerKeyboard::LISTENER_ID = "__mo_keyboard";
 
 EventListenerKeyboard::EventListenerKeyboard() {}
 

@@ -13,7 +13,7 @@ namespace mosaic {
 
 class EventListenerKeyboard : public EventListener {
 public:
-    static const std::string LISTENER_ID;  // "__cc_keyboard"
+    static const std::string LISTENER_ID;  // "__mo_keyboard"
 
     using KeyCallback = std::function<void(EventKeyboard::KeyCode, Event*)>;
 

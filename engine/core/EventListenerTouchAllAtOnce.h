@@ -14,7 +14,7 @@ class Touch;
 
 class EventListenerTouchAllAtOnce : public EventListener {
 public:
-    static const std::string LISTENER_ID;  // "__cc_touch_all_at_once"
+    static const std::string LISTENER_ID;  // "__mo_touch_all_at_once"
 
     using TouchesCallback = std::function<void(const std::vector<Touch*>&, Event*)>;
 

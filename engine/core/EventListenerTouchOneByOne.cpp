@@ -5,7 +5,7 @@
 
 namespace mosaic {
 
-const std::string EventListenerTouchOneByOne::LISTENER_ID = "__cc_touch_one_by_one";
+const std::string EventListenerTouchOneByOne::LISTENER_ID = "__mo_touch_one_by_one";
 
 EventListenerTouchOneByOne::EventListenerTouchOneByOne() {}
 

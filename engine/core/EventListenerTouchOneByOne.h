@@ -16,7 +16,7 @@ class Touch;
 
 class EventListenerTouchOneByOne : public EventListener {
 public:
-    static const std::string LISTENER_ID;  // "__cc_touch_one_by_one"
+    static const std::string LISTENER_ID;  // "__mo_touch_one_by_one"
 
     // Autoreleased, with every callback empty and swallowing off; null when
     // it cannot be made.

@@ -135,8 +135,9 @@ Vec2 Camera::projectToScreen(const Vec3& worldPoint) const {
 }
 
 Vec3 Camera::unprojectFromScreen(const Vec3& screenPoint) const {
+    const Vec3 windowPoint(screenPoint.x, screenPoint.y, (screenPoint.z + 1.0f) * 0.5f);
     Vec3 world;
-    unproject(Director::getInstance()->getWindowSize(), &screenPoint, &world);
+    unproject(Director::getInstance()->getWindowSize(), &windowPoint, &world);
     return world;
 }
 

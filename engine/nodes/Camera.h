@@ -72,8 +72,11 @@ public:
 
     // World point to window point (origin bottom left, y up).
     Vec2 projectToScreen(const Vec3& worldPoint) const;
-    // Window point with a depth 0..1 (0 near plane, 1 far plane) to world.
+    // Window point with a depth -1..1 (-1 near plane, 1 far plane, as the
+    // hit test casts its ray) to world, for the director's window.
     Vec3 unprojectFromScreen(const Vec3& screenPoint) const;
+    // The same for a viewport of the given size, with a depth 0..1 (0 near
+    // plane, 1 far plane, as a depth buffer holds it).
     void unproject(const Size& viewportSize, const Vec3* source, Vec3* destination) const;
     // Depth of the transform's origin in front of the camera.
     float viewDepthOf(const Mat4& transform) const;

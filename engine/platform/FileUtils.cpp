@@ -400,13 +400,9 @@ std::string FileUtils::resolveRelativeToFile(const std::string& filename,
                                              const std::string& relativeFile) const {
     const size_t slash = relativeFile.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : relativeFile.substr(0, slash + 1);
-    const std::string mapped = applyFilenameLookup(filename);
-    if (!staysInsideFolder(mapped)) {
-        log("FileUtils::resolveRelativeToFile: \"%s\" leaves the folder of %s; refused",
-            mapped.c_str(), relativeFile.c_str());
-        return "";
-    }
-    return folder + mapped;
+    // A page may sit in a sibling folder; where the result may lead is
+    // decided when it is resolved.
+    return folder + applyFilenameLookup(filename);
 }
 
 std::string FileUtils::getPathForFilename(const std::string& filename,

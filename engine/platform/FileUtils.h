@@ -76,8 +76,9 @@ public:
     virtual void loadFilenameLookup(const std::string& filename);
     virtual void setFilenameLookupDictionary(const ValueMap& filenameLookupDict);
     // A path for a name found inside another file (a font's page image): the
-    // reference file's folder plus the name. Not tested for existence; empty
-    // when the name would leave that folder.
+    // reference file's folder plus the name, as it is ("../img/p.png" next to
+    // "fonts/x.fnt" is "fonts/../img/p.png"). Not tested for existence; the
+    // resolution of the result still keeps it inside the search paths.
     virtual std::string resolveRelativeToFile(const std::string& filename,
                                               const std::string& relativeFile) const;
     virtual void setResolutionDirectories(const std::vector<std::string>& directories);
@@ -178,8 +179,9 @@ protected:
     virtual void processValueVector(ValueVector& vec) const;
 
     // True when a relative name stays inside the folder it is looked up in:
-    // not absolute, and no ".." climbs above its start. Names from files
-    // (the lookup dictionary, a font's page list) must pass it.
+    // not absolute, and no ".." climbs above its start. Names resolved
+    // against the search paths (a lookup dictionary's among them) must pass
+    // it, so no name reaches outside the bundle or a search path.
     static bool staysInsideFolder(const std::string& name);
 
     // Guards every member below; recursive because the hooks that run under

@@ -10,10 +10,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
+#include "core/BackgroundTaskPool.h"
 #include "core/Base64Utils.h"
+#include "core/Director.h"
 #include "core/Log.h"
+#include "core/Scheduler.h"
 #include "core/StringUtils.h"
 #include "kit/AtomicFile.h"
 #include "kit/DefaultsStore.h"
@@ -24,7 +28,20 @@ namespace mosaic {
 
 UserDefault* UserDefault::s_instance = nullptr;
 
+struct UserDefault::SaveState {
+    std::shared_ptr<kit::DefaultsStore> store;
+    // Held for a whole save, so the store is written by one thread at a time
+    // and the saved count moves only forward: a background save that finds
+    // newer changes already on disk writes nothing.
+    std::mutex mutex;
+    uint64_t savedChanges = 0;
+    // Set when the instance goes: its last flush has had the final word.
+    bool closed = false;
+};
+
 namespace {
+
+const char* const kSaveTimerKey = "UserDefault::save";
 
 // --- The platform store's conversions between kinds ---
 
@@ -195,12 +212,17 @@ void UserDefault::destroyInstance() {
 
 UserDefault::UserDefault()
     : _store(kit::currentDefaultsStore()),
+      _saveState(std::make_shared<SaveState>()),
       _legacyPath(kit::currentFolders()->caches() + "UserDefault.xml") {
+    _saveState->store = _store;
     load();
 }
 
 UserDefault::~UserDefault() {
+    cancelSaveLater();
     flush();
+    std::lock_guard<std::mutex> lock(_saveState->mutex);
+    _saveState->closed = true;
 }
 
 void UserDefault::load() {
@@ -238,7 +260,9 @@ void UserDefault::setStoreAside(const char* reason) {
 // --- Saving ---
 
 bool UserDefault::save() {
-    if (!_dirty) {
+    // Waits for a background save that is writing now.
+    std::lock_guard<std::mutex> lock(_saveState->mutex);
+    if (_saveState->savedChanges == _changes) {
         return true;
     }
     std::string bytes;
@@ -246,8 +270,61 @@ bool UserDefault::save() {
         log("UserDefault::flush: could not save the values to %s", _store->location().c_str());
         return false;
     }
-    _dirty = false;
+    _saveState->savedChanges = _changes;
     return true;
+}
+
+void UserDefault::saveLater() {
+    Scheduler* scheduler = Director::getInstance()->getScheduler();
+    // Armed once per batch of changes: re-arming at each change would put
+    // the save off for as long as changes keep coming.
+    if (scheduler == _saveScheduler && scheduler->isScheduled(kSaveTimerKey, this)) {
+        return;
+    }
+    cancelSaveLater();
+    _saveScheduler = scheduler;
+    _saveScheduler->retain();
+    _saveScheduler->scheduleCallback([this](float) { saveInBackground(); }, this, 0.0f, 0,
+                                     kSaveDelay, false, kSaveTimerKey);
+}
+
+void UserDefault::cancelSaveLater() {
+    if (_saveScheduler) {
+        _saveScheduler->unscheduleCallback(kSaveTimerKey, this);
+        _saveScheduler->release();
+        _saveScheduler = nullptr;
+    }
+}
+
+void UserDefault::saveInBackground() {
+    const uint64_t changes = _changes;
+    std::string bytes;
+    {
+        std::lock_guard<std::mutex> lock(_saveState->mutex);
+        if (_saveState->savedChanges == changes || !_storeWritable) {
+            return;
+        }
+    }
+    if (!_values.toBinary(bytes)) {
+        log("UserDefault::flush: could not save the values to %s", _store->location().c_str());
+        return;
+    }
+    // Only the write, with its fsyncs, leaves the engine thread.
+    std::shared_ptr<SaveState> state = _saveState;
+    BackgroundTaskPool::getInstance()->pushTask(
+        BackgroundTaskPool::FILE_OPERATIONS, nullptr, nullptr,
+        [state, changes, bytes = std::move(bytes)] {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (state->closed || state->savedChanges >= changes) {
+                return;
+            }
+            if (state->store->save(bytes)) {
+                state->savedChanges = changes;
+            } else {
+                log("UserDefault::flush: could not save the values to %s",
+                    state->store->location().c_str());
+            }
+        });
 }
 
 void UserDefault::flush() {
@@ -261,7 +338,7 @@ void UserDefault::deleteValueForKey(const char* key) {
         return;
     }
     if (_values.getDictionary().erase(key) > 0) {
-        _dirty = true;
+        ++_changes;
     }
     flush();
 }
@@ -288,7 +365,8 @@ void UserDefault::store(const char* key, PropertyList value) {
         return;
     }
     _values.getDictionary()[key] = std::move(value);
-    _dirty = true;
+    ++_changes;
+    saveLater();
     // An old-file entry for the key must never come back over this value:
     // it goes once the store holds the value on disk, and is ignored until
     // then.

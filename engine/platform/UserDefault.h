@@ -1,11 +1,14 @@
 // The engine's persistent key-value store: the player's coins, progress and
 // settings. Values are held in memory and kept in the kit defaults store as
-// one binary property list, written on flush, on deleteValueForKey and at
-// exit. Values of the old XML file, "UserDefault.xml" in Caches, move into
-// the store key by key on first access; a value is durable in the store
+// one binary property list. As the platform's store does, a change reaches
+// the disk in its own time: a second of engine time after it (a scheduler
+// timer), written on a background worker; flush, deleteValueForKey and exit
+// write at once. Values of the old XML file, "UserDefault.xml" in Caches, move
+// into the store key by key on first access; a value is durable in the store
 // before it leaves the old file. Engine thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
@@ -23,6 +26,8 @@ class XMLElement;
 }
 
 namespace mosaic {
+
+class Scheduler;
 
 class UserDefault {
 public:
@@ -42,8 +47,10 @@ public:
     virtual std::string getStringForKey(const char* key, const std::string& defaultValue);
     virtual Data getDataForKey(const char* key, const Data& defaultValue);
 
-    // Setters change the values at once; they reach the disk at the next
-    // flush. A key or a string that is not valid UTF-8 is refused (logged).
+    // Setters change the values at once; they reach the disk about a second
+    // later (kSaveDelay of the director's scheduler), or at the next flush
+    // if that comes first. A key or a string that is not valid UTF-8 is
+    // refused (logged).
     virtual void setBoolForKey(const char* key, bool value);
     virtual void setIntegerForKey(const char* key, int value);
     virtual void setFloatForKey(const char* key, float value);
@@ -60,7 +67,14 @@ public:
     // Where the old XML file is looked for.
     const std::string& getLegacyPath() const { return _legacyPath; }
 
+    // Seconds from a change to its background save.
+    static constexpr float kSaveDelay = 1.0f;
+
 private:
+    // What a background save shares with the instance, which may be gone
+    // by the time the save runs.
+    struct SaveState;
+
     enum class Kind { Bool, Integer, Float, Double, String, Data };
 
     UserDefault();
@@ -72,6 +86,11 @@ private:
     const PropertyList* find(const char* key, Kind kind);
     void store(const char* key, PropertyList value);
     bool save();
+    // Arms the timer of the background save, unless it is armed already.
+    void saveLater();
+    void cancelSaveLater();
+    // The timer's end: encodes the values here, writes them on a worker.
+    void saveInBackground();
 
     // --- The old XML file ---
     bool openLegacy(tinyxml2::XMLDocument& document);
@@ -82,7 +101,12 @@ private:
 
     std::shared_ptr<kit::DefaultsStore> _store;
     PropertyList _values;  // a dictionary
-    bool _dirty = false;
+    // Counts changes; the values are saved when the shared state's count of
+    // saved changes has caught up with it.
+    uint64_t _changes = 0;
+    std::shared_ptr<SaveState> _saveState;
+    // The scheduler the save timer is armed on (retained), or null.
+    Scheduler* _saveScheduler = nullptr;
     // False when a damaged store could not be moved aside: saving would
     // destroy it, so nothing is saved this run.
     bool _storeWritable = true;

@@ -70,6 +70,7 @@ Renderer::Renderer()
       _renderGroups(1),
       _verts(new VertexPosColorTex[VBO_SIZE]()),
       _indices(new GLushort[INDEX_VBO_SIZE]()),
+      _uploadedIndices(new GLushort[INDEX_VBO_SIZE]()),
       _groupCommandManager(new GroupCommandManager(this)) {
     _triBatchesToDraw.reserve(BATCH_TABLE_INITIAL_CAPACITY);
 }
@@ -102,6 +103,9 @@ void Renderer::initBatchBuffers() {
         return;
     }
     setupBatchBuffers();
+    GLint stencilBits = 0;
+    gl::GetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    _clearsStencil = stencilBits > 0;
     _glViewAssigned = true;
 }
 
@@ -116,6 +120,7 @@ void Renderer::setVertexPosColorTexPointers() {
 }
 
 void Renderer::setupBatchBuffers() {
+    _uploadedIndexCount = 0;
     if (!useVertexArrayObjects()) {
         gl::GenBuffers(2, _buffersVBO);
         return;
@@ -168,7 +173,10 @@ void Renderer::clear() {
     }
     gl::DepthMask(GL_TRUE);
     gl::ClearColor(_clearColor.r, _clearColor.g, _clearColor.b, _clearColor.a);
-    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // Stencil clipping clears its own bits before use, so whatever the
+    // stencil holds at the start of a frame is of no concern to it.
+    gl::Clear(_clearsStencil ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT
+                             : GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl::DepthMask(GL_FALSE);
     if (RenderState::StateBlock* mirror = RenderState::StateBlock::getDefault()) {
         mirror->setDepthWrite(false);
@@ -562,8 +570,13 @@ void Renderer::uploadBatches() {
         setVertexPosColorTexPointers();
     }
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLushort) * _filledIndex),
-                   _indices.get(), GL_STATIC_DRAW);
+    // Comparing costs far less than the driver's copy of the same bytes.
+    const std::size_t indexBytes = sizeof(GLushort) * static_cast<std::size_t>(_filledIndex);
+    if (_filledIndex > _uploadedIndexCount || std::memcmp(_indices.get(), _uploadedIndices.get(), indexBytes) != 0) {
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexBytes), _indices.get(), GL_STATIC_DRAW);
+        std::memcpy(_uploadedIndices.get(), _indices.get(), indexBytes);
+        _uploadedIndexCount = _filledIndex;
+    }
 }
 
 // --- Culling ---

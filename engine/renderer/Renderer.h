@@ -141,6 +141,11 @@ private:
     MeshCommand* _lastBatchedMeshCommand = nullptr;
     std::unique_ptr<VertexPosColorTex[]> _verts;
     std::unique_ptr<GLushort[]> _indices;
+    // What the index buffer holds in GL: the indices of a 2D scene are the
+    // same each frame, so they are uploaded only when more are needed or
+    // they differ.
+    std::unique_ptr<GLushort[]> _uploadedIndices;
+    int _uploadedIndexCount = 0;
     GLuint _vao = 0;
     GLuint _buffersVBO[2] = {0, 0};  // 0: vertices, 1: indices
     // Batches of the commands copied into the buffers since the last flush.
@@ -151,6 +156,10 @@ private:
     int _filledVertex = 0;
     int _filledIndex = 0;
     bool _glViewAssigned = false;
+    // The surface has a stencil buffer: the frame clear takes it along, as
+    // clearing depth alone out of a packed depth-stencil buffer is a slow
+    // masked path in the driver.
+    bool _clearsStencil = false;
     std::size_t _drawnBatches = 0;
     std::size_t _drawnVertices = 0;
     bool _isDepthTestFor2D = false;

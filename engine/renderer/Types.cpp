@@ -3,7 +3,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <memory>
+
 #include "core/Log.h"
+#include "kit/AlertBox.h"
 
 namespace mosaic {
 
@@ -75,9 +78,13 @@ Color4F::Color4F(const Color4B& color)
 
 bool Color4F::operator==(const Color4B& other) const { return *this == Color4F(other); }
 
-// Until the platform layer gets an alert service, the alert shows as a log
-// line so a desktop run still tells the user.
+// Without a visible window (offscreen, tests, no display) the alert shows as
+// a log line, so the user is still told.
 void showAlertBox(const char* message, const char* title) {
+    const std::shared_ptr<kit::AlertBox> box = kit::currentAlertBox();
+    if (box && box->show(title, message)) {
+        return;
+    }
     log("Alert: %s%s%s [OK]", title ? title : "", title && message ? ": " : "", message ? message : "");
 }
 

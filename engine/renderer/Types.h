@@ -197,7 +197,8 @@ using Viewport = Rect;
 extern const std::string emptyString;
 
 // A platform alert with the title (none when null), the message (none when
-// null) and one "OK" button. Returns at once; nothing is told back.
+// null) and one "OK" button, over the visible window; a log line when no
+// window is visible. Returns at once; nothing is told back.
 void showAlertBox(const char* message, const char* title);
 
 }  // namespace mosaic

@@ -305,20 +305,24 @@ TEST_F(AudioEngineTest, MissingFileGivesAnInvalidIdAndALogLine) {
     AudioEngine::preload(missing);  // without a callback: nothing
 }
 
-TEST_F(AudioEngineTest, UndecodableFilesGiveAnInvalidIdAndALogLineAndHoldNothing) {
+TEST_F(AudioEngineTest, UndecodableFileGetsAnIdTheTimerRetiresAndIsRefusedOnceKnown) {
     for (const std::string& path : {garbage, quad}) {
+        // Not looked at on the engine thread: the id comes at once, and the
+        // failed decoding on a worker has the player retired shortly after.
+        const int id = AudioEngine::play(path);
+        ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID) << path;
+        EXPECT_TRUE(pumpUntil([&] { return !isLive(id); })) << path;
+        EXPECT_EQ(impl()->findCache(path)->getState(), AudioCache::State::FAILED);
+        EXPECT_EQ(AudioEngine::getInstanceCount(), 0);
+        EXPECT_EQ(impl()->getFreeSourceCount(), AudioEngineImpl::kMaxAudioSources);
+
+        // Now known to fail: refused at once with a log line.
         testing::internal::CaptureStdout();
         EXPECT_EQ(AudioEngine::play(path), AudioEngine::INVALID_AUDIO_ID) << path;
         std::string log = testing::internal::GetCapturedStdout();
         EXPECT_NE(log.find(path + " cannot be decoded"), std::string::npos) << log;
-
-        // Preloading decodes it on a worker and reports the failure.
         EXPECT_FALSE(preloadAndWait(path)) << path;
-        EXPECT_EQ(impl()->findCache(path)->getState(), AudioCache::State::FAILED);
-        // Now known to fail: refused again without decoding.
-        EXPECT_EQ(AudioEngine::play(path), AudioEngine::INVALID_AUDIO_ID) << path;
         EXPECT_EQ(AudioEngine::getInstanceCount(), 0);
-        EXPECT_EQ(impl()->getFreeSourceCount(), AudioEngineImpl::kMaxAudioSources);
     }
 }
 

@@ -1,6 +1,7 @@
 // The background task pool: one worker per type, push order within a type,
 // completions on the engine thread at the end of a scheduler tick, and what
-// stopping the pool does to queued and running tasks. Nothing sleeps: tasks
+// stopping the pool does to queued and running tasks, and completions due
+// after their director is gone. Nothing sleeps: tasks
 // wait on gates the test opens, and the scheduler is ticked by hand.
 #include <gtest/gtest.h>
 
@@ -125,6 +126,35 @@ TEST_F(BackgroundTaskPoolTest, ANewPoolAfterDestroyAcceptsTasks) {
     BackgroundTaskPool::destroyInstance();
     bool completed = false;
     BackgroundTaskPool::getInstance()->pushTask(0, [&](void*) { completed = true; }, nullptr, [] {});
+    waitForType(0);
+    scheduler->update(0.0f);
+    EXPECT_TRUE(completed);
+}
+
+TEST_F(BackgroundTaskPoolTest, ACompletionDueAfterTheDirectorIsGoneIsDropped) {
+    BackgroundTaskPool* pool = BackgroundTaskPool::getInstance();
+    std::promise<void> gate;
+    std::shared_future<void> open = gate.get_future().share();
+    std::promise<void> started;
+    bool completed = false;
+    pool->pushTask(0, [&](void*) { completed = true; }, nullptr, [&] {
+        started.set_value();
+        open.wait();
+    });
+    started.get_future().wait();
+
+    // The director goes while its task runs; the worker must neither post to
+    // the freed scheduler nor make a director of its own to post to.
+    mosaic::Director::getInstance()->release();
+    gate.set_value();
+    waitForType(0);
+
+    scheduler = mosaic::Director::getInstance()->getScheduler();
+    scheduler->update(0.0f);
+    EXPECT_FALSE(completed);
+
+    // Tasks pushed for the new director complete as before.
+    pool->pushTask(0, [&](void*) { completed = true; }, nullptr, [] {});
     waitForType(0);
     scheduler->update(0.0f);
     EXPECT_TRUE(completed);

@@ -93,10 +93,10 @@ TEST_F(EventListenerTest, AvailabilityFollowsTheCallbacksEachKindRequires) {
 
 TEST_F(EventListenerTest, NewListenersStartUnregisteredEnabledWithoutNodeOrPriority) {
     const std::vector<std::pair<EventListener*, std::string>> listeners = {
-        {EventListenerTouchOneByOne::create(), "__cc_touch_one_by_one"},
-        {EventListenerTouchAllAtOnce::create(), "__cc_touch_all_at_once"},
-        {EventListenerKeyboard::create(), "__cc_keyboard"},
-        {EventListenerAcceleration::create(nullptr), "__cc_acceleration"},
+        {EventListenerTouchOneByOne::create(), "__mo_touch_one_by_one"},
+        {EventListenerTouchAllAtOnce::create(), "__mo_touch_all_at_once"},
+        {EventListenerKeyboard::create(), "__mo_keyboard"},
+        {EventListenerAcceleration::create(nullptr), "__mo_acceleration"},
         {EventListenerCustom::create("game_event", nullptr), "game_event"},
     };
     for (const auto& [listener, id] : listeners) {
@@ -188,23 +188,23 @@ TEST_F(EventListenerTest, RoutingCallbacksIgnoreEventsOfAnotherKind) {
     keyboard->onKeyPressed = [&calls](EventKeyboard::KeyCode, Event*) { ++calls; };
     keyboard->onKeyReleased = [&calls](EventKeyboard::KeyCode, Event*) { ++calls; };
     auto* acceleration = EventListenerAcceleration::create([&calls](Acceleration*, Event*) { ++calls; });
-    auto* custom = EventListenerCustom::create("__cc_focus_event", [&calls](EventCustom*) { ++calls; });
+    auto* custom = EventListenerCustom::create("__mo_focus_event", [&calls](EventCustom*) { ++calls; });
 
     auto* touch = EventListenerTouchOneByOne::create();
     touch->onTouchBegan = [&calls](Touch*, Event*) { return ++calls > 0; };
 
-    EventCustom keyboardNamed("__cc_keyboard");
+    EventCustom keyboardNamed("__mo_keyboard");
     deliver(keyboard, &keyboardNamed);
-    EventCustom accelerationNamed("__cc_acceleration");
+    EventCustom accelerationNamed("__mo_acceleration");
     deliver(acceleration, &accelerationNamed);
     EventFocus focus(nullptr, nullptr);
     deliver(custom, &focus);
-    EventCustom touchNamed("__cc_touch_one_by_one");
+    EventCustom touchNamed("__mo_touch_one_by_one");
     deliver(touch, &touchNamed);
     EXPECT_EQ(calls, 0);
 
     // And a touch event does not reach a custom listener named after a touch id.
-    auto* customTouch = EventListenerCustom::create("__cc_touch_one_by_one", [&calls](EventCustom*) { ++calls; });
+    auto* customTouch = EventListenerCustom::create("__mo_touch_one_by_one", [&calls](EventCustom*) { ++calls; });
     Touch finger;
     finger.setTouchInfo(0, 1.0f, 1.0f);
     EventTouch began;

@@ -1,12 +1,14 @@
 // The downloader against a local HTTP server, with its events delivered on
 // the engine thread by pumping the director's scheduler: data and file tasks,
-// progress, HTTP and connection errors, the task limit, resume data left at
-// destruction and used by a later task, storage paths that would leave their
-// folder, and a failed move that keeps the old file (recording session).
+// progress, HTTP and connection errors, stalled transfers, the task limit,
+// resume data left at destruction and used by a later task, storage paths
+// that would leave their folder, and a failed move that keeps the old file
+// (recording session).
 #include "network/Downloader.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,6 +205,36 @@ TEST_F(DownloaderTest, ConnectionErrorsAreInternalErrorsWithThePlatformCode) {
     EXPECT_EQ(outcome.errorCode, DownloadTask::DownloadInternalError);
     EXPECT_EQ(outcome.internalCode, kit::kURLErrorCannotConnectToHost);
     EXPECT_FALSE(outcome.message.empty());
+}
+
+TEST_F(DownloaderTest, AStalledTransferFailsWithinTheTimeout) {
+    // One server answers a few bytes and stalls, the other never answers.
+    LocalHttpServer::Route trickle;
+    trickle.body = patterned(4000);
+    trickle.stallAfter = 5;
+    server.setRoute("/trickle", trickle);
+    LocalHttpServer::Route silent;
+    silent.body = "never sent";
+    silent.hold = true;
+    server.setRoute("/silent", silent);
+    DownloaderHints hints;
+    hints.timeoutInSeconds = 1;
+    downloader = makeDownloader(hints);
+
+    const auto start = std::chrono::steady_clock::now();
+    downloader->createDownloadDataTask(server.url("/trickle"), "trickle");
+    downloader->createDownloadFileTask(server.url("/silent"), folder + "silent.bin", "silent");
+    // The timeout and some slack for a loaded machine, well short of the
+    // several timeouts a low-speed limit takes once bytes have come.
+    ASSERT_TRUE(waitUntil([&] { return outcome.failed >= 2; }, [&] { pump(); },
+                          std::chrono::milliseconds(1700)))
+        << "failed " << outcome.failed;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(950));
+    EXPECT_EQ(outcome.succeeded, 0);
+    EXPECT_EQ(outcome.errorCode, DownloadTask::DownloadInternalError);
+    EXPECT_EQ(outcome.internalCode, kit::kURLErrorTimedOut) << outcome.message;
+    server.release("/trickle");
+    server.release("/silent");
 }
 
 TEST_F(DownloaderTest, NoMoreThanTheLimitRunAtOnce) {

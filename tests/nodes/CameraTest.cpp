@@ -84,26 +84,52 @@ TEST_F(CameraTest, ProjectsDesignPointsOntoThemselvesAndBack) {
         EXPECT_NEAR(screen.x, c.screen.x, 1e-2f);
         EXPECT_NEAR(screen.y, c.screen.y, 1e-2f);
 
-        // Back with the depth the projection produced.
+        // Back with the depth the projection produced: in -1..1 through
+        // the window, in 0..1 through a viewport.
         Vec4 clip;
         camera->getViewProjectionMatrix().transformVec4(Vec4(c.world.x, c.world.y, c.world.z, 1.0f), &clip);
-        const float depth = (clip.z / clip.w + 1.0f) * 0.5f;
-        const Vec3 back = camera->unprojectFromScreen(Vec3(screen.x, screen.y, depth));
-        EXPECT_NEAR(back.x, c.world.x, 0.05f);
-        EXPECT_NEAR(back.y, c.world.y, 0.05f);
-        EXPECT_NEAR(back.z, c.world.z, 0.05f);
+        const float ndcDepth = clip.z / clip.w;
+        const Vec3 back = camera->unprojectFromScreen(Vec3(screen.x, screen.y, ndcDepth));
+        Vec3 viewportBack;
+        const Vec3 viewportPoint(screen.x, screen.y, (ndcDepth + 1.0f) * 0.5f);
+        camera->unproject(director->getWindowSize(), &viewportPoint, &viewportBack);
+        for (const Vec3& point : {back, viewportBack}) {
+            EXPECT_NEAR(point.x, c.world.x, 0.05f);
+            EXPECT_NEAR(point.y, c.world.y, 0.05f);
+            EXPECT_NEAR(point.z, c.world.z, 0.05f);
+        }
     }
 }
 
 TEST_F(CameraTest, UnprojectsToTheNearAndFarPlanes) {
-    Camera* camera = Camera::createDefault();
     const float eye = 1108.5126f;
-    const Vec3 nearPoint = camera->unprojectFromScreen(Vec3(400.0f, 640.0f, 0.0f));
-    const Vec3 farPoint = camera->unprojectFromScreen(Vec3(400.0f, 640.0f, 1.0f));
-    EXPECT_NEAR(nearPoint.z, eye - 10.0f, 1e-2f);
-    EXPECT_NEAR(farPoint.z, eye - 1748.5126f, 0.5f);
-    EXPECT_NEAR(nearPoint.x, 400.0f, 1e-2f);
-    EXPECT_NEAR(farPoint.y, 640.0f, 0.5f);
+    const struct {
+        Director::Projection kind;
+        float nearZ;
+        float farZ;
+    } cases[] = {
+        {Director::Projection::THREE_D, eye - 10.0f, eye - 1748.5126f},
+        {Director::Projection::TWO_D, 1024.0f, -1024.0f},
+    };
+    for (const auto& c : cases) {
+        director->setProjection(c.kind);
+        Camera* camera = Camera::createDefault();
+        // The window takes depths -1..1, a viewport 0..1.
+        const Vec3 nearPoint = camera->unprojectFromScreen(Vec3(400.0f, 640.0f, -1.0f));
+        const Vec3 farPoint = camera->unprojectFromScreen(Vec3(400.0f, 640.0f, 1.0f));
+        Vec3 viewportNear, viewportFar;
+        const Vec3 nearDepth(400.0f, 640.0f, 0.0f), farDepth(400.0f, 640.0f, 1.0f);
+        camera->unproject(director->getWindowSize(), &nearDepth, &viewportNear);
+        camera->unproject(director->getWindowSize(), &farDepth, &viewportFar);
+        for (const Vec3& point : {nearPoint, viewportNear}) {
+            EXPECT_NEAR(point.z, c.nearZ, 1e-2f);
+            EXPECT_NEAR(point.x, 400.0f, 1e-2f);
+        }
+        for (const Vec3& point : {farPoint, viewportFar}) {
+            EXPECT_NEAR(point.z, c.farZ, 0.5f);
+            EXPECT_NEAR(point.y, 640.0f, 0.5f);
+        }
+    }
 }
 
 TEST_F(CameraTest, ViewDepthIsTheDistanceInFrontOfTheCamera) {

@@ -231,13 +231,29 @@ TEST_F(FileUtilsTest, NamesInsideAFileResolveNextToIt) {
         {"p.png", "fonts/x.fnt", "fonts/p.png"},
         {"p.png", "x.fnt", "p.png"},
         {"pages/p.png", "/abs/fonts/x.fnt", "/abs/fonts/pages/p.png"},
-        {"../p.png", "fonts/x.fnt", ""},
-        {"/etc/p.png", "fonts/x.fnt", ""},
+        {"../img/p.png", "fonts/x.fnt", "fonts/../img/p.png"},
+        {"../p.png", "x.fnt", "../p.png"},
+        {"/etc/p.png", "fonts/x.fnt", "fonts//etc/p.png"},
     };
-    testing::internal::CaptureStdout();
     for (const auto& c : cases) {
         EXPECT_EQ(files->resolveRelativeToFile(c.name, c.reference), c.expected) << c.name;
     }
+}
+
+TEST_F(FileUtilsTest, APageInASiblingFolderLoadsButNothingLeavesTheBundle) {
+    put("fonts/x.fnt");
+    put("img/p.png", "page");
+    writeFile(folders->base() + "outside.png", "secret");
+
+    const std::string page = files->resolveRelativeToFile("../img/p.png", "fonts/x.fnt");
+    EXPECT_EQ(files->getStringFromFile(page), "page");
+    EXPECT_TRUE(files->isFileExist(page));
+
+    // Climbing past the bundle's top is still refused when resolved.
+    testing::internal::CaptureStdout();
+    const std::string escape = files->resolveRelativeToFile("../../outside.png", "fonts/x.fnt");
+    EXPECT_EQ(files->resolveFullPath(escape), "");
+    EXPECT_EQ(files->getStringFromFile(escape), "");
     testing::internal::GetCapturedStdout();
 }
 

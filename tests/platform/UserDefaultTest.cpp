@@ -1,6 +1,7 @@
 // UserDefault: every kind of value, conversions between kinds, defaults,
 // moving the old XML file's values in without ever losing one, damaged and
-// failing stores, and a writer killed in the middle of saving.
+// failing stores, saving a second after a change on a worker, and a writer
+// killed in the middle of saving.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,9 +11,16 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "core/BackgroundTaskPool.h"
+#include "core/Director.h"
+#include "core/Scheduler.h"
 
 #include "kit/FileDefaultsStore.h"
 #include "kit/Folders.h"
@@ -364,6 +372,83 @@ TEST_F(UserDefaultTest, AStoreThatCannotBeReadIsKeptAsideOrNeverOverwritten) {
     EXPECT_EQ(saved("coins")->getInteger(), 4);
 }
 
+// --- Saving in its own time ---
+
+// Hands every call to the fixture's memory store, noting the saving threads.
+class ThreadNotingStore : public kit::DefaultsStore {
+public:
+    explicit ThreadNotingStore(std::shared_ptr<kit::MemoryDefaultsStore> inner) : _inner(std::move(inner)) {}
+    LoadResult load(std::string& bytes) override { return _inner->load(bytes); }
+    bool save(const std::string& bytes) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        savingThreads.push_back(std::this_thread::get_id());
+        return _inner->save(bytes);
+    }
+    std::string setAside() override { return _inner->setAside(); }
+    std::string location() const override { return _inner->location(); }
+
+    std::mutex mutex;
+    std::vector<std::thread::id> savingThreads;
+
+private:
+    std::shared_ptr<kit::MemoryDefaultsStore> _inner;
+};
+
+// Returns once the file-operation worker has run everything queued before.
+void waitForBackgroundSaves() {
+    std::promise<void> reached;
+    mosaic::BackgroundTaskPool::getInstance()->pushTask(mosaic::BackgroundTaskPool::FILE_OPERATIONS, nullptr,
+                                                        nullptr, [&reached] { reached.set_value(); });
+    reached.get_future().wait();
+}
+
+TEST_F(UserDefaultTest, AChangeIsSavedASecondLaterOnAWorkerWithoutAFlush) {
+    auto noting = std::make_shared<ThreadNotingStore>(store);
+    kit::installDefaultsStore(noting);
+    mosaic::Scheduler* scheduler = mosaic::Director::getInstance()->getScheduler();
+    UserDefault* d = defaults();
+
+    d->setIntegerForKey("coins", 5);
+    scheduler->update(0.0f);  // the tick that arms the timer
+    scheduler->update(0.5f);
+    // Later changes join the pending save rather than putting it off.
+    d->setIntegerForKey("coins", 6);
+    d->setBoolForKey("sound", true);
+    scheduler->update(0.45f);
+    waitForBackgroundSaves();
+    EXPECT_EQ(store->saveCount, 0) << "a set does not write";
+
+    scheduler->update(0.1f);
+    waitForBackgroundSaves();
+    ASSERT_EQ(store->saveCount, 1);
+    EXPECT_EQ(saved("coins")->getInteger(), 6);
+    EXPECT_EQ(saved("sound")->getInteger(), 1);
+    EXPECT_NE(noting->savingThreads.at(0), std::this_thread::get_id());
+
+    // Nothing new: nothing written. A new change is saved in turn.
+    scheduler->update(5.0f);
+    waitForBackgroundSaves();
+    EXPECT_EQ(store->saveCount, 1);
+    d->setIntegerForKey("coins", 7);
+    scheduler->update(0.0f);
+    scheduler->update(1.0f);
+    waitForBackgroundSaves();
+    EXPECT_EQ(store->saveCount, 2);
+    EXPECT_EQ(saved("coins")->getInteger(), 7);
+
+    // A flush before the timer writes at once, and the timer then finds
+    // nothing left to write.
+    d->setIntegerForKey("coins", 8);
+    d->flush();
+    EXPECT_EQ(store->saveCount, 3);
+    scheduler->update(0.0f);
+    scheduler->update(1.0f);
+    waitForBackgroundSaves();
+    EXPECT_EQ(store->saveCount, 3);
+    EXPECT_EQ(saved("coins")->getInteger(), 8);
+    mosaic::BackgroundTaskPool::destroyInstance();
+}
+
 // --- A writer killed while saving ---
 
 std::vector<std::string> entriesOf(const std::string& folder) {
@@ -383,8 +468,15 @@ TEST_F(UserDefaultTest, AWriterKilledWhileSavingLeavesTheOldOrTheNewValues) {
     constexpr int kKeys = 40;
     const auto key = [](int k) { return "key" + std::to_string(k); };
 
-    for (int round = 0; round < 12; ++round) {
+    // The first twelve writers flush; the last six leave the saving to the
+    // timer and the worker of the director's scheduler, made here once
+    // rather than in every writer.
+    mosaic::Director::getInstance();
+    for (int round = 0; round < 18; ++round) {
+        const bool inBackground = round >= 12;
         UserDefault::destroyInstance();
+        // The child gets no copy of the workers' threads: it makes its own.
+        mosaic::BackgroundTaskPool::destroyInstance();
         int pipeEnds[2];
         ASSERT_EQ(::pipe(pipeEnds), 0);
         const pid_t child = ::fork();
@@ -393,13 +485,20 @@ TEST_F(UserDefaultTest, AWriterKilledWhileSavingLeavesTheOldOrTheNewValues) {
             // The writer: every generation sets all keys, saves, and reports.
             ::close(pipeEnds[0]);
             UserDefault* d = UserDefault::getInstance();
+            mosaic::Scheduler* scheduler = mosaic::Director::getInstance()->getScheduler();
             for (int generation = d->getIntegerForKey("generation", 0) + 1;; ++generation) {
                 for (int k = 0; k < kKeys; ++k) {
                     d->setIntegerForKey(key(k).c_str(), generation);
                 }
                 d->setStringForKey("padding", std::string(8192 + generation % 97, 'p'));
                 d->setIntegerForKey("generation", generation);
-                d->flush();
+                if (inBackground) {
+                    scheduler->update(0.0f);
+                    scheduler->update(UserDefault::kSaveDelay);
+                    waitForBackgroundSaves();
+                } else {
+                    d->flush();
+                }
                 if (::write(pipeEnds[1], &generation, sizeof generation) != sizeof generation) {
                     ::_exit(1);
                 }

@@ -218,6 +218,70 @@ TEST_F(RendererBatching, RunsOfWorldSpaceQuadsSplitAtMaterialsAndTheBuffersEnd) 
     }
 }
 
+// The indices of a 2D scene are the same from frame to frame: they go to GL
+// again only when more are needed or they differ.
+TEST_F(RendererBatching, TheIndexBufferIsUploadedOnceAndAgainOnlyWhenItGrowsOrChanges) {
+    const GLuint white = solidTexture(Color4B::WHITE);
+    const auto indexUploads = [](const CallRecorder& recorder) {
+        std::size_t count = 0;
+        for (const auto& call : recorder.calls()) {
+            if (std::string(call.name) == "glBufferData" &&
+                call.args.rfind(std::to_string(GL_ELEMENT_ARRAY_BUFFER) + ",", 0) == 0) {
+                ++count;
+            }
+        }
+        return count;
+    };
+    const Color4B colours[] = {Color4B::RED, Color4B::GREEN, Color4B::BLUE, Color4B::WHITE, Color4B::RED};
+    struct Frame {
+        const char* what;
+        int quads;
+        bool triangleFirst;
+        std::size_t uploads;
+    } frames[] = {
+        {"first frame", 3, false, 1},
+        {"same quads", 3, false, 0},
+        {"fewer quads", 2, false, 0},
+        {"more quads", 5, false, 1},
+        {"same quads again", 5, false, 0},
+        {"a triangle shifts the quads' indices", 3, true, 1},
+        {"quads alone again", 3, false, 1},
+    };
+    for (int f = 0; f < static_cast<int>(sizeof frames / sizeof frames[0]); ++f) {
+        const Frame& frame = frames[f];
+        SCOPED_TRACE(frame.what);
+        std::vector<mosaic::VertexPosColorTex> triangleVertices = {
+            {mosaic::Vec3(0, 100, 0), Color4B::WHITE, {0, 0}},
+            {mosaic::Vec3(20, 100, 0), Color4B::WHITE, {1, 0}},
+            {mosaic::Vec3(0, 120, 0), Color4B::WHITE, {0, 1}}};
+        std::vector<unsigned short> triangleIndices = {0, 1, 2};
+        TrianglesCommand triangle;
+        if (frame.triangleFirst) {
+            triangle.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED,
+                          {triangleVertices.data(), triangleIndices.data(), 3, 3}, Mat4::IDENTITY, 0);
+            renderer->addCommand(&triangle);
+        }
+        // Colours move round from frame to frame, so a stale upload shows.
+        std::vector<QuadPosColorTex> quads;
+        for (int i = 0; i < frame.quads; ++i) {
+            quads.push_back(quad(10.0f + 30.0f * i, 10, 20, 20, colours[(i + f) % 5]));
+        }
+        std::vector<QuadCommand> commands(quads.size());
+        queueQuads(commands, quads, std::vector<GLuint>(quads.size(), white));
+
+        renderer->clear();
+        CallRecorder recorder;
+        renderer->render();
+        EXPECT_EQ(indexUploads(recorder), frame.uploads) << recorder.describe();
+        for (int i = 0; i < frame.quads; ++i) {
+            expectPixel(20 + 30 * i, 20, colours[(i + f) % 5]);
+        }
+        if (frame.triangleFirst) {
+            expectPixel(4, 104, Color4B::WHITE);
+        }
+    }
+}
+
 TEST_F(RendererBatching, OversizedCommandsAreRefusedWithALogLine) {
     const GLuint white = solidTexture(Color4B::WHITE);
     std::vector<mosaic::VertexPosColorTex> vertices(TrianglesCommand::MAX_VERTICES + 1);
@@ -508,6 +572,37 @@ TEST_F(RendererGLState, ClearUsesTheClearColourAndLeavesDepthWritesOff) {
     mosaic::gl::GetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
     EXPECT_EQ(depthMask, GL_FALSE);
     EXPECT_FALSE(mosaic::RenderState::StateBlock::getDefault()->isDepthWrite());
+}
+
+TEST_F(RendererGLState, ClearTakesTheStencilAlongWhereTheSurfaceHasOne) {
+    GLint stencilBits = 0;
+    mosaic::gl::GetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    ASSERT_GT(stencilBits, 0) << "the headless surface is made with a stencil buffer";
+    // Stencil left at 1 by a previous frame is cleared with colour and depth,
+    // in one call.
+    mosaic::gl::ClearStencil(1);
+    mosaic::gl::Clear(GL_STENCIL_BUFFER_BIT);
+    mosaic::gl::ClearStencil(0);
+    CallRecorder recorder;
+    renderer->clear();
+    EXPECT_EQ(recorder.count("glClear"), 1u) << recorder.describe();
+    EXPECT_EQ(recorder.count("glClear", static_cast<GLbitfield>(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+                                                                GL_STENCIL_BUFFER_BIT)),
+              1u)
+        << recorder.describe();
+
+    // Only where the stencil is 0 does a quad pass an equal-to-0 test.
+    const GLuint white = solidTexture(Color4B::WHITE);
+    std::vector<QuadPosColorTex> quads = {quad(0, 0, 40, 40, Color4B::GREEN)};
+    QuadCommand command;
+    command.init(0, white, state, BlendFunc::ALPHA_PREMULTIPLIED, quads.data(), 1, Mat4::IDENTITY, 0);
+    renderer->addCommand(&command);
+    mosaic::gl::Enable(GL_STENCIL_TEST);
+    mosaic::gl::StencilFunc(GL_EQUAL, 0, 0xFF);
+    renderer->render();
+    mosaic::gl::Disable(GL_STENCIL_TEST);
+    mosaic::gl::StencilFunc(GL_ALWAYS, 0, 0xFF);
+    expectPixel(20, 20, Color4B::GREEN);
 }
 
 // --- Primitives and meshes ---

@@ -1,4 +1,5 @@
-// Colour conversions and comparisons, blend constants and the vertex layout.
+// Colour conversions and comparisons, blend constants, the vertex layout and
+// the alert box (shown over a visible window, logged otherwise).
 #include "renderer/Types.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <string>
+
+#include "kit/GLSurface.h"
+#include "kit/RecordingAlertBox.h"
+#include "kit/SDLAlertBox.h"
 
 namespace mosaic {
 namespace {
@@ -91,6 +98,48 @@ TEST(Vec4, ScaleAndConstruct) {
     v.scale(0.5f);
     EXPECT_EQ(v, Vec4(0.5f, 1, 1.5f, 2));
     EXPECT_EQ(Vec4(), Vec4(0, 0, 0, 0));
+}
+
+TEST(AlertBox, ShowsOverAVisibleWindowWithoutALogLine) {
+    auto box = std::make_shared<kit::RecordingAlertBox>();
+    kit::installAlertBox(box);
+    testing::internal::CaptureStdout();
+    showAlertBox("Body", "Title");
+    showAlertBox("Hello", nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    kit::installAlertBox(nullptr);
+
+    ASSERT_EQ(box->shown.size(), 2u);
+    EXPECT_TRUE(box->shown[0].hasTitle);
+    EXPECT_EQ(box->shown[0].title, "Title");
+    EXPECT_EQ(box->shown[0].message, "Body");
+    EXPECT_FALSE(box->shown[1].hasTitle);
+    EXPECT_EQ(box->shown[1].message, "Hello");
+    EXPECT_EQ(out.find("Alert:"), std::string::npos) << out;
+}
+
+TEST(AlertBox, LogsWhenNoWindowIsVisible) {
+    auto hidden = std::make_shared<kit::RecordingAlertBox>();
+    hidden->windowVisible = false;
+    kit::installAlertBox(hidden);
+    testing::internal::CaptureStdout();
+    showAlertBox("Body", "Title");
+    std::string out = testing::internal::GetCapturedStdout();
+    kit::installAlertBox(nullptr);
+    EXPECT_NE(out.find("Title: Body"), std::string::npos);
+
+    // The SDL box over the offscreen driver's window, current on this
+    // thread, has no display to show on.
+    kit::GLSurfaceOptions options;
+    options.forceOffscreen = true;
+    auto surface = kit::GLSurface::create(kit::GLSurfaceAttributes(), options);
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(surface->makeCurrent());
+    EXPECT_FALSE(kit::SDLAlertBox::hasVisibleWindow());
+    testing::internal::CaptureStdout();
+    showAlertBox("Offscreen", nullptr);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Alert: Offscreen [OK]"), std::string::npos) << out;
 }
 
 TEST(AlertBox, LogsTitleAndMessage) {

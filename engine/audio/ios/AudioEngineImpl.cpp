@@ -4,7 +4,6 @@
 #include <new>
 
 #include "audio/AudioEngine.h"
-#include "audio/ios/AudioDecoder.h"
 #include "audio/ios/AudioEngineSessionHandler.h"
 #include "audio/ios/AudioLog.h"
 #include "core/Director.h"
@@ -158,21 +157,14 @@ ALuint AudioEngineImpl::getSourceOf(int audioID) const {
 int AudioEngineImpl::play(const std::string& filePath, bool loop, float volume) {
     if (!s_ALDevice) return AudioEngine::INVALID_AUDIO_ID;
 
-    // A file that cannot be decoded gives no id: a known failure at once, an
-    // unknown file after a look at its header (decoding itself stays on the
-    // workers).
+    // A file already known not to decode gives no id. Any other file gets
+    // one: its header is read by the decoding task on a worker, never here,
+    // and if it fails the start path asks for the player's removal, which
+    // the update timer carries out.
     auto known = _audioCaches.find(filePath);
-    if (known != _audioCaches.end()) {
-        if (known->second.getState() == AudioCache::State::FAILED) {
-            ALOGE("%s: %s cannot be decoded", __PRETTY_FUNCTION__, filePath.c_str());
-            return AudioEngine::INVALID_AUDIO_ID;
-        }
-    } else {
-        AudioDecoder probe;
-        if (!probe.openFile(FileUtils::getInstance()->resolveFullPath(filePath).c_str())) {
-            ALOGE("%s: %s cannot be decoded", __PRETTY_FUNCTION__, filePath.c_str());
-            return AudioEngine::INVALID_AUDIO_ID;
-        }
+    if (known != _audioCaches.end() && known->second.getState() == AudioCache::State::FAILED) {
+        ALOGE("%s: %s cannot be decoded", __PRETTY_FUNCTION__, filePath.c_str());
+        return AudioEngine::INVALID_AUDIO_ID;
     }
 
     if (_unusedSourcesPool.empty()) return AudioEngine::INVALID_AUDIO_ID;

@@ -1,0 +1,328 @@
+// Glyph pages of one font: packing rendered glyphs into 512 x 512 pages,
+// the definitions labels lay text out with, and the GBK mapping of GB2312
+// fonts.
+#include "nodes/FontAtlas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/Log.h"
+#include "nodes/Font.h"
+#include "nodes/FontFreeType.h"
+#include "renderer/Texture2D.h"
+
+namespace mosaic {
+
+const char* const FontAtlas::CMD_PURGE_FONTATLAS = "__mo_PURGE_FONTATLAS";
+const char* const FontAtlas::CMD_RESET_FONTATLAS = "__mo_RESET_FONTATLAS";
+
+namespace {
+
+const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+}  // namespace
+
+FontAtlas::FontAtlas(Font* font) : _font(font) {
+    if (_font == nullptr) return;
+    _font->retain();
+    _fontFreeType = dynamic_cast<FontFreeType*>(font);
+    if (_fontFreeType != nullptr) {
+        _lineHeight = static_cast<float>(_font->getFontMaxHeight());
+        _fontAscender = _fontFreeType->getFontAscender();
+        _letterEdgeExtend = 2;
+        if (_fontFreeType->isDistanceFieldEnabled()) _letterPadding += 2 * FontFreeType::DistanceMapSpread;
+        if (_fontFreeType->getOutlineSize() > 0) _lineHeight += 2 * _fontFreeType->getOutlineSize();
+    }
+}
+
+FontAtlas::~FontAtlas() {
+    if (_fontFreeType != nullptr && _fontFreeType->_fontAtlas == this) _fontFreeType->_fontAtlas = nullptr;
+    if (_font != nullptr) _font->release();
+    for (auto& page : _textures) page.second->release();
+    _textures.clear();
+    if (_iconvHandle != kNoIconv) iconv_close(_iconvHandle);
+}
+
+// --- Glyph definitions ---
+
+void FontAtlas::addLetterDefinition(char32_t code, const GlyphDefinition& definition) {
+    _letterDefinitions[code] = definition;
+}
+
+bool FontAtlas::getLetterDefinitionForChar(char32_t code, GlyphDefinition& out) const {
+    auto it = _letterDefinitions.find(code);
+    if (it == _letterDefinitions.end()) return false;
+    out = it->second;
+    return out.validDefinition;
+}
+
+void FontAtlas::scaleFontLetterDefinition(float scale) {
+    for (auto& entry : _letterDefinitions) {
+        GlyphDefinition& def = entry.second;
+        def.width *= scale;
+        def.height *= scale;
+        def.offsetX *= scale;
+        def.offsetY *= scale;
+        def.xAdvance = static_cast<int>(def.xAdvance * scale);
+    }
+}
+
+// --- Pages ---
+
+void FontAtlas::addTexture(Texture2D* texture, int slot) {
+    if (texture == nullptr) return;
+    texture->retain();
+    auto it = _textures.find(slot);
+    if (it != _textures.end()) {
+        it->second->release();
+        it->second = texture;
+    } else {
+        _textures[slot] = texture;
+    }
+}
+
+Texture2D* FontAtlas::getTexture(int slot) const {
+    auto it = _textures.find(slot);
+    return it == _textures.end() ? nullptr : it->second;
+}
+
+void FontAtlas::setAntiAliasTexParameters() {
+    _antialiasEnabled = true;
+    for (auto& page : _textures) page.second->useLinearFiltering();
+}
+
+void FontAtlas::setAliasTexParameters() {
+    _antialiasEnabled = false;
+    for (auto& page : _textures) page.second->useNearestFiltering();
+}
+
+std::string FontAtlas::getFontName() const {
+    if (_fontFreeType == nullptr) return std::string();
+    const std::string& path = _fontFreeType->getFontName();
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) slash = path.rfind('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void FontAtlas::setUpPage() {
+    const bool outlined = _fontFreeType->getOutlineSize() > 0;
+    _currentPageDataSize = CacheTextureWidth * CacheTextureHeight * (outlined ? 2 : 1);
+    _currentPageData.reset(new unsigned char[_currentPageDataSize]());
+    auto* texture = new Texture2D();
+    if (!texture->initWithData(_currentPageData.get(), _currentPageDataSize,
+                               outlined ? PixelFormat::AI88 : PixelFormat::A8, CacheTextureWidth,
+                               CacheTextureHeight, Size(CacheTextureWidth, CacheTextureHeight))) {
+        log("FontAtlas::setUpPage error: page %d cannot be made into a texture", _currentPage);
+    }
+    if (_antialiasEnabled) {
+        texture->useLinearFiltering();
+    } else {
+        texture->useNearestFiltering();
+    }
+    addTexture(texture, _currentPage);
+    texture->release();
+}
+
+void FontAtlas::uploadRows(int fromY, int height) {
+    height = std::min(height, CacheTextureHeight - fromY);
+    Texture2D* page = getTexture(_currentPage);
+    if (height <= 0 || page == nullptr) return;
+    const int bytesPerPixel = _currentPageDataSize / (CacheTextureWidth * CacheTextureHeight);
+    page->updateWithData(_currentPageData.get() + fromY * CacheTextureWidth * bytesPerPixel, 0, fromY,
+                         CacheTextureWidth, height);
+}
+
+void FontAtlas::openNewPage(int& startY) {
+    uploadRows(startY, CacheTextureHeight - startY);
+    _currentPageOrigX = 0;
+    _currentPageOrigY = 0;
+    _currentRowHeight = 0;
+    ++_currentPage;
+    // setUpPage starts from a zeroed buffer of the same size.
+    setUpPage();
+    startY = 0;
+}
+
+// --- Rendering glyphs ---
+
+bool FontAtlas::collectNewCodes(const std::u32string& text, std::unordered_map<char32_t, unsigned int>& codes) {
+    std::u32string fresh;
+    if (_letterDefinitions.empty()) {
+        fresh = text;
+    } else {
+        for (char32_t c : text) {
+            if (_letterDefinitions.find(c) == _letterDefinitions.end()) fresh.push_back(c);
+        }
+    }
+    if (fresh.empty()) return false;
+    switch (_fontFreeType->getEncoding()) {
+    case FT_ENCODING_UNICODE:
+        for (char32_t c : fresh) codes.emplace(c, static_cast<unsigned int>(c));
+        break;
+    case FT_ENCODING_GB2312:
+        mapToGBK(fresh, codes);
+        break;
+    default:
+        log("FontAtlas::prepareLetterDefinitions error: the font's character map (0x%08X) is not supported",
+            static_cast<unsigned int>(_fontFreeType->getEncoding()));
+        break;
+    }
+    return !codes.empty();
+}
+
+bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
+    if (_fontFreeType == nullptr) return false;
+    if (!_currentPageData) setUpPage();
+
+    std::unordered_map<char32_t, unsigned int> codes;
+    if (!collectNewCodes(text, codes)) return false;
+    // Rendered in the order the text first shows them, so pages come out the
+    // same on every run.
+    std::vector<std::pair<char32_t, unsigned int>> ordered;
+    ordered.reserve(codes.size());
+    for (char32_t c : text) {
+        auto it = codes.find(c);
+        if (it == codes.end()) continue;
+        ordered.emplace_back(it->first, it->second);
+        codes.erase(it);
+    }
+
+    const int padding = _letterPadding;
+    const int edge = _letterEdgeExtend;
+    const int halfPadding = padding / 2;
+    const int halfEdge = edge / 2;
+    const bool outlined = _fontFreeType->getOutlineSize() > 0;
+    int startY = static_cast<int>(_currentPageOrigY);
+    const float csf = Director::getInstance()->getContentScaleFactor();
+
+    for (const auto& entry : ordered) {
+        long bitmapWidth = 0;
+        long bitmapHeight = 0;
+        Rect rect;
+        int xAdvance = 0;
+        unsigned char* bitmap = _fontFreeType->getGlyphBitmap(entry.second, bitmapWidth, bitmapHeight, rect, xAdvance);
+        GlyphDefinition def;
+        def.xAdvance = xAdvance;
+        if (bitmap != nullptr && bitmapWidth > 0 && bitmapHeight > 0) {
+            // Unhinted (distance-field) glyphs can cover a pixel more than
+            // their metrics say; the rectangle holds every pixel written.
+            def.width = std::max(rect.size.width, static_cast<float>(bitmapWidth)) + padding + edge;
+            def.height = std::max(rect.size.height, static_cast<float>(bitmapHeight)) + padding + edge;
+            def.offsetX = rect.origin.x - halfPadding - halfEdge;
+            def.offsetY = rect.origin.y + _fontAscender - halfPadding - halfEdge;
+            if (def.width > CacheTextureWidth || def.height > CacheTextureHeight) {
+                log("FontAtlas::prepareLetterDefinitions error: glyph U+%04X (%ld x %ld) is larger than a page",
+                    static_cast<unsigned int>(entry.first), bitmapWidth, bitmapHeight);
+                if (outlined) delete[] bitmap;
+                _letterDefinitions[entry.first] = GlyphDefinition();
+                continue;
+            }
+            def.validDefinition = true;
+
+            bool rowBroken = false;
+            if (def.width + _currentPageOrigX > CacheTextureWidth) {
+                _currentPageOrigY += _currentRowHeight;
+                _currentRowHeight = 0;
+                _currentPageOrigX = 0;
+                rowBroken = true;
+            }
+            // A new page when the next row would reach the page's end, and
+            // whenever this glyph itself would not fit below the pen.
+            if ((rowBroken && _currentPageOrigY + _lineHeight + padding + edge >= CacheTextureHeight) ||
+                _currentPageOrigY + def.height > CacheTextureHeight) {
+                openNewPage(startY);
+            }
+            _currentRowHeight = std::max(_currentRowHeight, static_cast<int>(std::ceil(def.height)));
+
+            _fontFreeType->renderCharAt(_currentPageData.get(), static_cast<int>(_currentPageOrigX + halfEdge),
+                                        static_cast<int>(_currentPageOrigY + halfEdge), bitmap, bitmapWidth,
+                                        bitmapHeight);
+
+            def.U = _currentPageOrigX / csf;
+            def.V = _currentPageOrigY / csf;
+            _currentPageOrigX += def.width + 1;
+            def.width /= csf;
+            def.height /= csf;
+            def.textureID = _currentPage;
+            def.rotated = false;
+        } else {
+            // No pixels: a space is still a valid letter through its advance.
+            def.validDefinition = xAdvance != 0;
+            def.textureID = 0;
+            _currentPageOrigX += 1;
+        }
+        _letterDefinitions[entry.first] = def;
+    }
+
+    uploadRows(startY, static_cast<int>(_currentPageOrigY) - startY + _currentRowHeight);
+    return true;
+}
+
+void FontAtlas::mapToGBK(const std::u32string& text, std::unordered_map<char32_t, unsigned int>& codes) {
+    if (_iconvHandle == kNoIconv) {
+        _iconvHandle = iconv_open("GBK//TRANSLIT", "UTF-32LE");
+        if (_iconvHandle == kNoIconv) log("FontAtlas::mapToGBK error: iconv cannot convert UTF-32LE to GBK");
+    }
+    std::vector<char> input(text.size() * 4);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::uint32_t c = text[i];
+        input[i * 4] = static_cast<char>(c & 0xFF);
+        input[i * 4 + 1] = static_cast<char>((c >> 8) & 0xFF);
+        input[i * 4 + 2] = static_cast<char>((c >> 16) & 0xFF);
+        input[i * 4 + 3] = static_cast<char>((c >> 24) & 0xFF);
+    }
+    std::vector<char> output(text.size() * 2, 0);
+    if (_iconvHandle != kNoIconv && !text.empty()) {
+        char* in = input.data();
+        std::size_t inLeft = input.size();
+        char* out = output.data();
+        std::size_t outLeft = output.size();
+        iconv(_iconvHandle, &in, &inLeft, &out, &outLeft);
+        // Back to the initial state for the next text.
+        iconv(_iconvHandle, nullptr, nullptr, nullptr, nullptr);
+    }
+    std::size_t index = 0;
+    for (char32_t c : text) {
+        unsigned int code = static_cast<unsigned int>(c);
+        if (c > 255) {
+            code = 0;
+            if (index + 1 < output.size()) {
+                code = static_cast<unsigned int>(static_cast<unsigned char>(output[index])) << 8 |
+                       static_cast<unsigned char>(output[index + 1]);
+            }
+            index += 2;
+        } else {
+            index += 1;
+        }
+        codes.emplace(c, code);
+    }
+}
+
+// --- Purge ---
+
+void FontAtlas::purgeTexturesAtlas() {
+    if (_fontFreeType == nullptr) return;
+    // The listeners give their references back; this call still needs the
+    // atlas until the second event has gone out.
+    retain();
+    for (auto& page : _textures) page.second->release();
+    _textures.clear();
+    _currentRowHeight = 0;
+    _currentPage = 0;
+    _currentPageOrigX = 0;
+    _currentPageOrigY = 0;
+    _letterDefinitions.clear();
+    setUpPage();
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    dispatcher->dispatchCustomEvent(CMD_PURGE_FONTATLAS, this);
+    dispatcher->dispatchCustomEvent(CMD_RESET_FONTATLAS, this);
+    release();
+}
+
+}  // namespace mosaic

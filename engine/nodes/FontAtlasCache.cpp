@@ -1,0 +1,141 @@
+// The font-atlas cache: keys, sharing and the reference the cache holds.
+#include "nodes/FontAtlasCache.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "core/Log.h"
+#include "nodes/FontAtlas.h"
+#include "nodes/FontFreeType.h"
+#include "platform/FileUtils.h"
+#include "renderer/Texture2D.h"
+
+namespace mosaic {
+
+namespace {
+
+std::string formatted(const char* format, ...) MOSAIC_FORMAT_PRINTF(1, 2);
+
+std::string formatted(const char* format, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+FontAtlas* cached(const std::unordered_map<std::string, FontAtlas*>& map, const std::string& key) {
+    auto it = map.find(key);
+    return it == map.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+std::string FontAtlasCache::keyForTTF(const TrueTypeConfig& config) {
+    const bool distanceField = config.distanceFieldEnabled && config.outlineSize < 1;
+    std::string key = distanceField ? formatted("df %.2f %d ", config.fontSize, config.outlineSize)
+                                    : formatted("%.2f %d ", config.fontSize, config.outlineSize);
+    return key + FileUtils::getInstance()->applyFilenameLookup(config.fontFilePath);
+}
+
+FontAtlas* FontAtlasCache::cacheAtlas(const std::string& key, Font* font) {
+    if (font == nullptr) return nullptr;
+    FontAtlas* atlas = font->createFontAtlas();
+    if (atlas == nullptr) return nullptr;
+    // The creation reference becomes the cache's.
+    s_atlasMap[key] = atlas;
+    return atlas;
+}
+
+FontAtlas* FontAtlasCache::atlasForTTF(const TrueTypeConfig& config) {
+    const std::string key = keyForTTF(config);
+    if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
+    const bool distanceField = config.distanceFieldEnabled && config.outlineSize < 1;
+    FontFreeType* font = FontFreeType::obtain(FileUtils::getInstance()->applyFilenameLookup(config.fontFilePath),
+                                              config.fontSize, config.glyphs, config.customGlyphs, distanceField,
+                                              static_cast<float>(config.outlineSize));
+    return cacheAtlas(key, font);
+}
+
+// Bitmap fonts and character maps have their keys already; their fonts are
+// still to come, so a miss finds no font to make.
+FontAtlas* FontAtlasCache::atlasForBMFont(const std::string& fntFile, const Rect& imageRect, bool imageRotated) {
+    (void)imageRotated;
+    const std::string key = formatted("%.2f %.2f ", imageRect.origin.x, imageRect.origin.y) +
+                            FileUtils::getInstance()->applyFilenameLookup(fntFile);
+    if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
+    log("FontAtlasCache::atlasForBMFont error: bitmap fonts are not supported (%s)", fntFile.c_str());
+    return nullptr;
+}
+
+FontAtlas* FontAtlasCache::atlasForBMFontFrame(const std::string& fntFile, const std::string& frameName) {
+    const std::string key = frameName + " " + FileUtils::getInstance()->applyFilenameLookup(fntFile);
+    if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
+    log("FontAtlasCache::atlasForBMFontFrame error: bitmap fonts are not supported (%s)", fntFile.c_str());
+    return nullptr;
+}
+
+FontAtlas* FontAtlasCache::atlasForCharMapPlist(const std::string& plistFile) {
+    if (FontAtlas* atlas = cached(s_atlasMap, plistFile)) return atlas;
+    log("FontAtlasCache::atlasForCharMapPlist error: character maps are not supported (%s)", plistFile.c_str());
+    return nullptr;
+}
+
+FontAtlas* FontAtlasCache::atlasForCharMapTexture(Texture2D* texture, int itemWidth, int itemHeight,
+                                                  int startChar) {
+    if (texture == nullptr) {
+        log("FontAtlasCache::atlasForCharMapTexture error: no texture");
+        return nullptr;
+    }
+    const std::string key = formatted("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startChar);
+    if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
+    log("FontAtlasCache::atlasForCharMapTexture error: character maps are not supported");
+    return nullptr;
+}
+
+FontAtlas* FontAtlasCache::atlasForCharMapFile(const std::string& imageFile, int itemWidth, int itemHeight,
+                                               int startChar) {
+    const std::string key = formatted("%d %d %d ", itemWidth, itemHeight, startChar) + imageFile;
+    if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
+    log("FontAtlasCache::atlasForCharMapFile error: character maps are not supported (%s)", imageFile.c_str());
+    return nullptr;
+}
+
+bool FontAtlasCache::isCached(const FontAtlas* atlas) {
+    if (atlas == nullptr) return false;
+    for (const auto& entry : s_atlasMap) {
+        if (entry.second == atlas) return true;
+    }
+    return false;
+}
+
+bool FontAtlasCache::releaseAtlas(FontAtlas* atlas) {
+    if (atlas == nullptr) return false;
+    for (auto it = s_atlasMap.begin(); it != s_atlasMap.end(); ++it) {
+        if (it->second != atlas) continue;
+        if (atlas->getReferenceCount() == 1) s_atlasMap.erase(it);
+        atlas->release();
+        return true;
+    }
+    return false;
+}
+
+void FontAtlasCache::releaseAll() {
+    // A copy: the purge's listeners give their references back through
+    // releaseAtlas, which edits the map.
+    const std::vector<std::pair<std::string, FontAtlas*>> entries(s_atlasMap.begin(), s_atlasMap.end());
+    for (const auto& entry : entries) {
+        FontAtlas* atlas = entry.second;
+        const unsigned int count = atlas->getReferenceCount();
+        // An atlas freed here leaves no stale entry for later releaseAtlas calls.
+        if (count == 1) s_atlasMap.erase(entry.first);
+        atlas->release();
+        // Labels still hold it: they drop its pages and rebuild.
+        if (count != 1) atlas->purgeTexturesAtlas();
+    }
+    s_atlasMap.clear();
+}
+
+}  // namespace mosaic

@@ -1,0 +1,26 @@
+// Short messages for the player with a single "OK" button, the stand-in for
+// the platform's alert view. The SDL back end (SDLAlertBox) shows a message
+// box over a visible window; the null one (RecordingAlertBox) keeps what it
+// was asked to show. Engine thread only.
+#pragma once
+
+#include <memory>
+
+namespace kit {
+
+class AlertBox {
+public:
+    virtual ~AlertBox() = default;
+    // Asks for the alert without waiting for the player. A null title or
+    // message is left out. False when there is no visible window to show it
+    // over (no display, offscreen drawing, a hidden window): the caller then
+    // tells the user another way.
+    virtual bool show(const char* title, const char* message) = 0;
+};
+
+// The installed alert box; an SDLAlertBox until something else is installed.
+std::shared_ptr<AlertBox> currentAlertBox();
+// nullptr puts the SDL one back.
+void installAlertBox(std::shared_ptr<AlertBox> box);
+
+}  // namespace kit

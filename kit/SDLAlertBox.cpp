@@ -1,0 +1,45 @@
+// SDL back end of the alert box.
+#include "kit/SDLAlertBox.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kit/RunLoop.h"
+
+namespace kit {
+
+bool SDLAlertBox::hasVisibleWindow() {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        return false;
+    }
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (!window) {
+        return false;
+    }
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
+bool SDLAlertBox::show(const char* title, const char* message) {
+    if (!hasVisibleWindow()) {
+        return false;
+    }
+    // SDL's message box is modal and must run on the main thread: it is
+    // shown in the run loop's next turn, so the caller returns at once.
+    RunLoop::main().post([title = std::string(title ? title : ""), message = std::string(message ? message : "")] {
+        SDL_Window* parent = hasVisibleWindow() ? SDL_GL_GetCurrentWindow() : nullptr;
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), parent) != 0) {
+            std::fprintf(stderr, "kit::SDLAlertBox::show: %s\n", SDL_GetError());
+        }
+    });
+    return true;
+}
+
+}  // namespace kit
