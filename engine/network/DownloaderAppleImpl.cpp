@@ -2,11 +2,8 @@
 // session events, moving finished files into place, resume data.
 #include "network/DownloaderAppleImpl.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -57,37 +54,6 @@ void writeResumeFile(const std::string& path, const std::vector<uint8_t>& data) 
     if (!kit::writeFileAtomically(path, data.data(), data.size())) {
         mosaic::log("DownloaderAppleImpl::doDestroy: cannot write resume data %s", path.c_str());
     }
-}
-
-// Copies the file to a fresh file beside the destination and renames that
-// over it, so the destination is either the old file or the whole new one.
-// Returns 0 or an errno value.
-int copyIntoPlace(const std::string& from, const std::string& to) {
-    std::string temporary = to + ".XXXXXX";
-    const int out = ::mkstemp(&temporary[0]);
-    if (out < 0) return errno;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    int error = in < 0 ? errno : 0;
-    char buffer[64 * 1024];
-    while (!error) {
-        const ssize_t n = ::read(in, buffer, sizeof(buffer));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno != EINTR) error = errno;
-            continue;
-        }
-        for (ssize_t done = 0; done < n && !error;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno != EINTR) error = errno;
-            if (w > 0) done += w;
-        }
-    }
-    if (in >= 0) ::close(in);
-    if (!error && ::fsync(out) != 0) error = errno;
-    if (::close(out) != 0 && !error) error = errno;
-    if (!error && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
-    if (error) ::unlink(temporary.c_str());
-    return error;
 }
 
 bool hasParentStep(const std::string& path) {
@@ -275,10 +241,8 @@ void DownloaderAppleImpl::didFinishDownloading(const kit::URLTaskPointer& downlo
         finish(*task, DownloadTask::DownloadFileOperationFailed, 0, "", none);
         return;
     }
-    // A rename replaces the old file in one step; across file systems the
-    // bytes are copied beside it first. Either way a failure keeps it.
-    int error = ::rename(location.c_str(), destination.c_str()) == 0 ? 0 : errno;
-    if (error == EXDEV) error = copyIntoPlace(location, destination);
+    // The old file is replaced in one step; a failure keeps it.
+    const int error = kit::moveFileIntoPlace(location, destination);
     if (error) {
         mosaic::log("DownloaderAppleImpl::didFinishDownloading: cannot put %s in place: %s", destination.c_str(),
                     std::strerror(error));
