@@ -13,6 +13,7 @@
 #include "core/StringUtils.h"
 #include "kit/AtomicFile.h"
 #include "kit/Folders.h"
+#include "kit/WholeFile.h"
 #include "network/DownloadTaskWrapper.h"
 #include "network/DownloaderApple.h"
 
@@ -22,20 +23,19 @@ namespace network {
 namespace {
 
 // Resume data is a few hundred bytes; anything much larger is not ours.
-constexpr off_t kMaxResumeFileSize = 64 * 1024;
+constexpr std::uint64_t kMaxResumeFileSize = 64 * 1024;
 
 std::vector<uint8_t> readResumeFile(const std::string& path) {
     std::vector<uint8_t> bytes;
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        info.st_size > kMaxResumeFileSize) {
-        return bytes;
-    }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    bytes.resize(static_cast<size_t>(info.st_size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
+    size_t length = 0;
+    const kit::WholeFileRead result = kit::readWholeFile(
+        path, kMaxResumeFileSize,
+        [&bytes](size_t size) -> void* {
+            bytes.resize(size);
+            return bytes.data();
+        },
+        &length);
+    if (result != kit::WholeFileRead::Ok) bytes.clear();
     return bytes;
 }
 

@@ -23,6 +23,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "kit/AtomicFile.h"
+#include "kit/WholeFile.h"
 #include "platform/PropertyList.h"
 
 namespace mosaic {
@@ -440,32 +441,32 @@ FileUtils::FileReadStatus FileUtils::readFileContents(const std::string& filenam
         return FileReadStatus::NoSuchFile;
     }
     const std::string native = files->toNativePath(fullPath);
-    struct stat info;
-    if (::stat(native.c_str(), &info) != 0) {
-        return FileReadStatus::ReadFailed;
+    bool noMemory = false;
+    size_t read = 0;
+    const kit::WholeFileRead result = kit::readWholeFile(
+        native, UINT64_MAX,
+        [&](size_t size) -> void* {
+            buffer->resize(size);
+            noMemory = size > 0 && !buffer->buffer();
+            return buffer->buffer();
+        },
+        &read);
+    switch (result) {
+        case kit::WholeFileRead::Ok:
+            return FileReadStatus::Ok;
+        case kit::WholeFileRead::NotRegularFile:
+            return FileReadStatus::NotRegularFile;
+        case kit::WholeFileRead::OpenFailed:
+            // A name that resolved but is gone now is a failed read.
+            return errno == ENOENT ? FileReadStatus::ReadFailed : FileReadStatus::OpenFailed;
+        default:
+            if (noMemory) {
+                log("FileUtils::readFileContents: no memory for the bytes of %s", fullPath.c_str());
+            } else {
+                buffer->resize(read);
+            }
+            return FileReadStatus::ReadFailed;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return FileReadStatus::NotRegularFile;
-    }
-    FILE* file = std::fopen(native.c_str(), "rb");
-    if (!file) {
-        return FileReadStatus::OpenFailed;
-    }
-    const size_t size = static_cast<size_t>(info.st_size);
-    buffer->resize(size);
-    if (size > 0 && !buffer->buffer()) {
-        std::fclose(file);
-        log("FileUtils::readFileContents: no memory for the %zu bytes of %s", size,
-            fullPath.c_str());
-        return FileReadStatus::ReadFailed;
-    }
-    const size_t read = size > 0 ? std::fread(buffer->buffer(), 1, size, file) : 0;
-    std::fclose(file);
-    if (read < size) {
-        buffer->resize(read);
-        return FileReadStatus::ReadFailed;
-    }
-    return FileReadStatus::Ok;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {
