@@ -13,6 +13,7 @@
 #include "core/StringUtils.h"
 #include "kit/AtomicFile.h"
 #include "kit/Folders.h"
+#include "kit/PathNames.h"
 #include "kit/WholeFile.h"
 #include "network/DownloadTaskWrapper.h"
 #include "network/DownloaderApple.h"
@@ -56,15 +57,15 @@ void writeResumeFile(const std::string& path, const std::vector<uint8_t>& data) 
     }
 }
 
-bool hasParentStep(const std::string& path) {
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        size_t end = path.find('/', begin);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(begin, end - begin, "..") == 0 && end - begin == 2) return true;
-        begin = end + 1;
+// A relative storage path is looked up in the documents folder and must stay
+// inside it. An absolute one has no folder of its own to stay inside, so it
+// must stay inside every folder it passes through: no ".." at all.
+bool staysInPlace(const std::string& path) {
+    if (path[0] != '/') return kit::staysInsideFolder(path);
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        if (!kit::staysInsideFolder(path.substr(slash + 1))) return false;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -91,7 +92,7 @@ DownloaderAppleImpl* DownloaderAppleImpl::init(DownloaderApple* outer, const Dow
 }
 
 std::string DownloaderAppleImpl::destinationPath(const std::string& storagePath) {
-    if (storagePath.empty() || storagePath.compare(0, 7, "file://") == 0 || hasParentStep(storagePath) ||
+    if (storagePath.empty() || storagePath.compare(0, 7, "file://") == 0 || !staysInPlace(storagePath) ||
         storagePath.back() == '/') {
         return "";
     }
