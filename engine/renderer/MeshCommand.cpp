@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Configuration.h"
+#include "core/RetainedSlot.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Material.h"
@@ -20,23 +21,11 @@ MeshCommand::~MeshCommand() {
 }
 
 void MeshCommand::setMaterial(Material* material) {
-    if (material) {
-        material->retain();
-    }
-    if (_material) {
-        _material->release();
-    }
-    _material = material;
+    setRetained(_material, material);
 }
 
 void MeshCommand::setStateBlock(RenderState::StateBlock* block) {
-    if (block) {
-        block->retain();
-    }
-    if (_stateBlock) {
-        _stateBlock->release();
-    }
-    _stateBlock = block;
+    setRetained(_stateBlock, block);
 }
 
 void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
