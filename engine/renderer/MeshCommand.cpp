@@ -37,13 +37,7 @@ void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* prog
     setStateBlock(stateBlock);
     _textureID = textureID;
     _glProgramState = programState;
-    _vertexBuffer = vertexBuffer;
-    _indexBuffer = indexBuffer;
-    _primitive = primitive;
-    _indexFormat = indexFormat;
-    _indexCount = indexCount;
-    _mv = modelView;
-    genMaterialID();
+    initGeometry(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelView);
 }
 
 void MeshCommand::init(float globalOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
@@ -54,6 +48,11 @@ void MeshCommand::init(float globalOrder, Material* material, GLuint vertexBuffe
     setStateBlock(nullptr);
     _textureID = 0;
     _glProgramState = nullptr;
+    initGeometry(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelView);
+}
+
+void MeshCommand::initGeometry(GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat,
+                               int indexCount, const Mat4& modelView) {
     _vertexBuffer = vertexBuffer;
     _indexBuffer = indexBuffer;
     _primitive = primitive;
