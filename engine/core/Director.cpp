@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -508,6 +509,11 @@ void Director::buildStatsLabels() {
         releaseStatsLabels();
         return;
     }
+
+    // New labels show their start texts, whatever an earlier director (or an
+    // earlier set of labels) last wrote: the counters are written afresh.
+    s_lastDrawnBatches = SIZE_MAX;
+    s_lastDrawnVertices = SIZE_MAX;
 
     const float spacing = static_cast<float>(static_cast<int>(22.0f / _contentScaleFactor));
     const Vec2 origin = getVisibleOrigin();

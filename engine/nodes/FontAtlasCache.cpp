@@ -7,6 +7,8 @@
 
 #include "core/Log.h"
 #include "nodes/FontAtlas.h"
+#include "nodes/FontCharMap.h"
+#include "nodes/FontFNT.h"
 #include "nodes/FontFreeType.h"
 #include "platform/FileUtils.h"
 #include "renderer/Texture2D.h"
@@ -59,28 +61,23 @@ FontAtlas* FontAtlasCache::atlasForTTF(const TrueTypeConfig& config) {
     return cacheAtlas(key, font);
 }
 
-// Bitmap fonts and character maps have their keys already; their fonts are
-// still to come, so a miss finds no font to make.
 FontAtlas* FontAtlasCache::atlasForBMFont(const std::string& fntFile, const Rect& imageRect, bool imageRotated) {
-    (void)imageRotated;
-    const std::string key = formatted("%.2f %.2f ", imageRect.origin.x, imageRect.origin.y) +
-                            FileUtils::getInstance()->applyFilenameLookup(fntFile);
+    const std::string name = FileUtils::getInstance()->applyFilenameLookup(fntFile);
+    const std::string key = formatted("%.2f %.2f ", imageRect.origin.x, imageRect.origin.y) + name;
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
-    log("FontAtlasCache::atlasForBMFont error: bitmap fonts are not supported (%s)", fntFile.c_str());
-    return nullptr;
+    return cacheAtlas(key, FontFNT::create(name, imageRect, imageRotated));
 }
 
 FontAtlas* FontAtlasCache::atlasForBMFontFrame(const std::string& fntFile, const std::string& frameName) {
-    const std::string key = frameName + " " + FileUtils::getInstance()->applyFilenameLookup(fntFile);
+    const std::string name = FileUtils::getInstance()->applyFilenameLookup(fntFile);
+    const std::string key = frameName + " " + name;
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
-    log("FontAtlasCache::atlasForBMFontFrame error: bitmap fonts are not supported (%s)", fntFile.c_str());
-    return nullptr;
+    return cacheAtlas(key, FontFNT::createWithFrame(name, frameName));
 }
 
 FontAtlas* FontAtlasCache::atlasForCharMapPlist(const std::string& plistFile) {
     if (FontAtlas* atlas = cached(s_atlasMap, plistFile)) return atlas;
-    log("FontAtlasCache::atlasForCharMapPlist error: character maps are not supported (%s)", plistFile.c_str());
-    return nullptr;
+    return cacheAtlas(plistFile, FontCharMap::createWithPlist(plistFile));
 }
 
 FontAtlas* FontAtlasCache::atlasForCharMapTexture(Texture2D* texture, int itemWidth, int itemHeight,
@@ -91,16 +88,14 @@ FontAtlas* FontAtlasCache::atlasForCharMapTexture(Texture2D* texture, int itemWi
     }
     const std::string key = formatted("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startChar);
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
-    log("FontAtlasCache::atlasForCharMapTexture error: character maps are not supported");
-    return nullptr;
+    return cacheAtlas(key, FontCharMap::createWithTexture(texture, itemWidth, itemHeight, startChar));
 }
 
 FontAtlas* FontAtlasCache::atlasForCharMapFile(const std::string& imageFile, int itemWidth, int itemHeight,
                                                int startChar) {
     const std::string key = formatted("%d %d %d ", itemWidth, itemHeight, startChar) + imageFile;
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
-    log("FontAtlasCache::atlasForCharMapFile error: character maps are not supported (%s)", imageFile.c_str());
-    return nullptr;
+    return cacheAtlas(key, FontCharMap::createWithFile(imageFile, itemWidth, itemHeight, startChar));
 }
 
 bool FontAtlasCache::isCached(const FontAtlas* atlas) {

@@ -15,6 +15,8 @@
 #include "nodes/Camera.h"
 #include "nodes/DrawNode.h"
 #include "nodes/Font.h"
+#include "nodes/FontAtlas.h"
+#include "nodes/FontFNT.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -341,45 +343,73 @@ bool Label::applyTrueTypeConfig(const TrueTypeConfig& config) {
     return true;
 }
 
-// Bitmap fonts and character maps come with their fonts; until those exist
-// every request fails cleanly and leaves an empty system-font label.
 bool Label::setBitmapFontFile(const std::string& file, float fontSize) {
-    (void)fontSize;
-    log("Label::setBitmapFontFile error: bitmap fonts are not available (%s)", file.c_str());
-    reset();
-    return false;
+    // The file alone; the image rectangle and rotation stored before stay.
+    return applyBitmapFont(FontAtlasCache::atlasForBMFont(file), file, fontSize);
 }
 
 bool Label::setBitmapFontFile(const std::string& file, const Rect& imageRect, bool imageRotated, float fontSize) {
-    (void)imageRect;
-    (void)imageRotated;
-    return setBitmapFontFile(file, fontSize);
+    if (!applyBitmapFont(FontAtlasCache::atlasForBMFont(file, imageRect, imageRotated), file, fontSize)) {
+        return false;
+    }
+    _bitmapFontImageRect = imageRect;
+    _bitmapFontImageRotated = imageRotated;
+    return true;
 }
 
 bool Label::setBitmapFontFile(const std::string& file, const std::string& frameName, float fontSize) {
-    (void)frameName;
-    return setBitmapFontFile(file, fontSize);
+    if (!applyBitmapFont(FontAtlasCache::atlasForBMFontFrame(file, frameName), file, fontSize)) return false;
+    _bitmapFontFrameName = frameName;
+    return true;
 }
 
 bool Label::setBitmapFontFile(const std::string& file, const Vec2& imageOffset) {
     return setBitmapFontFile(file, Rect(imageOffset.x, imageOffset.y, 0.0f, 0.0f), false, 0.0f);
 }
 
+bool Label::applyBitmapFont(FontAtlas* atlas, const std::string& file, float fontSize) {
+    if (!atlas) {
+        log("Label::setBitmapFontFile error: no bitmap font %s", file.c_str());
+        reset();
+        return false;
+    }
+    if (std::fabs(fontSize) < FLOAT_EPSILON) {
+        auto* font = dynamic_cast<FontFNT*>(atlas->getFont());
+        const float ownSize = font ? static_cast<float>(font->getOriginalFontSize()) : 0.0f;
+        _bitmapFontSize = ownSize / Director::getInstance()->getContentScaleFactor();
+    } else if (fontSize > 0.0f) {
+        _bitmapFontSize = fontSize;
+    }
+    _bitmapFontFile = file;
+    _fontKind = FontKind::BITMAP_FONT;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
+
 bool Label::setCharMap(const std::string& imageFile, int itemWidth, int itemHeight, int startChar) {
-    (void)itemWidth;
-    (void)itemHeight;
-    (void)startChar;
-    log("Label::setCharMap error: character maps are not available (%s)", imageFile.c_str());
-    reset();
-    return false;
+    return applyCharMap(FontAtlasCache::atlasForCharMapFile(imageFile, itemWidth, itemHeight, startChar),
+                        imageFile);
 }
 
 bool Label::setCharMap(Texture2D* texture, int itemWidth, int itemHeight, int startChar) {
-    (void)texture;
-    return setCharMap(std::string("texture"), itemWidth, itemHeight, startChar);
+    return applyCharMap(FontAtlasCache::atlasForCharMapTexture(texture, itemWidth, itemHeight, startChar),
+                        "texture");
 }
 
-bool Label::setCharMap(const std::string& plistFile) { return setCharMap(plistFile, 0, 0, 0); }
+bool Label::setCharMap(const std::string& plistFile) {
+    return applyCharMap(FontAtlasCache::atlasForCharMapPlist(plistFile), plistFile);
+}
+
+bool Label::applyCharMap(FontAtlas* atlas, const std::string& name) {
+    if (!atlas) {
+        log("Label::setCharMap error: no character map %s", name.c_str());
+        reset();
+        return false;
+    }
+    _fontKind = FontKind::CHAR_MAP;
+    setFontAtlas(atlas, false, false);
+    return true;
+}
 
 void Label::setSystemFontName(const std::string& name) {
     if (name == _systemFontName) return;
@@ -425,9 +455,13 @@ void Label::setFontAtlas(FontAtlas* atlas, bool distanceFieldEnabled, bool useA8
 }
 
 void Label::updateFontScale() {
-    // Only bitmap fonts scale their letters; no label is of that kind until
-    // bitmap fonts exist.
     _bitmapFontScale = 1.0f;
+    if (_fontKind != FontKind::BITMAP_FONT || !_fontAtlas) return;
+    auto* font = dynamic_cast<FontFNT*>(_fontAtlas->getFont());
+    // A font that gives no size of its own is drawn as it is.
+    if (!font || font->getOriginalFontSize() <= 0) return;
+    _bitmapFontScale = _bitmapFontSize * Director::getInstance()->getContentScaleFactor() /
+                       static_cast<float>(font->getOriginalFontSize());
 }
 
 void Label::updateShaderProgram() {

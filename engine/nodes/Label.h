@@ -108,6 +108,9 @@ public:
     // --- Virtual operations, in slot order after the node's ---
     virtual bool setTrueTypeConfig(const TrueTypeConfig& config);
     virtual const TrueTypeConfig& getTrueTypeConfig() const { return _trueTypeConfig; }
+    // Each font setter returns false (logged) when the font or its atlas
+    // cannot be made, and the label is then reset to an empty system-font
+    // label. A bitmap font's size 0 means the size it was drawn at.
     virtual bool setBitmapFontFile(const std::string& file, float fontSize = 0.0f);
     virtual bool setBitmapFontFile(const std::string& file, const Rect& imageRect, bool imageRotated,
                                    float fontSize = 0.0f);
@@ -239,6 +242,10 @@ public:
     void setFontSizeForShrink(float fontSize);
     void restoreFontSize();
     void reapplyBitmapFont(float fontSize);
+    // The shared tails of the font setters: false (logged, label reset)
+    // without an atlas.
+    bool applyBitmapFont(FontAtlas* atlas, const std::string& file, float fontSize);
+    bool applyCharMap(FontAtlas* atlas, const std::string& name);
     float currentFontSize() const;
     bool computeKernings(const std::u32string& text);
     int updateLetterCount();

@@ -1,47 +1,45 @@
-// The character-map label (one cell of a glyph texture per character). This
-// first form holds only the operations the director's statistics display
-// calls; its atlas node is still to be written, so it cannot be initialised
-// yet and the statistics stay absent. Engine thread only.
+// The character-map label: one quad per byte of an 8-bit text, each showing
+// the cell of a glyph texture that the byte selects, with no layout. Light
+// enough for the director's statistics display. Engine thread only.
 #pragma once
 
 #include <string>
 
-#include "core/Node.h"
+#include "core/AtlasNode.h"
+#include "nodes/LabelProtocol.h"
 
 namespace mosaic {
 
 class Texture2D;
 
-class LabelAtlas : public Node {
+class LabelAtlas : public AtlasNode, public LabelProtocol {
 public:
-    // A new, empty label, autoreleased.
-    static LabelAtlas* create() {
-        LabelAtlas* label = new LabelAtlas();
-        label->autorelease();
-        return label;
-    }
+    // A new, empty label, autoreleased; initialise it before use.
+    static LabelAtlas* create();
 
-    // False when the atlas node cannot be initialised from the texture.
+    // Cells of itemWidth x itemHeight (points, or pixels when the label
+    // ignores the content scale factor) from startCharMap upward. False when
+    // the atlas node cannot be initialised from the texture.
     bool initWithStringAndTexture(const std::string& text, Texture2D* texture, int itemWidth, int itemHeight,
-                                  int startCharMap) {
-        (void)texture;
-        (void)itemWidth;
-        (void)itemHeight;
-        _mapStartChar = startCharMap;
-        _string = text;
-        return false;
-    }
-    void setString(const std::string& text) { _string = text; }
-    const std::string& getString() const { return _string; }
-    // Set before initialisation: the cell size is then taken in pixels.
-    void setIgnoreContentScaleFactor(bool ignore) { _ignoreContentScaleFactor = ignore; }
+                                  int startCharMap);
+
+    // --- Label ---
+    // The atlas grows only when the text is longer than its capacity.
+    void setString(const std::string& text) override;
+    const std::string& getString() const override { return _string; }
+
+    // --- Node and atlas node ---
+    std::string describe() const override;
+    void updateColor() override;
+    void refreshQuads() override { updateAtlasValues(); }
+    // Writes one quad per byte of the text.
+    void updateAtlasValues();
 
 protected:
     LabelAtlas() = default;
 
     std::string _string;
     int _mapStartChar = 0;
-    bool _ignoreContentScaleFactor = false;
 };
 
 }  // namespace mosaic

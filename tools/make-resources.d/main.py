@@ -19,6 +19,7 @@ import pack  # noqa: E402
 import pictures  # noqa: E402
 import songs  # noqa: E402
 import sounds  # noqa: E402
+import testfonts  # noqa: E402
 
 FONTS = {
     "GameSansBlack.ttf": "/usr/share/fonts/truetype/lato/Lato-Black.ttf",
@@ -231,6 +232,7 @@ def main():
         f.write(README)
     os.makedirs(os.path.join(root, "docs"), exist_ok=True)
     contact.make(first, drawn, os.path.join(root, "docs", "contact-sheet.png"))
+    testfonts.make(root)
     size = bundle_size(res)
     print("make-resources: %d questions, bundle %.1f MB" % (len(entries), size / 1e6))
     if size >= BUNDLE_LIMIT:

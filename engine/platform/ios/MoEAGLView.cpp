@@ -305,20 +305,35 @@ void MoEAGLView::backKey(bool pressed) {
 
 // --- Keyboard ---
 
+MoTextFieldResponder* MoEAGLView::editingTextField() const {
+    for (MoTextFieldResponder* field : _textFields) {
+        if (field->isFirstResponder()) return field;
+    }
+    return nullptr;
+}
+
+// An edit box's field with the keyboard takes the text before the engine's
+// own input view.
 void MoEAGLView::insertText(const std::string& utf8) {
-    if (_textInputView->isFirstResponder()) {
+    if (MoTextFieldResponder* field = editingTextField()) {
+        field->insertText(utf8);
+    } else if (_textInputView->isFirstResponder()) {
         _textInputView->insertText(utf8);
     }
 }
 
 void MoEAGLView::setMarkedText(const std::string& utf8) {
-    if (_textInputView->isFirstResponder()) {
+    if (MoTextFieldResponder* field = editingTextField()) {
+        field->setMarkedText(utf8);
+    } else if (_textInputView->isFirstResponder()) {
         _textInputView->setMarkedText(utf8);
     }
 }
 
 void MoEAGLView::deleteBackward() {
-    if (_textInputView->isFirstResponder()) {
+    if (MoTextFieldResponder* field = editingTextField()) {
+        field->deleteBackward();
+    } else if (_textInputView->isFirstResponder()) {
         _textInputView->deleteBackward();
     }
 }

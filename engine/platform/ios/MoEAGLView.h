@@ -32,12 +32,16 @@ extern const char* const kEAGLColorFormatRGB565;  // "EAGLColorFormat565"
 extern const char* const kEAGLColorFormatRGBA8;   // "EAGLColorFormatRGBA8"
 
 // A native text field of an edit box shown over the view; the view closes
-// the one that has the keyboard when a touch begins.
+// the one that has the keyboard when a touch begins, and hands it the text
+// typed while it has the keyboard.
 class MoTextFieldResponder {
 public:
     virtual ~MoTextFieldResponder() = default;
     virtual bool isFirstResponder() const = 0;
     virtual void resignFirstResponder() = 0;
+    virtual void insertText(const std::string&) {}
+    virtual void setMarkedText(const std::string&) {}
+    virtual void deleteBackward() {}
 };
 
 class MoEAGLView : public Ref, public kit::InputHandler {
@@ -136,6 +140,7 @@ protected:
 
 private:
     void passTouches(kit::TouchPhase phase, const std::vector<kit::TouchPoint>& touches);
+    MoTextFieldResponder* editingTextField() const;
 
     std::unique_ptr<MoES2Renderer> _renderer;
     kit::GLSurface* _context = nullptr;

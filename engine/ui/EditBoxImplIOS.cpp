@@ -1,0 +1,242 @@
+#include "ui/EditBoxImplIOS.h"
+
+#include <cstring>
+
+#include "core/Log.h"
+#include "core/ScriptEngine.h"
+#include "nodes/Label.h"
+#include "ui/EditBox.h"
+#include "ui/MoUIView.h"
+#include "ui/UIEditBoxImplIOS_objc.h"
+
+namespace mosaic {
+namespace ui {
+
+namespace {
+
+constexpr float kInset = 5.0f;
+const char* const kFontName = "Helvetica";
+
+// Keeps the edit box alive through a delegate call that may drop it.
+class Hold {
+public:
+    explicit Hold(EditBox* box) : _box(box) {
+        if (_box) _box->retain();
+    }
+    ~Hold() {
+        if (_box) _box->release();
+    }
+
+private:
+    EditBox* _box;
+};
+
+}  // namespace
+
+EditBoxImplIOS::EditBoxImplIOS(EditBox* editBox) : _editBox(editBox) {}
+
+EditBoxImplIOS::~EditBoxImplIOS() {
+    delete _systemControl;
+    _systemControl = nullptr;
+}
+
+bool EditBoxImplIOS::initWithSize(const Size& size) {
+    if (!_editBox) return false;
+    _size = size;
+    _font.name = kFontName;
+    _font.size = size.height * 2.0f / 3.0f;
+    _placeholderFont = _font;
+    _label = Label::createWithSystemFont("", kFontName, _font.size);
+    _labelPlaceHolder = Label::createWithSystemFont("", kFontName, _font.size);
+    if (!_label || !_labelPlaceHolder) {
+        log("EditBoxImplIOS::initWithSize error: no label for the text\n");
+        return false;
+    }
+    _editBox->addProtectedChildWithZOrder(_labelPlaceHolder, 1);
+    _editBox->addProtectedChildWithZOrder(_label, 1);
+    _systemControl = new UIEditBoxImplIOS_objc(MoUIView::designToView(Rect(Vec2::ZERO, size)), this);
+    refreshLabels();
+    return true;
+}
+
+// --- Settings ---
+
+void EditBoxImplIOS::setFont(const std::string& fontName, int fontSize) {
+    if (!fontName.empty()) _font.name = fontName;
+    if (fontSize > 0) _font.size = float(fontSize);
+    _systemControl->setFont(MoUIFont{_font.name, MoUIView::designToPoints(_font.size)});
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setFontColor(const Color4B& color) {
+    _fontColor = color;
+    _systemControl->setTextColor(color);
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setPlaceholderFont(const std::string& fontName, int fontSize) {
+    if (!fontName.empty()) _placeholderFont.name = fontName;
+    if (fontSize > 0) _placeholderFont.size = float(fontSize);
+    _systemControl->setPlaceholderFont(MoUIFont{_placeholderFont.name, MoUIView::designToPoints(_placeholderFont.size)});
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setPlaceholderFontColor(const Color4B& color) {
+    _placeholderColor = color;
+    _systemControl->setPlaceholderTextColor(color);
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setInputMode(int inputMode) {
+    _multiline = inputMode == 0;
+    _systemControl->setInputMode(inputMode);
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setInputFlag(int inputFlag) {
+    if (inputFlag == 0) _secure = true;
+    _systemControl->setInputFlag(inputFlag);
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setReturnType(int returnType) { _systemControl->setReturnType(returnType); }
+
+void EditBoxImplIOS::setText(const std::string& text) {
+    _text = _maxLength >= 0 ? MoUITextInput::firstCharacters(text, static_cast<size_t>(_maxLength)) : text;
+    _systemControl->setText(_text);
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setPlaceHolder(const std::string& text) {
+    _placeHolder = text;
+    _systemControl->setPlaceHolder(text);
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setTextHorizontalAlignment(TextHAlignment alignment) {
+    _alignment = alignment;
+    _systemControl->setTextHorizontalAlignment(alignment);
+    refreshLabels();
+}
+
+void EditBoxImplIOS::setVisible(bool visible) {
+    _visible = visible;
+    if (!visible) _systemControl->setVisible(false);
+    else if (isEditing()) _systemControl->setVisible(true);
+}
+
+void EditBoxImplIOS::updateFrame(const Rect& viewFrame) {
+    _systemControl->updateFrame(viewFrame);
+    if (_editBox) _size = _editBox->getContentSize();
+    refreshLabels();
+}
+
+void EditBoxImplIOS::openKeyboard() {
+    if (!_editBox || !_visible) return;
+    _systemControl->setText(_text);
+    _systemControl->setVisible(true);
+    _systemControl->openKeyboard();
+    refreshLabels();
+}
+
+void EditBoxImplIOS::closeKeyboard() { _systemControl->closeKeyboard(); }
+
+bool EditBoxImplIOS::isEditing() const { return _systemControl->editState(); }
+
+// --- Notifications from the native side ---
+
+void EditBoxImplIOS::sendScriptEvent(const char* name) {
+    if (!_editBox || _editBox->getScriptEditBoxHandler() == 0) return;
+    ScriptEngine* engine = ScriptEngineHook::getInstalledEngine();
+    if (!engine) return;
+    EditBoxScriptData data;
+    data.handler = _editBox->getScriptEditBoxHandler();
+    std::strncpy(data.eventName, name, sizeof(data.eventName) - 1);
+    data.eventSource = _editBox;
+    ScriptEvent event{kScriptEventKind, &data};
+    engine->sendEvent(&event);
+}
+
+void EditBoxImplIOS::notifyEditingBegan() {
+    Hold hold(_editBox);
+    refreshLabels();
+    if (_editBox && _editBox->getDelegate()) _editBox->getDelegate()->editBoxEditingDidBegin(_editBox);
+    sendScriptEvent("began");
+}
+
+void EditBoxImplIOS::notifyEditingEnded(const std::string& text, int endAction) {
+    Hold hold(_editBox);
+    _text = text;
+    if (_editBox && _editBox->getDelegate()) {
+        EditBoxDelegate* delegate = _editBox->getDelegate();
+        delegate->editBoxEditingDidEndWithAction(_editBox, static_cast<EditBoxDelegate::EditBoxEndAction>(endAction));
+        if (_editBox && _editBox->getDelegate() == delegate) delegate->editBoxEditingDidEnd(_editBox);
+        if (_editBox && _editBox->getDelegate() == delegate) delegate->editBoxReturn(_editBox);
+    }
+    sendScriptEvent("ended");
+    sendScriptEvent("return");
+    if (_editBox) editBoxEditingDidEnd(text);
+}
+
+void EditBoxImplIOS::notifyTextChanged(const std::string& text) {
+    Hold hold(_editBox);
+    _text = text;
+    if (_editBox && _editBox->getDelegate()) _editBox->getDelegate()->editBoxTextChanged(_editBox, text);
+    sendScriptEvent("changed");
+}
+
+void EditBoxImplIOS::onEndEditingMultiline() {
+    // The view's text is what the labels show from now on, composed text included.
+    _text = _systemControl->text();
+}
+
+void EditBoxImplIOS::editBoxEditingDidEnd(const std::string& text) {
+    _text = text;
+    _systemControl->setVisible(false);
+    _systemControl->closeKeyboard();
+    refreshLabels();
+}
+
+// --- Labels shown while not editing ---
+
+void EditBoxImplIOS::refreshLabels() {
+    if (!_label) return;
+    const bool editing = _systemControl && _systemControl->editState();
+    std::string shown = _text;
+    if (_secure) {
+        shown.clear();
+        for (size_t i = MoUITextInput::characterCount(_text); i > 0; --i) shown += "\xE2\x80\xA2";
+    }
+    const float width = std::max(0.0f, _size.width - 2.0f * kInset);
+    const float height = std::max(0.0f, _size.height - 2.0f * kInset);
+    const float anchorX = _alignment == TextHAlignment::LEFT ? 0.0f : _alignment == TextHAlignment::CENTER ? 0.5f : 1.0f;
+    struct Shown {
+        Label* label;
+        const std::string& text;
+        const MoUIFont& font;
+        const Color4B& colour;
+    };
+    for (const Shown& s : {Shown{_label, shown, _font, _fontColor},
+                           Shown{_labelPlaceHolder, _placeHolder, _placeholderFont, _placeholderColor}}) {
+        s.label->setSystemFontName(s.font.name);
+        s.label->setSystemFontSize(s.font.size);
+        s.label->setTextColor(s.colour);
+        if (_multiline) {
+            s.label->setDimensions(width, height);
+            s.label->setOverflow(Label::OverflowMode::CLAMP);
+            s.label->setAlignment(_alignment, TextVAlignment::TOP);
+            s.label->setAnchorPoint(Vec2(0.0f, 1.0f));
+            s.label->setPosition(Vec2(kInset, _size.height - kInset));
+        } else {
+            s.label->setDimensions(0.0f, 0.0f);
+            s.label->setAnchorPoint(Vec2(anchorX, 0.5f));
+            s.label->setPosition(Vec2(kInset + width * anchorX, _size.height / 2.0f));
+        }
+        s.label->setString(s.text);
+    }
+    _label->setVisible(!editing && !_text.empty());
+    _labelPlaceHolder->setVisible(!editing && _text.empty());
+}
+
+}  // namespace ui
+}  // namespace mosaic

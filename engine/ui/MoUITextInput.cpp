@@ -1,0 +1,277 @@
+#include "ui/MoUITextInput.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "core/Director.h"
+#include "core/StringUtils.h"
+#include "kit/TextInput.h"
+#include "nodes/DrawNode.h"
+#include "nodes/Label.h"
+#include "platform/GLView.h"
+
+namespace mosaic {
+namespace ui {
+
+namespace {
+
+constexpr float kInsetDesign = 5.0f;
+// What a font without a name is drawn with.
+const char* const kSystemFontName = "Helvetica";
+
+bool isLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+char32_t upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
+
+}  // namespace
+
+bool MoUITextInput::init() {
+    if (!MoUIView::init()) return false;
+    setHidden(true);
+    _label = Label::createWithSystemFont("", kSystemFontName, 12.0f);
+    if (!_label) return false;
+    addChildWithZOrder(_label, 1);
+    _caret = DrawNode::create();
+    addChildWithZOrder(_caret, 2);
+    return true;
+}
+
+MoUITextInput::~MoUITextInput() { removeFromSuperview(); }
+
+size_t MoUITextInput::characterCount(const std::string& utf8) {
+    size_t count = 0;
+    for (unsigned char c : utf8) {
+        if ((c & 0xC0) != 0x80) ++count;
+    }
+    return count;
+}
+
+std::string MoUITextInput::firstCharacters(const std::string& utf8, size_t count) {
+    size_t seen = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
+            if (seen == count) return utf8.substr(0, i);
+            ++seen;
+        }
+    }
+    return utf8;
+}
+
+float MoUITextInput::insetInPoints() {
+    GLView* view = Director::getInstance()->getGLView();
+    if (!view || view->getContentScaleFactor() == 0.0f) return kInsetDesign;
+    return view->getScaleX() * kInsetDesign / view->getContentScaleFactor();
+}
+
+Rect MoUITextInput::insetRect() const {
+    const float inset = pointsToDesign(insetInPoints());
+    const Size& size = designFrame().size;
+    return Rect(inset, inset, std::max(0.0f, size.width - 2.0f * inset), std::max(0.0f, size.height - 2.0f * inset));
+}
+
+float MoUITextInput::labelSize(const MoUIFont& font) {
+    return std::max(1.0f, pointsToDesign(font.isValid() ? font.size : 17.0f));
+}
+
+// --- The text-input protocol ---
+
+void MoUITextInput::moui_setText(const std::string& text) {
+    _text = text;
+    _markedText.clear();
+    refreshText();
+    textDidChange();
+}
+
+void MoUITextInput::moui_setPlaceholder(const std::string& placeholder) {
+    _placeholder = placeholder;
+    refreshText();
+    textDidChange();
+}
+
+void MoUITextInput::moui_setTextColor(const Color4B& color) {
+    _textColor = color;
+    _hasTextColor = true;
+    refreshText();
+}
+
+void MoUITextInput::moui_setFont(const MoUIFont& font) {
+    _font = font;
+    refreshText();
+}
+
+void MoUITextInput::moui_setTextHorizontalAlignment(TextHAlignment alignment) {
+    _alignment = alignment;
+    refreshText();
+}
+
+void MoUITextInput::moui_setPlaceholderTextColor(const Color4B& color) {
+    _placeholderColor = color;
+    _hasPlaceholderColor = true;
+    refreshText();
+}
+
+void MoUITextInput::moui_setPlaceholderFont(const MoUIFont& font) {
+    _placeholderFont = font;
+    refreshText();
+}
+
+void MoUITextInput::moui_setSecureTextEntry(bool secure) {
+    _secure = secure;
+    refreshText();
+}
+
+void MoUITextInput::refreshText() {
+    std::string shown = _text + _markedText;
+    if (_secure) {
+        std::string dots;
+        for (size_t i = characterCount(shown); i > 0; --i) dots += "\xE2\x80\xA2";  // U+2022
+        shown = dots;
+    }
+    _label->setSystemFontName(_font.name.empty() ? kSystemFontName : _font.name);
+    _label->setSystemFontSize(labelSize(_font));
+    _label->setTextColor(_textColor);
+    _label->setString(shown);
+    layoutText();
+    drawCaret();
+}
+
+void MoUITextInput::frameChanged() { refreshText(); }
+
+// --- First responder ---
+
+void MoUITextInput::didMoveToGLView() {
+    if (MoEAGLView* view = Director::getInstance()->getGLView() ? Director::getInstance()->getGLView()->getEAGLView()
+                                                                : nullptr) {
+        view->addTextField(this);
+    }
+}
+
+void MoUITextInput::willLeaveGLView() {
+    GLView* glView = Director::getInstance()->getGLView();
+    if (MoEAGLView* view = glView ? glView->getEAGLView() : nullptr) view->removeTextField(this);
+}
+
+bool MoUITextInput::becomeFirstResponder() {
+    if (_firstResponder) return true;
+    if (_delegate && !_delegate->textInputShouldBeginEditing(this)) return false;
+    _firstResponder = true;
+    kit::currentTextInput()->show();
+    drawCaret();
+    return true;
+}
+
+void MoUITextInput::resignFirstResponder() {
+    if (!_firstResponder) return;
+    // Leaving commits what the input method was composing.
+    if (!_markedText.empty()) {
+        _text += _markedText;
+        _markedText.clear();
+        refreshText();
+    }
+    // Off before the delegate hears of it: its answer may close the view,
+    // which must not end the editing a second time.
+    _firstResponder = false;
+    if (_delegate && !_delegate->textInputShouldEndEditing(this)) {
+        _firstResponder = true;
+        return;
+    }
+    kit::currentTextInput()->hide();
+    drawCaret();
+}
+
+// --- Typed text ---
+
+std::string MoUITextInput::shapeTyped(const std::string& utf8) const {
+    std::u32string in, out;
+    if (!StringUtils::UTF8ToUTF32(utf8, in)) return "";
+    std::u32string before;
+    StringUtils::UTF8ToUTF32(_text, before);
+    for (char32_t c : in) {
+        if (c < 0x20 || c == 0x7f) continue;  // control characters never enter the text
+        if (_keyboardType == KEYBOARD_DECIMAL_PAD && !((c >= U'0' && c <= U'9') || c == U'.' || c == U',')) continue;
+        if (_keyboardType == KEYBOARD_PHONE_PAD &&
+            !((c >= U'0' && c <= U'9') || c == U'+' || c == U'*' || c == U'#' || c == U',' || c == U';')) {
+            continue;
+        }
+        const std::u32string& sofar = before + out;
+        if (isLetter(c) && !_secure) {
+            const char32_t last = sofar.empty() ? U' ' : sofar.back();
+            if (_autocapitalization == CAPS_ALL) {
+                c = upper(c);
+            } else if (_autocapitalization == CAPS_WORDS && (sofar.empty() || last == U' ' || last == U'\n')) {
+                c = upper(c);
+            } else if (_autocapitalization == CAPS_SENTENCES) {
+                size_t i = sofar.find_last_not_of(U" \n");
+                if (i == std::u32string::npos || ((sofar[i] == U'.' || sofar[i] == U'!' || sofar[i] == U'?') &&
+                                                  i + 1 < sofar.size())) {
+                    c = upper(c);
+                }
+            }
+        }
+        out.push_back(c);
+    }
+    std::string result;
+    StringUtils::UTF32ToUTF8(out, result);
+    return result;
+}
+
+void MoUITextInput::insertText(const std::string& utf8) {
+    if (!_firstResponder) return;
+    const bool lineBreak = utf8 == "\n" || utf8 == "\r";
+    if (lineBreak && !insertsLineBreak()) return;
+    const std::string typed = lineBreak ? std::string("\n") : shapeTyped(utf8);
+    const bool committing = !_markedText.empty();
+    _markedText.clear();
+    if (typed.empty()) {
+        if (committing) {
+            refreshText();
+            textDidChange();
+            if (_delegate) _delegate->textInputDidChange(this);
+        }
+        return;
+    }
+    // Text an input method composed is committed without asking, as the
+    // device does; typed text is asked about.
+    if (!committing && _delegate &&
+        !_delegate->textInputShouldChangeText(this, characterCount(_text), 0, typed)) {
+        return;
+    }
+    // The delegate may have closed the keyboard (a return that ends editing).
+    if (!_firstResponder) return;
+    _text += typed;
+    refreshText();
+    textDidChange();
+    if (_delegate) _delegate->textInputDidChange(this);
+}
+
+void MoUITextInput::setMarkedText(const std::string& utf8) {
+    if (!_firstResponder || utf8 == _markedText) return;
+    _markedText = utf8;
+    refreshText();
+    textDidChange();
+    if (_delegate) _delegate->textInputDidChange(this);
+}
+
+void MoUITextInput::deleteBackward() {
+    // While composing, the input method edits its own text.
+    if (!_firstResponder || !_markedText.empty()) return;
+    const size_t count = characterCount(_text);
+    if (count == 0) return;
+    if (_delegate && !_delegate->textInputShouldChangeText(this, count - 1, 1, "")) return;
+    _text = firstCharacters(_text, count - 1);
+    refreshText();
+    textDidChange();
+    if (_delegate) _delegate->textInputDidChange(this);
+}
+
+void MoUITextInput::drawCaret() {
+    _caret->clear();
+    if (!_firstResponder) return;
+    const Rect box = _label->getBoundingBox();
+    const float height = labelSize(_font);
+    const float x = (_text.empty() && _markedText.empty()) ? box.origin.x : box.getMaxX();
+    const float y = isMultiline() ? box.origin.y : box.getMidY() - height / 2.0f;
+    _caret->drawSolidRect(Vec2(x, y), Vec2(x + 2.0f, y + height), Color4F(_textColor));
+}
+
+}  // namespace ui
+}  // namespace mosaic

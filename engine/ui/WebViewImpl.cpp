@@ -1,0 +1,81 @@
+// Keeps a web view's native page in step with the widget.
+#include "ui/WebViewImpl.h"
+
+#include "core/Director.h"
+#include "platform/GLView.h"
+#include "platform/ios/MoEAGLView.h"
+#include "ui/UIWebViewWrapper.h"
+#include "ui/WebView.h"
+
+namespace mosaic {
+namespace experimental {
+namespace ui {
+
+WebViewImpl::WebViewImpl(WebView* webView)
+    : _uiWebViewWrapper(UIWebViewWrapper::newWebViewWrapper()), _webView(webView) {
+    _uiWebViewWrapper->shouldStartLoading = [this](const std::string& url) {
+        const auto& callback = _webView->getOnShouldStartLoading();
+        return callback ? callback(_webView, url) : true;
+    };
+    _uiWebViewWrapper->didFinishLoading = [this](const std::string& url) {
+        if (const auto& callback = _webView->getOnDidFinishLoading()) callback(_webView, url);
+    };
+    _uiWebViewWrapper->didFailLoading = [this](const std::string& url) {
+        if (const auto& callback = _webView->getOnDidFailLoading()) callback(_webView, url);
+    };
+    _uiWebViewWrapper->onJsCallback = [this](const std::string& url) {
+        if (const auto& callback = _webView->getOnJSCallback()) callback(_webView, url);
+    };
+}
+
+WebViewImpl::~WebViewImpl() { delete _uiWebViewWrapper; }
+
+void WebViewImpl::draw(Renderer*, const Mat4&, uint32_t flags) {
+    if (!(flags & Node::FLAGS_TRANSFORM_DIRTY)) {
+        return;
+    }
+    Director* director = Director::getInstance();
+    GLView* glView = director->getGLView();
+    if (!glView) {
+        return;
+    }
+    const Size frameSize = glView->getFrameSize();
+    MoEAGLView* eaglView = glView->getEAGLView();
+    const float scale = eaglView && eaglView->contentScaleFactor() > 0.0f ? eaglView->contentScaleFactor() : 1.0f;
+    const Size window = director->getWindowSize();
+    const float sx = glView->getScaleX();
+    const float sy = glView->getScaleY();
+    const Size& content = _webView->getContentSize();
+    const Vec2 lower = _webView->convertToWorldSpace(Vec2(0.0f, 0.0f));
+    const Vec2 upper = _webView->convertToWorldSpace(Vec2(content.width, content.height));
+
+    const float x = (frameSize.width / 2.0f + (lower.x - window.width / 2.0f) * sx) / scale;
+    const float y = (frameSize.height / 2.0f - (upper.y - window.height / 2.0f) * sy) / scale;
+    const float width = (upper.x - lower.x) * sx / scale;
+    const float height = (upper.y - lower.y) * sy / scale;
+    _uiWebViewWrapper->setFrameWithX(x, y, width, height);
+}
+
+void WebViewImpl::setVisible(bool visible) { _uiWebViewWrapper->setVisible(visible); }
+
+void WebViewImpl::setOpacityWebView(float opacity) { _uiWebViewWrapper->setOpacityWebView(opacity); }
+
+float WebViewImpl::getOpacityWebView() const { return _uiWebViewWrapper->getOpacityWebView(); }
+
+void WebViewImpl::setBackgroundTransparent() { _uiWebViewWrapper->setBackgroundTransparent(); }
+
+void WebViewImpl::setJavascriptInterfaceScheme(const std::string& scheme) {
+    _uiWebViewWrapper->setJavascriptInterfaceScheme(scheme);
+}
+
+void WebViewImpl::loadURL(const std::string& url, bool cleanCachedData) {
+    _uiWebViewWrapper->loadUrl(url, cleanCachedData);
+}
+
+void WebViewImpl::setScalesPageToFit(bool scalesPageToFit) {
+    _uiWebViewWrapper->setScalesPageToFit(scalesPageToFit);
+}
+
+}  // namespace ui
+}  // namespace experimental
+}  // namespace mosaic

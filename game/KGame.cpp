@@ -1,0 +1,174 @@
+#include "game/KGame.h"
+
+#include <climits>
+#include <cstdint>
+
+#include "audio/AudioEngine.h"
+#include "core/Director.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
+#include "core/Scheduler.h"
+#include "game/GameConstants.h"
+#include "kit/NotificationCenter.h"
+#include "platform/UserDefault.h"
+#include "proj.ios/PlatformCaller.h"
+
+KGame* KGame::s_KGame = nullptr;
+
+namespace {
+const char* const kSaveKey = "save_data";
+}
+
+KGame* KGame::getInstance() {
+    if (!s_KGame) s_KGame = new KGame();
+    return s_KGame;
+}
+
+void KGame::destroyInstance() {
+    delete s_KGame;
+    s_KGame = nullptr;
+}
+
+KGame::KGame() {
+    director = mosaic::Director::getInstance();
+    scheduler = director->getScheduler();
+    eventDispatcher = director->getEventDispatcher();
+    userDefault = mosaic::UserDefault::getInstance();
+    soundEnabled = userDefault->getBoolForKey("sound", true);
+
+    downloader.taskProgressed = [](const mosaic::network::DownloadTask&, int64_t, int64_t, int64_t) {};
+    downloader.fileTaskSucceeded = [this](const mosaic::network::DownloadTask&) {
+        sendCustomEvent(EVENT_SHOW_MESSAGE_POPUP);
+    };
+    downloader.taskFailed = [](const mosaic::network::DownloadTask&, int, int, const std::string&) {};
+
+    // A pending flush is a timer: when the application leaves the front or
+    // the director goes, the timer may never fire, so the store is written
+    // then and there.
+    kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
+    center.addObserver(this, kit::kApplicationDidEnterBackground, [this](const kit::Notification&) { saveNow(); });
+    center.addObserver(this, kit::kApplicationWillTerminate, [this](const kit::Notification&) { saveNow(); });
+    _directorResetListener = eventDispatcher->addCustomEventListener(
+        mosaic::Director::EVENT_RESET, [this](mosaic::EventCustom*) { saveNow(); });
+    if (_directorResetListener) _directorResetListener->retain();
+}
+
+KGame::~KGame() {
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
+    if (_directorResetListener) {
+        eventDispatcher->removeEventListener(_directorResetListener);
+        _directorResetListener->release();
+    }
+    saveNow();
+}
+
+void KGame::sendCustomEvent(const std::string& event) {
+    std::string text = event;
+    mosaic::EventCustom custom(CUSTOM_EVENT);
+    custom.setUserData(&text);
+    eventDispatcher->dispatchEvent(&custom);
+}
+
+// --- Coins ---
+
+int KGame::getCoins() { return userDefault->getIntegerForKey("coins", kStartingCoins); }
+
+void KGame::setCoins(int coins) {
+    userDefault->setIntegerForKey("coins", coins);
+    saveData();
+    sendCustomEvent(EVENT_COINS_UPDATED);
+}
+
+void KGame::addCoins(int delta) {
+    // Summed in 64 bits: a large gift on a large balance must not wrap into
+    // a negative balance.
+    int64_t sum = static_cast<int64_t>(getCoins()) + delta;
+    if (sum < 0) sum = 0;
+    if (sum > INT_MAX) sum = INT_MAX;
+    setCoins(static_cast<int>(sum));
+}
+
+std::string KGame::getCoinsGrouped() { return groupDigits(getCoins()); }
+
+std::string KGame::groupDigits(int value) {
+    // Grouped by magnitude, so a negative value (a damaged store) reads
+    // "-1,234" rather than "-,234".
+    const int64_t wide = value;
+    const std::string digits = std::to_string(wide < 0 ? -wide : wide);
+    std::string result;
+    int n = static_cast<int>(digits.size()) - 3;
+    while (n > 0) {
+        result = "," + digits.substr(n, 3) + result;
+        n -= 3;
+    }
+    return (wide < 0 ? "-" : "") + digits.substr(0, n + 3) + result;
+}
+
+// --- Saving ---
+
+void KGame::saveData() {
+    if (savePending) return;
+    savePending = true;
+    // The timer arms on the scheduler's first tick after this call and fires
+    // on the tick that reaches its interval, so it runs up to two frames
+    // after the interval. It is shortened by those two frames: the store must
+    // be on disk within kSaveDelay of the change, so a kill then loses nothing.
+    const float frames = 2.0f * director->getAnimationInterval();
+    const float interval = kSaveDelay > frames ? kSaveDelay - frames : 0.0f;
+    scheduler->scheduleCallback(
+        [this](float) {
+            userDefault->flush();
+            savePending = false;
+        },
+        this, interval, 0, 0.0f, false, kSaveKey);
+}
+
+void KGame::saveNow() {
+    if (savePending) {
+        scheduler->unscheduleCallback(kSaveKey, this);
+        savePending = false;
+    }
+    // Asked again rather than cached: at the end of the program the director
+    // may have destroyed the store this object first saw.
+    mosaic::UserDefault::getInstance()->flush();
+}
+
+// --- Screen ---
+
+int KGame::getScreenHeightType() {
+    const mosaic::Size size = director->getVisibleSize();
+    return screenHeightTypeFor(size.width, size.height);
+}
+
+int KGame::screenHeightTypeFor(float width, float height) {
+    // A zero size gives a ratio that is not a number; every comparison is
+    // then false and the class is 1.
+    const float ratio = height / width;
+    if (ratio > 1.85f) return 5;
+    if (ratio > 1.65f) return 4;
+    if (ratio > 1.55f) return 3;
+    if (ratio > 1.45f) return 2;
+    return 1;
+}
+
+// --- Sound and ads ---
+
+void KGame::setSoundEnabled(bool enabled) {
+    soundEnabled = enabled;
+    userDefault->setBoolForKey("sound", enabled);
+    saveData();
+}
+
+void KGame::playSound(const std::string& file) {
+    if (!soundEnabled) return;
+    mosaic::experimental::AudioEngine::play(file, false, 1.0f, nullptr);
+}
+
+void KGame::removeAd() {
+    PCHideBannerAd();
+    userDefault->setBoolForKey("ad", false);
+    saveData();
+}
+
+bool KGame::isAdRemoved() { return !userDefault->getBoolForKey("ad", true); }

@@ -1,0 +1,215 @@
+// The level data: level files good and bad (valid, empty, missing, an
+// object, garbage, a folder, wrong members) give their questions or none
+// with a log line; accessors answer "" for what is not there; the stored
+// position starts at 0, survives a restart and stays within the list; the
+// answers the play screen could never complete are logged; the shipped
+// levels.json is sound.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "game/LevelHelper.h"
+#include "support/GameTestSupport.h"
+
+namespace {
+
+class LevelFileTest : public testsupport::GameTest {
+protected:
+    LevelFileTest() { useGameBundle = false; }
+
+    void writeLevels(const std::string& json) { testsupport::writeFile(resourcePath("levels.json"), json); }
+
+    // Builds the helper, returning what it logged.
+    std::string load() {
+        testing::internal::CaptureStdout();
+        helper = LevelHelper::getInstance();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    LevelHelper* helper = nullptr;
+};
+
+const char* const kTwoQuestions = R"([
+  {"artist": "James Lord Pierpont", "ans": "JINGLE BELLS", "img": "jingle_bells"},
+  {"img": "rain", "ans": "Rain^rain GO^AWAY", "artist": "Traditional", "year": 1687}
+])";
+
+TEST_F(LevelFileTest, LevelFilesGiveTheirQuestionsOrNoneWithALogLine) {
+    const struct {
+        const char* what;
+        const char* json;  // null: no file at all
+        int count;
+        bool logged;
+    } cases[] = {
+        {"valid", kTwoQuestions, 2, false},
+        {"empty array", "[]", 0, false},
+        {"empty file", "", 0, true},
+        {"missing", nullptr, 0, true},
+        {"an object", "{}", 0, true},
+        {"a string", "\"levels\"", 0, true},
+        {"garbage", "this is not json", 0, true},
+        {"cut short", "[{\"artist\": \"A\", \"ans\": \"B", 0, true},
+        {"trailing garbage", "[] []", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(resourcePath("levels.json").c_str());
+        if (c.json) writeLevels(c.json);
+        mosaic::FileUtils::destroyInstance();  // forget what was looked up before
+        const std::string logged = load();
+        EXPECT_EQ(helper->getTotalQuestions(), c.count);
+        EXPECT_EQ(logged.find("LevelHelper::") != std::string::npos, c.logged) << logged;
+        EXPECT_EQ(helper->getPos(), 0);
+        EXPECT_EQ(helper->getAnswer(0), c.count ? "JINGLE BELLS" : "");
+        LevelHelper::destroyInstance();
+    }
+}
+
+TEST_F(LevelFileTest, UnreadableFileGivesNoQuestions) {
+    ASSERT_EQ(::mkdir(resourcePath("levels.json").c_str(), 0755), 0);
+    const std::string logged = load();
+    EXPECT_EQ(helper->getTotalQuestions(), 0);
+    EXPECT_NE(logged.find("LevelHelper::load error"), std::string::npos) << logged;
+}
+
+TEST_F(LevelFileTest, MembersAreGivenAsStoredWhateverTheirOrder) {
+    writeLevels(kTwoQuestions);
+    load();
+    EXPECT_EQ(helper->getArtist(0), "James Lord Pierpont");
+    EXPECT_EQ(helper->getImg(0), "jingle_bells");
+    EXPECT_EQ(helper->getAnswer(1), "Rain^rain GO^AWAY") << "case and gaps kept";
+    EXPECT_EQ(helper->getArtist(1), "Traditional");
+    EXPECT_EQ(helper->getImg(1), "rain");
+}
+
+TEST_F(LevelFileTest, AccessorsGiveEmptyTextForWhatIsNotThere) {
+    writeLevels(R"([
+      {"artist": "A", "ans": "B", "img": "c"},
+      5,
+      "text",
+      null,
+      {"artist": 5, "ans": ["B"], "img": {"x": 1}},
+      {},
+      {"artist": "Nul\u0000in", "ans": "", "img": ""}
+    ])");
+    load();
+    ASSERT_EQ(helper->getTotalQuestions(), 7);
+    const struct {
+        int index;
+        const char* artist;
+    } cases[] = {{-1, ""}, {INT_MIN, ""}, {0, "A"}, {1, ""}, {2, ""}, {3, ""}, {4, ""}, {5, ""}, {7, ""}, {INT_MAX, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(helper->getArtist(c.index), c.artist);
+        if (c.index != 0) {
+            EXPECT_EQ(helper->getAnswer(c.index), "");
+            EXPECT_EQ(helper->getImg(c.index), "");
+        }
+    }
+    EXPECT_EQ(helper->getArtist(6), std::string("Nul\0in", 6)) << "the whole text, past a NUL";
+}
+
+TEST_F(LevelFileTest, PositionStartsAtZeroAndSurvivesARestart) {
+    writeLevels(kTwoQuestions);
+    load();
+    EXPECT_EQ(helper->getPos(), 0);
+    helper->incrementPos();
+    EXPECT_EQ(helper->getPos(), 1) << "at once";
+    EXPECT_EQ(mosaic::UserDefault::getInstance()->getIntegerForKey("pos", 0), 1);
+    ASSERT_EQ(storedOnDisk("pos"), nullptr) << "written by the deferred save";
+    advance(2.0);
+    auto onDisk = storedOnDisk("pos");
+    ASSERT_NE(onDisk, nullptr);
+    EXPECT_EQ(onDisk->getInteger(), 1);
+
+    // The next process reads the position once, from the store.
+    LevelHelper::destroyInstance();
+    mosaic::UserDefault::destroyInstance();
+    load();
+    EXPECT_EQ(helper->getPos(), 1);
+}
+
+TEST_F(LevelFileTest, PositionStaysWithinTheList) {
+    writeLevels(kTwoQuestions);
+    const struct {
+        int stored;
+        int pos;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {1000000, 2}, {-1, 0}, {INT_MIN, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        mosaic::UserDefault::getInstance()->setIntegerForKey("pos", c.stored);
+        const std::string logged = load();
+        EXPECT_EQ(helper->getPos(), c.pos);
+        EXPECT_EQ(logged.find("outside") != std::string::npos, c.stored != c.pos) << logged;
+        LevelHelper::destroyInstance();
+    }
+
+    // Solving the last question moves to the end and no further.
+    mosaic::UserDefault::getInstance()->setIntegerForKey("pos", 1);
+    load();
+    helper->incrementPos();
+    EXPECT_EQ(helper->getPos(), 2);
+    helper->incrementPos();
+    EXPECT_EQ(helper->getPos(), 2);
+    EXPECT_EQ(mosaic::UserDefault::getInstance()->getIntegerForKey("pos", 0), 2);
+}
+
+TEST_F(LevelFileTest, NoQuestionsMeansEverythingIsSolved) {
+    writeLevels("[]");
+    mosaic::UserDefault::getInstance()->setIntegerForKey("pos", 4);
+    load();
+    EXPECT_EQ(helper->getPos(), 0);
+    EXPECT_EQ(helper->getPos(), helper->getTotalQuestions());
+}
+
+TEST(LevelHelperAnswer, SlotsAreEveryCharacterButTheLineBreakAndTheGaps) {
+    const struct {
+        const char* answer;
+        int slots;
+    } cases[] = {
+        {"", 0},
+        {"HELLO", 5},
+        {"JINGLE BELLS", 11},
+        {"RAIN^RAIN GO^AWAY", 14},
+        {"A B C", 4},  // only the first space breaks the line
+        {"ROCK & ROLL!", 11},  // the second space takes a slot
+        {"^^^", 0},
+        {"ABCDEFGHIJKLMNOPQRST", 20},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LevelHelper::answerSlotCount(c.answer), c.slots) << c.answer;
+}
+
+TEST_F(LevelFileTest, AnswersThePlayScreenCannotCompleteAreLogged) {
+    writeLevels(R"([
+      {"artist": "A", "ans": "ABCDEFGHIJ KLMNOPQRST", "img": "a"},
+      {"artist": "A", "ans": "ABCDEFGHIJ KLMNOPQRSTU", "img": "b"},
+      {"artist": "A", "ans": "CAFÉ DEL MAR", "img": "c"},
+      {"artist": "A", "img": "d"}
+    ])");
+    const std::string logged = load();
+    EXPECT_EQ(helper->getTotalQuestions(), 4) << "the questions stay";
+    EXPECT_EQ(logged.find("question 0"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("question 1 needs 21 answer slots"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("question 2 has letters outside ASCII"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("question 3 has no answer"), std::string::npos) << logged;
+}
+
+class ShippedLevels : public testsupport::GameTest {};
+
+TEST_F(ShippedLevels, EveryQuestionOfTheBundleCanBeLaidOut) {
+    testing::internal::CaptureStdout();
+    LevelHelper* helper = LevelHelper::getInstance();
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_GE(helper->getTotalQuestions(), 10);
+    EXPECT_EQ(logged.find("LevelHelper"), std::string::npos) << logged;
+    for (int i = 0; i < helper->getTotalQuestions(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(helper->getArtist(i).empty());
+        EXPECT_FALSE(helper->getImg(i).empty());
+        EXPECT_TRUE(testsupport::fileExists(resourcePath("img/" + helper->getImg(i) + "/1.webp")));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,459 @@
+// The edit box over a real platform view on the offscreen driver: text typed
+// as SDL text events (composition included), Backspace and Return through
+// the window's event source; the delegate's calls and end actions for each
+// return type; the maximum length with and without composed text; line
+// breaks and wrapping in the multi-line view; input modes and flags; the
+// placeholder's fade; script events; bad sizes.
+#include "ui/EditBox.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ScriptEngine.h"
+#include "kit/ApplicationState.h"
+#include "kit/Clock.h"
+#include "kit/GLSurface.h"
+#include "kit/SDLEventSource.h"
+#include "kit/Screen.h"
+#include "kit/TextInput.h"
+#include "nodes/Label.h"
+#include "nodes/Scene.h"
+#include "platform/ios/GLViewImpl.h"
+#include "platform/ios/MoDirectorCaller.h"
+#include "platform/ios/MoEAGLView.h"
+#include "support/DirectorTestSupport.h"
+#include "ui/EditBoxImplIOS.h"
+#include "ui/MoUIMultilineTextField.h"
+#include "ui/MoUISingleLineTextField.h"
+#include "ui/UIEditBoxImplIOS_objc.h"
+
+using namespace mosaic;
+using ui::EditBox;
+using ui::EditBoxDelegate;
+
+namespace {
+
+class RecordingDelegate : public EditBoxDelegate {
+public:
+    void editBoxEditingDidBegin(EditBox*) override { log.push_back("began"); }
+    void editBoxEditingDidEnd(EditBox*) override { log.push_back("ended"); }
+    void editBoxTextChanged(EditBox*, const std::string& text) override { log.push_back("changed:" + text); }
+    void editBoxReturn(EditBox*) override { log.push_back("return"); }
+    void editBoxEditingDidEndWithAction(EditBox*, EditBoxEndAction action) override {
+        log.push_back("endedWith:" + std::to_string(static_cast<int>(action)));
+    }
+    std::string take() {
+        std::string text = testsupport::joined(log);
+        log.clear();
+        return text;
+    }
+    std::vector<std::string> log;
+};
+
+class RecordingScriptEngine : public ScriptEngine {
+public:
+    explicit RecordingScriptEngine(std::vector<std::string>* log) : _log(log) {}
+    int getScriptType() override { return kScriptTypeNotify; }
+    void forgetObject(Ref*) override {}
+    void removeUpdateHandler(int) override {}
+    bool sendEvent(ScriptEvent* event) override {
+        if (event->kind == ui::EditBoxImplIOS::kScriptEventKind) {
+            auto* data = static_cast<ui::EditBoxScriptData*>(event->data);
+            _log->push_back(std::string(data->eventName) + "@" + std::to_string(data->handler) +
+                            (data->eventSource ? "" : "!"));
+        }
+        return true;
+    }
+    void setInsideScriptCall(bool) override {}
+    bool isInsideScriptCall() override { return false; }
+    void dropObjectProxy(Ref*) override {}
+
+private:
+    std::vector<std::string>* _log;
+};
+
+class EditBoxTest : public testsupport::DirectorTest {
+protected:
+    // One platform view for the whole program (the headless driver keeps a
+    // little of every context that has drawn).
+    static MoEAGLView* sharedView() {
+        static MoEAGLView* view = [] {
+            MoEAGLView* made = MoEAGLView::viewWithFrame(Rect(0, 0, 400, 640), GLViewImpl::getPixelFormat(),
+                                                         GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
+            if (made) made->retain();
+            return made;
+        }();
+        return view;
+    }
+
+    void SetUp() override {
+        kit::installTextInput(textInput);
+        screen->width = 400;
+        screen->height = 640;
+        kit::installScreen(screen);
+        kit::installClock(clock);
+        kit::ApplicationState::shared().reset(kit::AppState::Active);
+        GLView::setGLContextAttrs(GLContextAttrs{});
+        eaglView = sharedView();
+        if (!eaglView) GTEST_SKIP() << "no GL ES 2 context on this machine";
+        eaglView->context()->makeCurrent();
+        DirectorTest::SetUp();
+        glView = GLViewImpl::newForExistingView(eaglView);
+        director->setGLView(glView);
+        glView->setDesignResolutionSize(800, 1280, ResolutionPolicy::FIXED_WIDTH);
+        director->setProjection(Director::Projection::TWO_D);
+        scene = Scene::create();
+        director->startWithScene(scene);
+        frame();
+    }
+
+    void TearDown() override {
+        if (!eaglView) return;
+        ScriptEngineHook::destroyInstance();
+        MoDirectorCaller::destroy();
+        DirectorTest::TearDown();
+        kit::ApplicationState::shared().reset(kit::AppState::Inactive);
+        kit::installClock(nullptr);
+        kit::installScreen(nullptr);
+        kit::installTextInput(nullptr);
+    }
+
+    void frame(float dt = 1.0f / 60.0f) { director->runFrameWithDelta(dt); }
+
+    EditBox* addBox(EditBox::InputMode mode, float height = 80.0f) {
+        EditBox* box = EditBox::create(Size(600.0f, height));
+        box->setAnchorPoint(Vec2::ZERO);
+        box->setPosition(Vec2(100.0f, 600.0f));
+        box->setDelegate(&delegate);
+        box->setInputMode(mode);
+        scene->addChild(box);
+        frame();
+        return box;
+    }
+
+    std::uint32_t windowId() const { return SDL_GetWindowID(eaglView->context()->window()); }
+    void type(const std::string& text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = windowId();
+        std::strncpy(event.text.text, text.c_str(), sizeof(event.text.text) - 1);
+        kit::SDLEventSource::shared().handle(event);
+    }
+    void compose(const std::string& text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTEDITING;
+        event.edit.windowID = windowId();
+        std::strncpy(event.edit.text, text.c_str(), sizeof(event.edit.text) - 1);
+        kit::SDLEventSource::shared().handle(event);
+    }
+    void key(SDL_Keycode code) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = windowId();
+        event.key.keysym.sym = code;
+        kit::SDLEventSource::shared().handle(event);
+    }
+    // Each character its own event, as a keyboard types.
+    void typeEach(const std::string& text) {
+        for (char c : text) type(std::string(1, c));
+    }
+
+    static ui::MoUITextInput* input(EditBox* box) { return box->getImpl()->getSystemControl()->textInput(); }
+
+    std::shared_ptr<kit::RecordingTextInput> textInput = std::make_shared<kit::RecordingTextInput>();
+    std::shared_ptr<kit::FixedScreen> screen = std::make_shared<kit::FixedScreen>();
+    std::shared_ptr<kit::ManualClock> clock = std::make_shared<kit::ManualClock>(10.0);
+    MoEAGLView* eaglView = nullptr;
+    GLViewImpl* glView = nullptr;
+    Scene* scene = nullptr;
+    RecordingDelegate delegate;
+};
+
+TEST_F(EditBoxTest, TypedTextDeletionAndReturnInAOneLineField) {
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->openKeyboard();
+    EXPECT_EQ(delegate.take(), "began");
+    EXPECT_TRUE(textInput->isActive());
+    EXPECT_TRUE(box->isEditing());
+    EXPECT_TRUE(input(box)->isInGLView());
+    EXPECT_FALSE(input(box)->isHidden());
+
+    type("ab");
+    type("\xC3\xA9");  // é: one character of two bytes
+    EXPECT_EQ(delegate.take(), "changed:ab changed:ab\xC3\xA9");
+    EXPECT_EQ(box->getText(), "ab\xC3\xA9");
+    key(SDLK_BACKSPACE);
+    EXPECT_EQ(delegate.take(), "changed:ab");
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE);
+    key(SDLK_BACKSPACE);  // nothing left to delete: no change
+    EXPECT_EQ(delegate.take(), "changed:a changed:");
+    type("ok");
+    delegate.take();
+
+    key(SDLK_RETURN);
+    EXPECT_EQ(delegate.take(), "endedWith:0 ended return");
+    EXPECT_EQ(box->getText(), "ok");
+    EXPECT_FALSE(box->isEditing());
+    EXPECT_FALSE(textInput->isActive());
+    EXPECT_FALSE(input(box)->isInGLView());
+    // Not editing: the box's own label shows the text; typing reaches nothing.
+    EXPECT_TRUE(box->getImpl()->getLabel()->isVisible());
+    EXPECT_EQ(box->getImpl()->getLabel()->getString(), "ok");
+    type("late");
+    EXPECT_EQ(delegate.take(), "");
+    EXPECT_EQ(box->getText(), "ok");
+}
+
+TEST_F(EditBoxTest, ReturnTypesGiveTheirEndActions) {
+    const struct {
+        EditBox::KeyboardReturnType type;
+        int action;
+    } cases[] = {{EditBox::KeyboardReturnType::DEFAULT, 0}, {EditBox::KeyboardReturnType::DONE, 0},
+                 {EditBox::KeyboardReturnType::SEND, 3},    {EditBox::KeyboardReturnType::SEARCH, 3},
+                 {EditBox::KeyboardReturnType::GO, 3},      {EditBox::KeyboardReturnType::NEXT, 1}};
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        box->setReturnType(c.type);
+        box->openKeyboard();
+        key(SDLK_RETURN);
+        EXPECT_EQ(delegate.take(), "began endedWith:" + std::to_string(c.action) + " ended return");
+    }
+    // Ended another way than by the return key: always 0.
+    box->setReturnType(EditBox::KeyboardReturnType::NEXT);
+    box->openKeyboard();
+    box->closeKeyboard();
+    EXPECT_EQ(delegate.take(), "began endedWith:0 ended return");
+}
+
+TEST_F(EditBoxTest, ATouchOnTheGameClosesTheKeyboard) {
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->openKeyboard();
+    type("x");
+    delegate.take();
+    eaglView->touchesBegan({kit::TouchPoint{1, 10.0f, 10.0f}});
+    eaglView->touchesEnded({kit::TouchPoint{1, 10.0f, 10.0f}});
+    EXPECT_EQ(delegate.take(), "endedWith:0 ended return");
+    EXPECT_FALSE(box->isEditing());
+}
+
+TEST_F(EditBoxTest, MaximumLengthRefusesAndCutsOnlyCommittedText) {
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->setMaxLength(3);
+    box->openKeyboard();
+    delegate.take();
+    typeEach("abcd");
+    EXPECT_EQ(box->getText(), "abc");
+    EXPECT_EQ(delegate.take(), "changed:a changed:ab changed:abc");
+    key(SDLK_BACKSPACE);
+    type("xyz");  // pasted: more than the room left, refused whole
+    EXPECT_EQ(box->getText(), "ab");
+    delegate.take();
+
+    // Composition: not cut while uncommitted, cut once committed.
+    compose("x");
+    compose("xyz");
+    EXPECT_EQ(delegate.take(), "changed:abx changed:abxyz");
+    EXPECT_TRUE(input(box)->hasMarkedText());
+    key(SDLK_BACKSPACE);  // the input method's own business
+    EXPECT_EQ(box->getText(), "abxyz");
+    type("xyz");
+    EXPECT_EQ(delegate.take(), "changed:abx");
+    EXPECT_EQ(box->getText(), "abx");
+    EXPECT_FALSE(input(box)->hasMarkedText());
+
+    // Text set by the program is cut too.
+    box->closeKeyboard();
+    box->setText("12345");
+    EXPECT_EQ(box->getText(), "123");
+}
+
+TEST_F(EditBoxTest, MultiLineViewBreaksLinesAndGrows) {
+    EditBox* box = addBox(EditBox::InputMode::ANY, 300.0f);
+    auto* view = dynamic_cast<ui::MoUIMultilineTextField*>(input(box));
+    ASSERT_NE(view, nullptr);
+    box->setFontSize(30);
+    box->openKeyboard();
+    type("one");
+    Label* label = view->textLabel();
+    const float oneLine = label->getContentSize().height;
+    EXPECT_GT(oneLine, 0.0f);
+    key(SDLK_RETURN);
+    type("two");
+    key(SDLK_RETURN);
+    type("three");
+    EXPECT_EQ(box->getText(), "one\ntwo\nthree");
+    EXPECT_TRUE(box->isEditing());
+    const float threeLines = label->getContentSize().height;
+    EXPECT_GT(threeLines, 2.5f * oneLine);
+    EXPECT_LT(threeLines, 3.5f * oneLine);
+    // A line longer than the view wraps onto more lines.
+    typeEach(" and a much longer line of words that cannot fit on one line of the view");
+    EXPECT_GT(label->getContentSize().height, threeLines + 0.5f * oneLine);
+    EXPECT_LE(label->getContentSize().width, view->getContentSize().width);
+    box->closeKeyboard();
+    EXPECT_EQ(delegate.log.back(), "return");
+    EXPECT_EQ(box->getText().substr(0, 14), "one\ntwo\nthree ");
+}
+
+TEST_F(EditBoxTest, DoneInAMultiLineViewClosesTheKeyboard) {
+    EditBox* box = addBox(EditBox::InputMode::ANY, 300.0f);
+    box->setReturnType(EditBox::KeyboardReturnType::DONE);
+    box->openKeyboard();
+    type("note");
+    delegate.take();
+    key(SDLK_RETURN);
+    EXPECT_EQ(delegate.take(), "endedWith:0 ended return");
+    EXPECT_EQ(box->getText(), "note");
+    EXPECT_FALSE(box->isEditing());
+}
+
+TEST_F(EditBoxTest, EmailModeSwapsInAOneLineFieldKeepingTextAndColours) {
+    EditBox* box = addBox(EditBox::InputMode::ANY);
+    ASSERT_TRUE(input(box)->isMultiline());
+    box->setText("me@example.org");
+    box->setPlaceHolder("address");
+    box->setFontColor(Color4B(10, 20, 30, 255));
+    box->setPlaceholderFontColor(Color4B(40, 50, 60, 255));
+    box->setInputMode(EditBox::InputMode::EMAIL_ADDRESS);
+    ui::MoUITextInput* field = input(box);
+    ASSERT_FALSE(field->isMultiline());
+    EXPECT_NE(dynamic_cast<ui::MoUISingleLineTextField*>(field), nullptr);
+    EXPECT_EQ(field->keyboardType(), 7);
+    EXPECT_EQ(field->moui_text(), "me@example.org");
+    EXPECT_EQ(field->moui_placeholder(), "address");
+    EXPECT_TRUE(field->moui_textColor() == Color4B(10, 20, 30, 255));
+    EXPECT_TRUE(field->moui_placeholderTextColor() == Color4B(40, 50, 60, 255));
+    EXPECT_EQ(field->moui_delegate(), box->getImpl()->getSystemControl());
+    EXPECT_TRUE(field->isHidden());
+
+    // The keyboard types of the other modes.
+    const struct {
+        EditBox::InputMode mode;
+        int keyboard;
+        bool multiline;
+    } modes[] = {{EditBox::InputMode::ANY, 0, true},          {EditBox::InputMode::NUMERIC, 8, false},
+                 {EditBox::InputMode::PHONE_NUMBER, 5, false}, {EditBox::InputMode::URL, 3, false},
+                 {EditBox::InputMode::DECIMAL, 8, false},      {EditBox::InputMode::SINGLE_LINE, 0, false}};
+    for (const auto& m : modes) {
+        box->setInputMode(m.mode);
+        EXPECT_EQ(input(box)->keyboardType(), m.keyboard) << static_cast<int>(m.mode);
+        EXPECT_EQ(input(box)->isMultiline(), m.multiline) << static_cast<int>(m.mode);
+        EXPECT_EQ(input(box)->moui_text(), "me@example.org");
+    }
+}
+
+TEST_F(EditBoxTest, InputFlagsAndKeyboardsShapeTypedText) {
+    const struct {
+        EditBox::InputMode mode;
+        EditBox::InputFlag flag;
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {EditBox::InputMode::SINGLE_LINE, EditBox::InputFlag::INITIAL_CAPS_ALL_CHARACTERS, "abc d", "ABC D"},
+        {EditBox::InputMode::SINGLE_LINE, EditBox::InputFlag::INITIAL_CAPS_WORD, "big red dog", "Big Red Dog"},
+        {EditBox::InputMode::SINGLE_LINE, EditBox::InputFlag::INITIAL_CAPS_SENTENCE, "hi. so it is", "Hi. So it is"},
+        {EditBox::InputMode::SINGLE_LINE, EditBox::InputFlag::LOWERCASE_ALL_CHARACTERS, "big Red", "big Red"},
+        {EditBox::InputMode::DECIMAL, EditBox::InputFlag::LOWERCASE_ALL_CHARACTERS, "1a2.5b", "12.5"},
+        {EditBox::InputMode::PHONE_NUMBER, EditBox::InputFlag::LOWERCASE_ALL_CHARACTERS, "+44 (0)1", "+4401"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        EditBox* box = addBox(c.mode);
+        box->setInputFlag(c.flag);
+        box->openKeyboard();
+        typeEach(c.typed);
+        EXPECT_EQ(box->getText(), c.text);
+        box->closeKeyboard();
+        box->removeFromParent();
+    }
+}
+
+TEST_F(EditBoxTest, PasswordsShowBulletsOnly) {
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->setInputFlag(EditBox::InputFlag::PASSWORD);
+    EXPECT_TRUE(input(box)->moui_secureTextEntry());
+    box->openKeyboard();
+    type("s3cr");
+    EXPECT_EQ(input(box)->textLabel()->getString(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+    box->closeKeyboard();
+    EXPECT_EQ(box->getText(), "s3cr");
+    EXPECT_EQ(box->getImpl()->getLabel()->getString(), "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2");
+}
+
+TEST_F(EditBoxTest, PlaceholdersShowWhileTheTextIsEmpty) {
+    EditBox* box = addBox(EditBox::InputMode::ANY, 300.0f);
+    box->setPlaceHolder("Your message");
+    EXPECT_TRUE(box->getImpl()->getPlaceholderLabel()->isVisible());
+    EXPECT_FALSE(box->getImpl()->getLabel()->isVisible());
+
+    auto* view = dynamic_cast<ui::MoUIMultilineTextField*>(input(box));
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(view->placeHolderLabel(), nullptr);
+    box->openKeyboard();
+    frame(0.0f);  // the first drawing shows it at once
+    EXPECT_EQ(view->placeHolderLabel()->getOpacity(), 255);
+    type("h");
+    frame(0.1f);
+    frame(0.3f);
+    EXPECT_EQ(view->placeHolderLabel()->getOpacity(), 0);
+    key(SDLK_BACKSPACE);
+    frame(0.1f);  // an action's first step starts it
+    frame(0.1f);
+    EXPECT_GT(view->placeHolderLabel()->getOpacity(), 0);
+    EXPECT_LT(view->placeHolderLabel()->getOpacity(), 255);
+    frame(0.3f);
+    EXPECT_EQ(view->placeHolderLabel()->getOpacity(), 255);
+
+    // A one-line field draws its placeholder itself, vertically centred.
+    EXPECT_EQ(ui::MoUISingleLineTextField::placeholderOffset(40.0f, 21.0f), 10.0f);
+    EXPECT_EQ(ui::MoUISingleLineTextField::placeholderOffset(10.0f, 21.0f), 0.0f);
+}
+
+TEST_F(EditBoxTest, ScriptHandlersHearTheEvents) {
+    std::vector<std::string> script;
+    ScriptEngineHook::getInstance()->setScriptEngine(new RecordingScriptEngine(&script));
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->openKeyboard();
+    type("a");
+    box->closeKeyboard();
+    EXPECT_TRUE(script.empty());  // no handler registered
+
+    box->registerScriptEditBoxHandler(7);
+    box->openKeyboard();
+    type("b");
+    key(SDLK_RETURN);
+    EXPECT_EQ(testsupport::joined(script), "began@7 changed@7 ended@7 return@7");
+}
+
+TEST_F(EditBoxTest, ADelegateMayDropTheBoxWhileEditingEnds) {
+    class Dropping : public EditBoxDelegate {
+    public:
+        void editBoxReturn(EditBox* box) override { box->removeFromParent(); }
+    } dropping;
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->setDelegate(&dropping);
+    box->openKeyboard();
+    type("bye");
+    key(SDLK_RETURN);
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    type("more");  // nothing has the keyboard any more
+    frame();
+}
+
+TEST_F(EditBoxTest, AbsurdSizesAreRefused) {
+    for (const Size& size : {Size(0.0f, 40.0f), Size(200.0f, -1.0f), Size(1e9f, 40.0f)}) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(EditBox::create(size), nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("EditBox::create error"), std::string::npos) << out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,383 @@
+// The scroll view driven frame by frame with a hand-set clock: a view 300 x
+// 400 at (100, 100) over a container 1,000 high. Jumps and percent scrolls,
+// drags with bounce off and on and their event sequences, inertia gliding to
+// its distance or stopping at the edge, releases after a pause, a child's tap
+// against a drag past the cancel distance, and the scroll bar's length,
+// position and fading.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ScrollTestSupport.h"
+#include "core/Director.h"
+#include "ui/ScrollView.h"
+#include "ui/ScrollViewBar.h"
+
+using namespace mosaic;
+using ui::ScrollView;
+using ui::ScrollViewBar;
+
+namespace {
+
+class ScrollViewTest : public scrolltest::ScrollSceneTest {
+protected:
+    ScrollView* makeView(float contentHeight = 1000.0f) {
+        ScrollView* view = ScrollView::create();
+        view->setContentSize(Size(300, 400));
+        view->setPosition(Vec2(100, 100));
+        view->setInnerContainerSize(Size(300, contentHeight));
+        scene->addChild(view);
+        frame(0.0f);
+        return view;
+    }
+
+    float y(ScrollView* view) const { return view->getInnerContainerPosition().y; }
+};
+
+TEST_F(ScrollViewTest, StartsAtTheTopAndJumpsOrAnimatesToItsEnds) {
+    ScrollView* view = makeView();
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -600));
+    EXPECT_FLOAT_EQ(view->getInnerContainerSize().height, 1000.0f);
+
+    view->jumpToBottom();
+    EXPECT_FLOAT_EQ(y(view), 0.0f);
+    view->jumpToPercentVertical(25.0f);
+    EXPECT_FLOAT_EQ(y(view), -450.0f);
+    view->jumpToTop();
+    EXPECT_FLOAT_EQ(y(view), -600.0f);
+
+    recordEvents(view);
+    view->scrollToPercentVertical(50.0f, 1.0f, true);
+    frame(0.5f);
+    // Quintic ease-out: half the time covers 1 - 0.5^5 of the way.
+    EXPECT_NEAR(y(view), -600.0f + 300.0f * 0.96875f, 1e-3);
+    EXPECT_EQ(takeLog(), "");
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(y(view), -300.0f);
+    EXPECT_EQ(takeLog(), "autoEnded");
+    EXPECT_FALSE(view->isAutoScrolling());
+
+    // Corners and two-axis percents belong to views scrolling both ways.
+    view->scrollToTopLeft(1.0f, true);
+    view->jumpToBottomRight();
+    view->jumpToPercentBothDirection(Vec2(100, 100));
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_FLOAT_EQ(y(view), -300.0f);
+}
+
+TEST_F(ScrollViewTest, WithoutBounceTheContentStopsAtItsBoundary) {
+    ScrollView* view = makeView();
+    recordEvents(view, true);
+    // Dragging down at the top moves nothing and tells nobody.
+    begin(200, 300);
+    advanceClock(10);
+    move(200, 290);
+    EXPECT_FLOAT_EQ(y(view), -600.0f);
+    EXPECT_EQ(takeLog(), "");
+    advanceClock(10);
+    move(200, 340);
+    EXPECT_FLOAT_EQ(y(view), -550.0f);
+    EXPECT_EQ(takeLog(), "moved began scrolling");
+    advanceClock(600);  // a pause: no glide
+    end(200, 340);
+    EXPECT_EQ(takeLog(), "ended");
+    EXPECT_FALSE(view->isAutoScrolling());
+
+    // A drag past the bottom stops exactly there.
+    view->jumpToPercentVertical(90.0f);
+    EXPECT_FLOAT_EQ(y(view), -60.0f);
+    takeLog();
+    begin(200, 200);
+    advanceClock(10);
+    move(200, 300);
+    EXPECT_FLOAT_EQ(y(view), 0.0f);
+    EXPECT_EQ(takeLog(), "moved began scrolling toBottom");
+    advanceClock(10);
+    move(200, 320);
+    EXPECT_EQ(takeLog(), "");
+    advanceClock(600);
+    end(200, 320);
+    EXPECT_EQ(takeLog(), "ended");
+}
+
+TEST_F(ScrollViewTest, WithBounceADragPastTheTopFollowsAtHalfSpeedAndSpringsBack) {
+    ScrollView* view = makeView();
+    view->setBounceEnabled(true);
+    recordEvents(view);
+    begin(200, 300);
+    const float expected[] = {-610.0f, -615.0f, -620.0f};
+    for (int step = 0; step < 3; ++step) {
+        advanceClock(10);
+        move(200, 290.0f - 10.0f * step);
+        EXPECT_FLOAT_EQ(y(view), expected[step]) << "step " << step;
+    }
+    EXPECT_EQ(takeLog(),
+              "bounceTop began scrolling toTop bounceTop scrolling toTop bounceTop scrolling toTop");
+    EXPECT_TRUE(view->isOutOfBoundary(0));
+    advanceClock(600);
+    end(200, 270);
+    EXPECT_EQ(takeLog(), "ended");
+    ASSERT_TRUE(view->isAutoScrolling());
+    frame(0.5f);
+    EXPECT_NEAR(y(view), -620.0f + 20.0f * 0.96875f, 1e-3);
+    EXPECT_EQ(takeLog(), "bounceTop");
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(y(view), -600.0f);
+    EXPECT_EQ(takeLog(), "autoEnded");
+    EXPECT_FALSE(view->isOutOfBoundary(0));
+}
+
+// Four steps of 20 points 10 ms apart: 2,000 points per second.
+TEST_F(ScrollViewTest, AFlickGlidesSeventyPercentOfItsVelocity) {
+    ScrollView* view = makeView(3000.0f);
+    recordEvents(view);
+    begin(200, 150);
+    for (int step = 1; step <= 4; ++step) {
+        advanceClock(10);
+        move(200, 150.0f + 20.0f * step);
+    }
+    end(200, 230);
+    EXPECT_FLOAT_EQ(y(view), -2520.0f);
+    EXPECT_EQ(takeLog(), "began scrolling scrolling scrolling scrolling ended");
+    ASSERT_TRUE(view->isAutoScrolling());
+    // 1,400 points over the fourth root of 400 seconds (about 4.47 s).
+    for (int i = 0; i < 8; ++i) frame(0.5f);
+    EXPECT_TRUE(view->isAutoScrolling());
+    EXPECT_LT(y(view), -1120.0f);
+    frame(0.5f);
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_NEAR(y(view), -1120.0f, 0.01f);
+    EXPECT_EQ(takeLog(), "autoEnded");
+}
+
+TEST_F(ScrollViewTest, WithoutBounceAGlideStopsAtTheEdge) {
+    ScrollView* view = makeView();
+    recordEvents(view, true);
+    begin(200, 150);
+    for (int step = 1; step <= 4; ++step) {
+        advanceClock(10);
+        move(200, 150.0f + 20.0f * step);
+    }
+    end(200, 230);
+    EXPECT_FLOAT_EQ(y(view), -520.0f);
+    takeLog();
+    frame(0.5f);
+    EXPECT_FLOAT_EQ(y(view), 0.0f);
+    EXPECT_EQ(takeLog(), "autoEnded moved");
+    EXPECT_FALSE(view->isAutoScrolling());
+}
+
+TEST_F(ScrollViewTest, AReleaseAfterAPauseOrWithoutMovesDoesNotGlide) {
+    ScrollView* view = makeView();
+    begin(200, 150);
+    end(200, 150);
+    EXPECT_FALSE(view->isAutoScrolling());
+    begin(200, 150);
+    advanceClock(10);
+    move(200, 200);
+    advanceClock(500);
+    end(200, 200);
+    EXPECT_FALSE(view->isAutoScrolling());
+    EXPECT_FLOAT_EQ(y(view), -550.0f);
+}
+
+TEST_F(ScrollViewTest, AChildKeepsItsTapUntilTheDragPassesTheCancelDistance) {
+    ScrollView* view = makeView();
+    recordEvents(view);
+    // At (50, 800) in the container: (150, 300) on the screen.
+    ui::Widget* button = ui::Widget::create();
+    button->setName("b");
+    button->setContentSize(Size(100, 50));
+    button->setAnchorPoint(Vec2::ZERO);
+    button->setPosition(Vec2(50, 800));
+    button->setTouchEnabled(true);
+    record(button);
+    view->addChild(button);
+    frame(0.0f);
+
+    begin(200, 320);
+    advanceClock(10);
+    move(200, 326);  // 6 points: 0.0375 inch
+    end(200, 326);
+    EXPECT_EQ(takeLog(), "b.began b.moved b.ended b.click");
+    EXPECT_FLOAT_EQ(y(view), -600.0f);
+
+    begin(200, 320);
+    advanceClock(10);
+    move(200, 326);
+    advanceClock(10);
+    move(200, 328);  // 8 points: 0.05 inch
+    EXPECT_FLOAT_EQ(y(view), -598.0f);
+    advanceClock(600);
+    end(200, 328);
+    // The view hears each phase before the button's own callback runs.
+    EXPECT_EQ(takeLog(), "b.began b.moved began scrolling b.moved ended b.cancelled");
+}
+
+TEST_F(ScrollViewTest, TheBarShowsHowMuchIsVisibleAndWhere) {
+    ScrollView* view = makeView();
+    ScrollViewBar* bar = view->getVerticalScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(view->getHorizontalScrollBar(), nullptr);
+    // 400 / 1000 x (400 - 2 x 20); at the top its lower end is 236 up.
+    EXPECT_NEAR(bar->getLength(), 144.0f, 1e-3);
+    EXPECT_NEAR(bar->getPositionY(), 236.0f, 1e-3);
+    EXPECT_NEAR(bar->getPositionX(), 280.0f, 1e-3);
+    view->jumpToBottom();
+    EXPECT_NEAR(bar->getPositionY(), 20.0f, 1e-3);
+
+    // Pulled 50 points beyond the top, it shrinks to half.
+    view->setBounceEnabled(true);
+    view->setInnerContainerPosition(Vec2(0, -650));
+    bar->onScrolled(view->getHowMuchOutOfBoundary(Vec2::ZERO));
+    EXPECT_NEAR(bar->getLength(), 72.0f, 1e-3);
+
+    // No taller than the view: the bar sits at its length margin.
+    ScrollView* small = makeView(300.0f);
+    EXPECT_NEAR(small->getVerticalScrollBar()->getPositionY(), 20.0f, 1e-3);
+    EXPECT_NEAR(small->getVerticalScrollBar()->getLength(), 360.0f, 1e-3);
+}
+
+TEST_F(ScrollViewTest, TheBarShowsWhileScrollingAndFadesAfterTheFingerLifts) {
+    ScrollView* view = makeView();
+    ScrollViewBar* bar = view->getVerticalScrollBar();
+    frame(0.3f);
+    EXPECT_EQ(bar->getDisplayedOpacity(), 0);
+    EXPECT_EQ(bar->getOpacity(), 102);
+
+    begin(200, 200);
+    advanceClock(10);
+    move(200, 250);
+    EXPECT_EQ(bar->getDisplayedOpacity(), 102);
+    frame(0.5f);  // the fade waits while the finger is down
+    EXPECT_EQ(bar->getDisplayedOpacity(), 102);
+    advanceClock(600);
+    end(200, 250);
+    frame(0.1f);
+    EXPECT_NEAR(bar->getDisplayedOpacity(), 51, 1);
+    frame(0.1f);
+    EXPECT_EQ(bar->getDisplayedOpacity(), 0);
+
+    // A horizontal view has only a horizontal bar, turned on its side.
+    view->setDirection(ScrollView::Direction::HORIZONTAL);
+    EXPECT_EQ(view->getVerticalScrollBar(), nullptr);
+    ASSERT_NE(view->getHorizontalScrollBar(), nullptr);
+    EXPECT_FLOAT_EQ(view->getHorizontalScrollBar()->getRotation(), 90.0f);
+    view->setScrollBarEnabled(false);
+    EXPECT_EQ(view->getHorizontalScrollBar(), nullptr);
+}
+
+struct DestinationCase {
+    const char* what;
+    void (*act)(ScrollView*);
+    Vec2 expected;
+};
+
+TEST_F(ScrollViewTest, AViewScrollingBothWaysJumpsToCornersAndPercents) {
+    const DestinationCase cases[] = {
+        {"top left", [](ScrollView* v) { v->jumpToTopLeft(); }, Vec2(0, -600)},
+        {"bottom right", [](ScrollView* v) { v->jumpToBottomRight(); }, Vec2(-600, 0)},
+        {"top right", [](ScrollView* v) { v->jumpToTopRight(); }, Vec2(-600, -600)},
+        {"bottom left", [](ScrollView* v) { v->jumpToBottomLeft(); }, Vec2(0, 0)},
+        {"percent both", [](ScrollView* v) { v->jumpToPercentBothDirection(Vec2(50, 25)); }, Vec2(-300, -450)},
+        {"percent horizontal keeps y", [](ScrollView* v) { v->jumpToPercentHorizontal(100); }, Vec2(-600, -450)},
+        {"left keeps y", [](ScrollView* v) { v->jumpToLeft(); }, Vec2(0, -450)},
+    };
+    ScrollView* view = makeView();
+    view->setDirection(ScrollView::Direction::BOTH);
+    view->setInnerContainerSize(Size(900, 1000));
+    EXPECT_NE(view->getVerticalScrollBar(), nullptr);
+    EXPECT_NE(view->getHorizontalScrollBar(), nullptr);
+    for (const DestinationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.act(view);
+        EXPECT_EQ(view->getInnerContainerPosition(), c.expected);
+    }
+    view->scrollToTopRight(1.0f, false);
+    frame(0.5f);
+    // Not eased: half the time, half the way.
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-300, -525));
+    frame(0.5f);
+    EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-600, -600));
+}
+
+TEST_F(ScrollViewTest, WithBounceAFlickPastTheEdgeIsBrakedAndComesBack) {
+    ScrollView* view = makeView();
+    view->setBounceEnabled(true);
+    view->setInnerContainerPosition(Vec2(0, -200));
+    recordEvents(view);
+    begin(200, 150);
+    for (int step = 1; step <= 4; ++step) {
+        advanceClock(10);
+        move(200, 150.0f + 20.0f * step);
+    }
+    end(200, 230);
+    EXPECT_NEAR(y(view), -120.0f, 1e-3);
+    float highest = y(view);
+    int frames = 0;
+    while (view->isAutoScrolling() && frames < 200) {
+        frame(1.0f / 30.0f);
+        highest = std::max(highest, y(view));
+        ++frames;
+    }
+    EXPECT_LT(frames, 200);
+    // A glide of 1,400 points, braked to a small overshoot, then sprung back.
+    EXPECT_GT(highest, 0.0f);
+    EXPECT_LT(highest, 100.0f);
+    EXPECT_FLOAT_EQ(y(view), 0.0f);
+    const std::string events = takeLog();
+    EXPECT_NE(events.find("bounceBottom"), std::string::npos);
+    EXPECT_EQ(events.substr(events.size() - 9), "autoEnded");
+}
+
+// Receives the older numbering through a member function.
+class OlderListener : public Ref {
+public:
+    void onEvent(Ref*, int type) { received.push_back(type); }
+    std::vector<int> received;
+};
+
+TEST_F(ScrollViewTest, TheOlderListenerHearsItsOwnNumberingButNoContainerMoves) {
+    ScrollView* view = makeView();
+    OlderListener listener;
+    view->addEventListenerScrollView(&listener, static_cast<ScrollView::SEL_ScrollViewEvent>(&OlderListener::onEvent));
+    std::vector<int> extra;
+    view->setExtraEventCallback([&extra](Ref*, int type) { extra.push_back(type); });
+    begin(200, 200);
+    advanceClock(10);
+    move(200, 250);
+    advanceClock(600);
+    end(200, 250);
+    view->scrollToTop(0.5f, true);
+    frame(0.5f);
+    EXPECT_EQ(listener.received, (std::vector<int>{9, 4, 10, 11}));
+    // The last step of an animation ends it, then places the container.
+    EXPECT_EQ(extra, (std::vector<int>{9, 10, 4, 11, 12, 9}));
+}
+
+TEST_F(ScrollViewTest, ChildrenGoIntoTheContainerAndClonesKeepTheSettings) {
+    ScrollView* view = makeView();
+    ui::Widget* child = ui::Widget::create();
+    child->setName("c");
+    view->addChild(child);
+    EXPECT_EQ(child->getParent(), view->getInnerContainer());
+    EXPECT_EQ(view->getChildrenCount(), 1u);
+    EXPECT_EQ(view->getChildByName("c"), child);
+    view->setBounceEnabled(true);
+    view->jumpToPercentVertical(50.0f);
+
+    auto* copy = dynamic_cast<ScrollView*>(view->clone());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isBounceEnabled());
+    EXPECT_EQ(copy->getInnerContainerSize(), Size(300, 1000));
+    EXPECT_EQ(copy->getChildrenCount(), 1u);
+    EXPECT_EQ(copy->describe(), "ScrollView");
+
+    view->removeAllChildren();
+    EXPECT_EQ(view->getChildrenCount(), 0u);
+}
+
+}  // namespace
