@@ -4,7 +4,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "game/GameConstants.h"
-#include "game/GameScene.h"
+#include "game/StartScene.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
@@ -30,16 +30,11 @@ void AppDelegate::initGLContextAttrs() {
 }
 
 Scene* AppDelegate::createFirstScene() {
-    // Until the start scene exists the game opens on the play screen, with
-    // the sheets the start scene would have loaded.
-    SpriteFrameCache* frames = SpriteFrameCache::getInstance();
-    frames->addSpriteFramesWithFile("game.plist", "game.png");
-    frames->addSpriteFramesWithFile("nav.plist", "nav.png");
-    if (Scene* play = GameScene::createScene(-1)) {
-        mosaic::log("AppDelegate: no start scene yet, the play screen is shown first");
-        return play;
+    if (Scene* start = StartScene::createScene()) {
+        mosaic::log("AppDelegate: the start scene is shown first");
+        return start;
     }
-    mosaic::log("AppDelegate: no start scene yet, a placeholder scene is shown");
+    mosaic::log("AppDelegate: the start scene could not be built, a placeholder scene is shown");
     Scene* scene = Scene::create();
     if (!scene) return nullptr;
     scene->addChild(LayerColor::createFilled(Color4B(24, 22, 48, 255)));

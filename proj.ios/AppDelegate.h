@@ -22,7 +22,7 @@ public:
     void applicationWillEnterForeground() override;
     void initGLContextAttrs() override;
 
-    // The first scene: the play screen until the start scene exists (a
-    // plain placeholder when even that cannot be built).
+    // The first scene: the start scene (a plain placeholder when it cannot
+    // be built).
     static mosaic::Scene* createFirstScene();
 };

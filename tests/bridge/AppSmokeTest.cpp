@@ -59,7 +59,7 @@ TEST_F(AppSmokeTest, LaunchPushRunsAfterTheFirstSceneAndBeforeTheFirstFrame) {
     const std::string output =
         run("--frames 30 --consent-prompt --push-json '{\"link\":\"vtl://share\"}'", &status);
     EXPECT_EQ(status, 0) << output;
-    const size_t scene = output.find("AppDelegate: no start scene yet");
+    const size_t scene = output.find("AppDelegate: the start scene is shown first");
     const size_t link = output.find("handleAnalyticsDeepLink: \"vtl://share\"");
     const size_t running = output.find("vantorel: offscreen");
     ASSERT_NE(scene, std::string::npos) << output;
