@@ -1,0 +1,114 @@
+#include "game/GameCompletedScene.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/Director.h"
+#include "core/Log.h"
+#include "game/GameConstants.h"
+#include "game/KGame.h"
+#include "game/KLabel.h"
+#include "game/LevelHelper.h"
+#include "nodes/LayerColor.h"
+#include "nodes/ProgressTimer.h"
+#include "renderer/Sprite.h"
+
+using mosaic::Vec2;
+
+GameCompletedScene::PanelLayout GameCompletedScene::panelLayoutFor(float windowHeight, float barHeight) {
+    const float bottom = 0.12f * windowHeight;
+    const float available = windowHeight - barHeight - bottom;
+    const float a = 0.95f * available;
+    PanelLayout layout{};
+    if (a > 900.0f) {
+        layout.height = std::min(900.0f + (a - 900.0f) * 0.8f, 1200.0f);
+        layout.scale = 1.0f;
+    } else {
+        layout.height = 900.0f;
+        layout.scale = a / 900.0f;
+    }
+    layout.centreY = bottom + 0.5f * available;
+    return layout;
+}
+
+GameCompletedScene* GameCompletedScene::createScene() {
+    GameCompletedScene* scene = new (std::nothrow) GameCompletedScene();
+    if (!scene) return nullptr;
+    if (!scene->init()) {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
+}
+
+bool GameCompletedScene::init() {
+    if (!KScene::init()) return false;
+    if (!nav.build(this, false, [this](mosaic::Ref* sender) { handleClick(sender); })) {
+        mosaic::log("GameCompletedScene::init error: the navigation bar could not be built");
+        return false;
+    }
+    coinsLabel = nav.coinsLabel;
+    levelLabel = nav.levelLabel;
+    xpBar = nav.xpBar;
+
+    const PanelLayout layout = panelLayoutFor(screenSize.height, nav.height);
+    panel = mosaic::LayerColor::createFilledSized(mosaic::Color4B(18, 18, 18, 255), 800.0f, layout.height);
+    panel->setOriginPositioning(false);
+    panel->setAnchorPoint(Vec2(0.5f, 0.5f));
+    panel->setScale(layout.scale);
+    panel->setPosition(Vec2(400.0f, layout.centreY));
+    layer->addChild(panel);
+
+    const float P = layout.height;
+    KLabel* headline = KLabel::create("Congratulations!", "GameSansBlack.ttf", 72);
+    headline->setPosition(Vec2(400.0f, 0.8f * P));
+    panel->addChild(headline);
+    KLabel* subline = KLabel::create("You've beat the Game!", "GameSansBlack.ttf", 40);
+    subline->setPosition(Vec2(400.0f, 0.7f * P));
+    panel->addChild(subline);
+    if (mosaic::Sprite* picture = mosaic::Sprite::create("completed_text.png")) {
+        picture->setPosition(Vec2(400.0f, 0.4f * P));
+        panel->addChild(picture);
+    } else {
+        mosaic::log("GameCompletedScene::init error: the picture completed_text.png could not be loaded");
+    }
+
+    onNewCustomEvent(EVENT_COINS_UPDATED);
+    return true;
+}
+
+void GameCompletedScene::handleClick(mosaic::Ref* sender) {
+    if (!enabled) return;
+    auto* node = dynamic_cast<mosaic::Node*>(sender);
+    if (node && node->getName() == "menu") notBuiltYet("SideMenu");
+}
+
+void GameCompletedScene::onNewCustomEvent(std::string event) {
+    if (event == EVENT_HELP_DIALOG) return notBuiltYet("HelpDialog");
+    if (event == EVENT_COINS_UPDATED) {
+        coinsLabel->setString(game->getCoinsGrouped());
+        updateXP();
+        return;
+    }
+    if (event == EVENT_RATE_APP) return notBuiltYet("RateAppDialog");
+    if (event == EVENT_DAILY_REWARDS_DIALOG) return notBuiltYet("DailyRewardsDialog");
+    if (event == EVENT_CLAIM_COINS) return notBuiltYet("ClaimCoinsDialog");
+    if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
+    if (event == EVENT_DATA_SETTINGS) return notBuiltYet("DataSettingsDialog");
+}
+
+void GameCompletedScene::updateXP() {
+    const int position = LevelHelper::getInstance()->getPos();
+    levelLabel->setString(std::to_string(NavBar::levelFor(position)));
+    xpBar->setProgressPercent(NavBar::xpPercentFor(position));
+}
+
+void GameCompletedScene::onBackButtonPressed() {
+    game->playSound("sounds/Click.mp3");
+    mosaic::Director::getInstance()->requestEnd();
+}
+
+void GameCompletedScene::notBuiltYet(const char* what) const {
+    mosaic::log("GameCompletedScene: %s is not built yet; nothing opens", what);
+}

@@ -1,0 +1,127 @@
+// The play screen: taps on keys, buttons and pictures, and the routing of
+// the game events that reach it.
+#include "core/Log.h"
+#include "game/GameConstants.h"
+#include "game/GameScene.h"
+#include "game/KGame.h"
+#include "game/KLabel.h"
+#include "game/Key.h"
+#include "game/LevelHelper.h"
+#include "nodes/LayerColor.h"
+#include "renderer/Sprite.h"
+#include "ui/ImageView.h"
+#include "ui/Layout.h"
+
+using mosaic::Vec2;
+
+// --- Taps ---
+
+void GameScene::handleKeyClick(mosaic::Ref* sender) {
+    if (!enabled || tutorialActive) return;
+    auto* key = dynamic_cast<Key*>(sender);
+    if (!key) return;
+    if (key->isMoved()) {
+        key->resetPosition(true);
+        game->playSound("sounds/Letter_Remove.mp3");
+        return;
+    }
+    for (mosaic::Sprite* slot : answerSlots) {
+        if (slot->getName().empty()) {
+            key->moveTo(slot);
+            game->playSound("sounds/Letter_Add.mp3");
+            return;
+        }
+    }
+}
+
+void GameScene::handleClick(mosaic::Ref* sender) {
+    if (!enabled) return;
+    auto* node = dynamic_cast<mosaic::Node*>(sender);
+    if (!node) return;
+    const std::string& name = node->getName();
+    if (tutorialActive) {
+        // Only the hint of the tutorial's current step acts, free; the
+        // tutorial itself comes with later work.
+        if ((name == "expose" && tutorialStep == 5) || (name == "remove" && tutorialStep == 6) ||
+            (name == "solve" && tutorialStep == 7)) {
+            notBuiltYet("the tutorial's free hint");
+        }
+        return;
+    }
+    if (name == "expose" || name == "solve") {
+        notBuiltYet(name == "expose" ? "HintDialog (expose)" : "HintDialog (solve)");
+    } else if (name == "remove") {
+        if (!lettersRemoved) notBuiltYet("HintDialog (remove)");
+    } else if (name == "coins") {
+        game->playSound("sounds/Click.mp3");
+        notBuiltYet("CoinsScene (the coins button)");
+    } else if (name == "menu") {
+        notBuiltYet("SideMenu");
+    } else if (name == "1.webp" || name == "2.webp" || name == "3.webp" || name == "4.webp") {
+        game->playSound("sounds/Click.mp3");
+        zoomImage(name);
+    } else if (name == "touch_layout") {
+        game->playSound("sounds/Click.mp3");
+        mosaic::LayerColor* overlay = getOverlayLayer();
+        overlay->setOpacity(0);
+        overlay->removeAllChildrenWithCleanup(true);
+    }
+}
+
+void GameScene::zoomImage(const std::string& tile) {
+    mosaic::LayerColor* overlay = getOverlayLayer();
+    overlay->setOpacity(170);
+
+    mosaic::ui::Layout* cover = mosaic::ui::Layout::create();
+    cover->setContentSize(screenSize);
+    cover->setName("touch_layout");
+    cover->setTouchEnabled(true);
+    cover->setClickCallback([this](mosaic::Ref* sender) { handleClick(sender); });
+    overlay->addChild(cover);
+
+    mosaic::Sprite* picture =
+        mosaic::Sprite::create("img/" + levelHelper->getImg(questionIndex) + "/" + tile);
+    if (!picture) {
+        mosaic::log("GameScene::zoomImage error: the picture %s of question %d could not be loaded", tile.c_str(),
+                    questionIndex);
+        return;
+    }
+    picture->setScale(4.7f);
+    picture->setPosition(board->convertToWorldSpace(pictureArea->getPosition()));
+    overlay->addChild(picture);
+}
+
+// --- Game events ---
+
+void GameScene::onNewCustomEvent(std::string event) {
+    if (event == EVENT_COINS_UPDATED) {
+        coinsLabel->setString(game->getCoinsGrouped());
+        updateXP();
+        return;
+    }
+    if (event == EVENT_CLAIM_COINS) return notBuiltYet("ClaimCoinsDialog");
+    if (event == EVENT_SHOW_MESSAGE_POPUP) return notBuiltYet("KMessagePopup");
+    if (event == EVENT_CHECK_KEY_STATUS) {
+        // Checked even while a dialog that opened during the last key's
+        // flight is up: the filling is complete and nothing else would check
+        // it again. Only a solved question's running reward holds it back.
+        if (!rewardActive) checkAnswer();
+        return;
+    }
+    if (!enabled) return;
+    if (event == EVENT_HELP_DIALOG) return notBuiltYet("HelpDialog");
+    if (event == EVENT_DATA_SETTINGS) return notBuiltYet("DataSettingsDialog");
+    if (event == EVENT_RATE_APP) return notBuiltYet("RateAppDialog");
+    if (event == EVENT_SHOW_STORE) return notBuiltYet("CoinsScene (EVENT_SHOW_STORE)");
+    if (event == EVENT_DAILY_REWARDS_DIALOG) {
+        if (!tutorialActive) notBuiltYet("DailyRewardsDialog");
+        return;
+    }
+    if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
+    if (event == "expose_coins" || event == "expose_video" || event == "remove_coins" || event == "remove_video" ||
+        event == "solve_coins" || event == "solve_video") {
+        return notBuiltYet(("the hint " + event).c_str());
+    }
+}
+
+void GameScene::onBackButtonPressed() { notBuiltYet("the back key (with the tutorial)"); }

@@ -1,0 +1,303 @@
+// Plays the game without a screen from a script and keeps its screens: a
+// three-question list is played by taps through the GL view (each answer
+// spelt key by key, continue tapped, the coin landing), the game is stopped
+// after two answers and resumed from the saved defaults in a fresh game
+// state, and the last answer leads to the completion scene. Prints what
+// happens and saves PNGs of question 0 at 800 x 1280 and 800 x 1600, the
+// reward panel and the completion scene; says what went wrong.
+//
+//   mosaic-game-screens [OUTPUT_FOLDER]     (default: docs/screens of the source tree)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/AutoreleasePool.h"
+#include "core/Director.h"
+#include "core/RandomEngine.h"
+#include "game/GameCompletedScene.h"
+#include "game/GameScene.h"
+#include "game/KGame.h"
+#include "game/KLabel.h"
+#include "game/Key.h"
+#include "game/LevelHelper.h"
+#include "kit/ApplicationState.h"
+#include "kit/FileDefaultsStore.h"
+#include "kit/GLSurface.h"
+#include "kit/PngWriter.h"
+#include "kit/TemporaryFolders.h"
+#include "nodes/Scene.h"
+#include "platform/FileUtils.h"
+#include "platform/GLView.h"
+#include "platform/UserDefault.h"
+#include "proj.ios/RecordingPlatform.h"
+#include "renderer/Renderer.h"
+#include "renderer/Sprite.h"
+#include "renderer/SpriteFrameCache.h"
+#include "ui/ImageView.h"
+
+using namespace mosaic;
+
+namespace {
+
+const char* const kQuestions = R"([
+  {"artist": "Traditional", "ans": "Bingo", "img": "bingo"},
+  {"artist": "James Lord Pierpont", "ans": "JINGLE BELLS", "img": "jingle_bells"},
+  {"artist": "Traditional", "ans": "RAIN^RAIN GO^AWAY", "img": "rain_rain_go_away"}
+])";
+
+// A GL view over the offscreen surface with the game's design resolution:
+// 800 wide, as tall as the window.
+class ScreenView : public GLView {
+public:
+    static ScreenView* create(int width, int height) {
+        auto* view = new ScreenView(width, height);
+        view->autorelease();
+        return view;
+    }
+    void end() override { release(); }
+    bool isOpenGLReady() override { return true; }
+    void swapBuffers() override {}
+    void setIMEKeyboardState(bool) override {}
+
+private:
+    ScreenView(int width, int height) {
+        setFrameSize(float(width), float(height));
+        setDesignResolutionSize(800.0f, float(height) * 800.0f / float(width), ResolutionPolicy::FIXED_WIDTH);
+    }
+};
+
+std::string executableFolder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (n <= 0) return "./";
+    path[n] = '\0';
+    std::string text(path);
+    return text.substr(0, text.find_last_of('/') + 1);
+}
+
+// One window of the scripted game: surface, director, view and the game's
+// folders and store, torn down in the order the game's state needs.
+class Run {
+public:
+    Run(int width, int height, const std::string& resources, std::shared_ptr<kit::TemporaryFolders> folders)
+        : _width(width), _height(height) {
+        kit::GLSurfaceOptions options;
+        options.title = "mosaic-game-screens";
+        options.width = width;
+        options.height = height;
+        options.visible = false;
+        options.forceOffscreen = true;
+        _surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
+        if (!_surface || !_surface->makeCurrent()) return;
+        (void)resources;
+        kit::installFolders(folders);
+        kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(folders->preferences() + "defaults.plist"));
+        kit::ApplicationState::shared().reset(kit::AppState::Active);
+        _director = Director::getInstance();
+        _view = ScreenView::create(width, height);
+        _director->setGLView(_view);
+        // The game's images are drawn at two pixels per point.
+        _director->setContentScaleFactor(2.0f);
+        FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("nav.plist", "nav.png");
+        _ready = true;
+    }
+
+    ~Run() {
+        if (!_director) return;
+        LevelHelper::destroyInstance();
+        KGame::destroyInstance();
+        _director->shutdownNow();
+        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+        _director->release();
+        UserDefault::destroyInstance();
+        FileUtils::destroyInstance();
+        kit::installDefaultsStore(nullptr);
+    }
+
+    bool ready() const { return _ready; }
+
+    void seconds(double s) {
+        const int frames = static_cast<int>(std::lround(s * 60.0));
+        for (int i = 0; i < frames; ++i) _director->runFrameWithDelta(1.0f / 60.0f);
+    }
+
+    // A finger down and up on the node's centre, through the view.
+    void tap(Node* node) {
+        const Size size = node->getContentSize();
+        const Vec2 world = node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+        const Vec2 ui = _director->convertToUI(world);
+        const Rect& port = _view->getViewPortRect();
+        float x = ui.x * _view->getScaleX() + port.origin.x;
+        float y = ui.y * _view->getScaleY() + port.origin.y;
+        intptr_t id = ++_touch;
+        _view->handleTouchesBegin(1, &id, &x, &y);
+        _view->handleTouchesEnd(1, &id, &x, &y);
+    }
+
+    bool save(const std::string& path) {
+        const std::vector<std::uint8_t> frame = _surface->readFrame();
+        const bool ok = !frame.empty() && kit::writePng(path, frame.data(), _width, _height);
+        std::printf("  %s %s\n", ok ? "saved" : "COULD NOT SAVE", path.c_str());
+        return ok;
+    }
+
+    Director* director() const { return _director; }
+
+private:
+    int _width, _height;
+    std::unique_ptr<kit::GLSurface> _surface;
+    Director* _director = nullptr;
+    ScreenView* _view = nullptr;
+    bool _ready = false;
+    intptr_t _touch = 0;
+};
+
+Key* homeKey(GameScene* scene, char letter) {
+    for (Key* key : scene->getKeys()) {
+        if (!key->isMoved() && key->getLetter() == std::string(1, letter)) return key;
+    }
+    return nullptr;
+}
+
+// Spells the answer key by key; false when a letter has no key.
+bool spell(Run& run, GameScene* scene) {
+    for (char c : scene->getAnswer()) {
+        Key* key = homeKey(scene, c);
+        if (!key) return false;
+        run.tap(key);
+        run.seconds(0.25);
+    }
+    return true;
+}
+
+ui::ImageView* continueButton(GameScene* scene) {
+    for (Node* node : scene->getPanelNodes()) {
+        if (node->getName() == "continue") return dynamic_cast<ui::ImageView*>(node);
+    }
+    return nullptr;
+}
+
+// Spells, waits for the panel (saving it when asked), taps continue and
+// waits for the next question. False when something did not come.
+bool solve(Run& run, GameScene* scene, const std::string& panelShot, int& wrong) {
+    const int before = KGame::getInstance()->getCoins();
+    std::printf("question %d: spelling %s\n", scene->getQuestionIndex(), scene->getAnswer().c_str());
+    if (!spell(run, scene)) {
+        std::printf("  WRONG: a letter of the answer has no key\n");
+        return false;
+    }
+    run.seconds(0.6);
+    ui::ImageView* next = continueButton(scene);
+    if (!next) {
+        std::printf("  WRONG: no reward panel\n");
+        return false;
+    }
+    std::printf("  correct; artist line \"%s\"\n", scene->getArtistLabel()->getString().c_str());
+    if (!panelShot.empty() && !run.save(panelShot)) ++wrong;
+    run.tap(next);
+    run.seconds(0.6);
+    const int after = KGame::getInstance()->getCoins();
+    std::printf("  continue: coins %d -> %d, position %d\n", before, after, LevelHelper::getInstance()->getPos());
+    if (after != before + 1) {
+        std::printf("  WRONG: one coin per answer\n");
+        ++wrong;
+    }
+    return true;
+}
+
+GameScene* startGame(Run& run) {
+    KGame::getInstance()->soundEnabled = false;  // no sound card needed
+    LevelHelper::getInstance()->load(kQuestions);
+    GameScene* scene = GameScene::createScene(-1);
+    if (!scene) return nullptr;
+    if (run.director()->getRunningScene()) {
+        run.director()->replaceScene(scene);
+    } else {
+        run.director()->startWithScene(scene);
+    }
+    run.seconds(0.5);  // the experience bar's fill
+    return scene;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string out = argc > 1 ? argv[1] : std::string(MOSAIC_SOURCE_DIR) + "/docs/screens";
+    if (out.back() != '/') out += '/';
+    mkdir(out.c_str(), 0755);
+    const std::string resources = executableFolder() + "resources/";
+    auto platform = std::make_shared<RecordingPlatform>();
+    PlatformBackend::install(platform);
+    int wrong = 0;
+
+    // One set of folders for the whole script: the saved defaults of the
+    // first game are what the resumed game reads.
+    auto folders = std::make_shared<kit::TemporaryFolders>(resources);
+    {
+        Run run(800, 1280, resources, folders);
+        if (!run.ready()) {
+            std::fprintf(stderr, "no GL ES 2 context\n");
+            return 1;
+        }
+        RandomEngine::shared().seed(30);
+        run.director()->getRenderer()->setClearColor(Color4F::BLACK);
+        GameScene* scene = startGame(run);
+        if (!scene) {
+            std::fprintf(stderr, "the play screen could not be built from %s\n", resources.c_str());
+            return 1;
+        }
+        if (!run.save(out + "question0-800x1280.png")) ++wrong;
+        if (!solve(run, scene, out + "reward-panel.png", wrong)) return 1;
+        if (!solve(run, scene, "", wrong)) return 1;
+        run.seconds(2.5);  // the deferred save reaches the disk
+        std::printf("stopped after two answers: position %d, coins %d saved\n", LevelHelper::getInstance()->getPos(),
+                    KGame::getInstance()->getCoins());
+
+        // A new process: the screen goes; game state and store read afresh.
+        run.director()->replaceScene(Scene::create());
+        run.seconds(0.1);
+        LevelHelper::destroyInstance();
+        KGame::destroyInstance();
+        UserDefault::destroyInstance();
+        GameScene* resumed = startGame(run);
+        if (!resumed) return 1;
+        std::printf("resumed: question %d, coins %d\n", resumed->getQuestionIndex(), KGame::getInstance()->getCoins());
+        if (resumed->getQuestionIndex() != 2 || KGame::getInstance()->getCoins() != 32) {
+            std::printf("  WRONG: expected question 2 with 32 coins\n");
+            ++wrong;
+        }
+        if (!solve(run, resumed, "", wrong)) return 1;
+        run.seconds(0.5);  // the slide to the completion scene
+        if (!dynamic_cast<GameCompletedScene*>(run.director()->getRunningScene())) {
+            std::printf("  WRONG: no completion scene after the last answer\n");
+            ++wrong;
+        } else {
+            std::printf("completion scene with %d coins\n", KGame::getInstance()->getCoins());
+        }
+        if (!run.save(out + "completed-800x1280.png")) ++wrong;
+    }
+    {
+        // A tall window: a fresh game at question 0.
+        auto tallFolders = std::make_shared<kit::TemporaryFolders>(resources);
+        Run run(800, 1600, resources, tallFolders);
+        if (!run.ready()) {
+            std::fprintf(stderr, "no GL ES 2 context at 800 x 1600\n");
+            return 1;
+        }
+        RandomEngine::shared().seed(30);
+        run.director()->getRenderer()->setClearColor(Color4F::BLACK);
+        if (!startGame(run)) return 1;
+        if (!run.save(out + "question0-800x1600.png")) ++wrong;
+    }
+    kit::installFolders(nullptr);
+    PlatformBackend::install(nullptr);
+    std::printf("%s\n", wrong == 0 ? "all as expected" : "SOMETHING WENT WRONG");
+    return wrong == 0 ? 0 : 1;
+}
