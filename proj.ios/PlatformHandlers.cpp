@@ -2,7 +2,8 @@
 // videos wait under "pending_coins" for the claim dialog, game parameters
 // from the analytics service set hint prices and the message popup, and deep
 // links run the few actions the game offers. Nothing here keeps state of its
-// own. Main thread only.
+// own. Each answer is logged on arrival, one line naming the handler.
+// Main thread only.
 #include "proj.ios/PlatformHandlers.h"
 
 #include <rapidjson/document.h>
@@ -51,6 +52,7 @@ std::string stringMember(const rapidjson::Value& object, const char* name) {
 }  // namespace
 
 void handlePurchaseComplete(std::string packId) {
+    mosaic::log("handlePurchaseComplete: \"%s\"", packId.c_str());
     int pending = defaults()->getIntegerForKey("pending_coins", 0);
     for (int i = 0; i < 5; ++i) {
         if (packId != COIN_PACK_IDS[i]) continue;
@@ -65,6 +67,8 @@ void handlePurchaseComplete(std::string packId) {
 }
 
 void handleWatchVideoCompleted() {
+    mosaic::log("handleWatchVideoCompleted: placement \"%s\"",
+                defaults()->getStringForKey("video_placement", "").c_str());
     const std::string placement = defaults()->getStringForKey("video_placement", "");
     KGame* game = KGame::getInstance();
     for (int i = 0; i < 6; ++i) {
@@ -82,10 +86,12 @@ void handleWatchVideoCompleted() {
 }
 
 void handleBannerAdVisible(bool visible) {
+    mosaic::log("handleBannerAdVisible: %s", visible ? "true" : "false");
     KGame::getInstance()->sendCustomEvent(visible ? EVENT_BANNER_SHOWING : EVENT_BANNER_HIDING);
 }
 
 void handleLoginSuccess(std::string userAccount, std::string email) {
+    mosaic::log("handleLoginSuccess: \"%s\" \"%s\"", userAccount.c_str(), email.c_str());
     defaults()->setStringForKey("user_account", userAccount);
     defaults()->setStringForKey("email", email);
     KGame* game = KGame::getInstance();
@@ -94,7 +100,7 @@ void handleLoginSuccess(std::string userAccount, std::string email) {
 }
 
 void handleGameParameterChanged(std::string decisionPoint, std::string parameters) {
-    (void)decisionPoint;
+    mosaic::log("handleGameParameterChanged: \"%s\" \"%s\"", decisionPoint.c_str(), parameters.c_str());
     KGame* game = KGame::getInstance();
     rapidjson::Document document;
     document.Parse(parameters.c_str(), parameters.size());
@@ -132,6 +138,7 @@ void handleGameParameterChanged(std::string decisionPoint, std::string parameter
 }
 
 void handleAnalyticsDeepLink(std::string link) {
+    mosaic::log("handleAnalyticsDeepLink: \"%s\"", link.c_str());
     if (link.find(DEEPLINK_INTERSTITIAL) != std::string::npos) return PCShowFullscreenAd();
     if (link.find(DEEPLINK_RATE_APP) != std::string::npos) return PCRateApp("DEEPLINK");
     if (link.find(DEEPLINK_SHARE) != std::string::npos) return PCShare("DEEPLINK");
@@ -140,21 +147,25 @@ void handleAnalyticsDeepLink(std::string link) {
     for (int i = 0; i < 6; ++i) {
         if (link == DEEPLINK_VIDEO_LINKS[i]) return PCWatchVideo(DEEPLINK_VIDEO_PLACEMENTS[i]);
     }
-    mosaic::log("handleAnalyticsDeepLink: unknown link \"%s\", ignored", link.c_str());
+    mosaic::log("PlatformHandlers: the deep link \"%s\" is unknown, ignored", link.c_str());
 }
 
 void handleInviteCompleted() {
+    mosaic::log("handleInviteCompleted:");
     const std::string placement = defaults()->getStringForKey("invite_placement", "MENU");
     PCTrackEventAnalytics("socialInvite",
                           mosaic::StringUtils::format("{\"inviteTriggeredBy\":\"%s\"}", jsonEscape(placement).c_str()));
 }
 
-void handleDailyRewardsAvailable() { KGame::getInstance()->sendCustomEvent(EVENT_DAILY_REWARDS_DIALOG); }
+void handleDailyRewardsAvailable() {
+    mosaic::log("handleDailyRewardsAvailable:");
+    KGame::getInstance()->sendCustomEvent(EVENT_DAILY_REWARDS_DIALOG);
+}
 
 void handlePromptConsent() { mosaic::log("handlePromptConsent: not handled"); }
 
 void handleBannerAdLoaded(int width, int height) {
-    (void)width;
+    mosaic::log("handleBannerAdLoaded: %d x %d", width, height);
     mosaic::Director* director = mosaic::Director::getInstance();
     mosaic::Node* overlay = director->getOverlayNode();
     if (!overlay) {

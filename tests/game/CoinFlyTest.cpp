@@ -75,6 +75,9 @@ TEST_F(CoinFlyTest, RemovedMidFlightCreditsTheRestAndSaves) {
     EXPECT_FALSE(finished) << "the owner of a removed fly is not called back";
     advance(3.0);
     EXPECT_EQ(game->getCoins(), before + 150);
+    auto stored = storedOnDisk("coins");
+    ASSERT_NE(stored, nullptr) << "the credit was saved";
+    EXPECT_EQ(stored->getInteger(), before + 150);
 }
 
 TEST_F(CoinFlyTest, NothingToPayFinishesAtOnce) {
