@@ -5,6 +5,7 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
+#include "game/ClaimCoinsDialog.h"
 #include "game/DataSettingsDialog.h"
 #include "game/GameConstants.h"
 #include "game/HelpDialog.h"
@@ -103,7 +104,10 @@ void GameCompletedScene::onNewCustomEvent(std::string event) {
     }
     if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
     if (event == EVENT_DAILY_REWARDS_DIALOG) return notBuiltYet("DailyRewardsDialog");
-    if (event == EVENT_CLAIM_COINS) return notBuiltYet("ClaimCoinsDialog");
+    if (event == EVENT_CLAIM_COINS) {
+        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        return;
+    }
     if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
     if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
 }

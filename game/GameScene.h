@@ -79,6 +79,15 @@ public:
     void handleKeyClick(mosaic::Ref* sender);
     void handleClick(mosaic::Ref* sender);
     void zoomImage(const std::string& tile);
+
+    // --- Hints: the argument is the price in coins, 0 for free ---
+    void openHintDialog(const std::string& type);
+    // False for a text that is no hint result.
+    bool applyHintResult(const std::string& result);
+    void exposeALetter(int price);
+    void removeLetters(int price);
+    void quickSolve(int price);
+    void trackHintUsed(int type, int price);
     void showYouAreCorrect();
 
     // --- Tutorial (GameSceneTutorial.cpp) ---
@@ -142,6 +151,10 @@ private:
     void continueStep();
     void nextQuestionStep();
     bool dialogOnScreen() const;
+    // False, after switching to the coin bank, when the balance is short.
+    bool canPay(int price);
+    // Slides the coin bank in.
+    void openCoinBank();
     void showCompletion();
     // Pays the solved question's coin at once when the screen goes before
     // its reward sequence could: the position has already moved on.

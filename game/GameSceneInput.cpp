@@ -2,6 +2,7 @@
 // the game events that reach it.
 #include "core/Director.h"
 #include "core/Log.h"
+#include "game/ClaimCoinsDialog.h"
 #include "game/DataSettingsDialog.h"
 #include "game/GameConstants.h"
 #include "game/HelpDialog.h"
@@ -61,12 +62,12 @@ void GameScene::handleClick(mosaic::Ref* sender) {
         return;
     }
     if (name == "expose" || name == "solve") {
-        notBuiltYet(name == "expose" ? "HintDialog (expose)" : "HintDialog (solve)");
+        openHintDialog(name);
     } else if (name == "remove") {
-        if (!lettersRemoved) notBuiltYet("HintDialog (remove)");
+        if (!lettersRemoved) openHintDialog(name);
     } else if (name == "coins") {
         game->playSound("sounds/Click.mp3");
-        notBuiltYet("CoinsScene (the coins button)");
+        openCoinBank();
     } else if (name == "menu") {
         notBuiltYet("SideMenu");
     } else if (name == "1.webp" || name == "2.webp" || name == "3.webp" || name == "4.webp") {
@@ -111,7 +112,10 @@ void GameScene::onNewCustomEvent(std::string event) {
         updateXP();
         return;
     }
-    if (event == EVENT_CLAIM_COINS) return notBuiltYet("ClaimCoinsDialog");
+    if (event == EVENT_CLAIM_COINS) {
+        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(hostScene ? hostScene : this)) dialog->show();
+        return;
+    }
     if (event == EVENT_SHOW_MESSAGE_POPUP) return notBuiltYet("KMessagePopup");
     if (event == EVENT_CHECK_KEY_STATUS) {
         // Checked even while a dialog that opened during the last key's
@@ -124,16 +128,13 @@ void GameScene::onNewCustomEvent(std::string event) {
     if (event == EVENT_HELP_DIALOG) return showDialog(HelpDialog::createDialog(this));
     if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
     if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
-    if (event == EVENT_SHOW_STORE) return notBuiltYet("CoinsScene (EVENT_SHOW_STORE)");
+    if (event == EVENT_SHOW_STORE) return openCoinBank();
     if (event == EVENT_DAILY_REWARDS_DIALOG) {
         if (!tutorialActive) notBuiltYet("DailyRewardsDialog");
         return;
     }
     if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
-    if (event == "expose_coins" || event == "expose_video" || event == "remove_coins" || event == "remove_video" ||
-        event == "solve_coins" || event == "solve_video") {
-        return notBuiltYet(("the hint " + event).c_str());
-    }
+    applyHintResult(event);
 }
 
 void GameScene::onBackButtonPressed() {

@@ -4,9 +4,10 @@
 // after two answers and resumed from the saved defaults in a fresh game
 // state, and the last answer leads to the completion scene. Prints what
 // happens and saves PNGs of question 0 at 800 x 1280 and 800 x 1600, the
-// reward panel and the completion scene. A first launch follows: splash,
-// welcome screen, play as guest, tutorial steps 1 and 5, the rate, help and
-// data-settings dialogs and the terms page. Says what went wrong.
+// reward panel, the completion scene, the hint dialog, the coin bank and the
+// claim dialog. A first launch follows: splash, welcome screen, play as
+// guest, tutorial steps 1 and 5, the rate, help and data-settings dialogs
+// and the terms page. Says what went wrong.
 //
 //   mosaic-game-screens [OUTPUT_FOLDER]     (default: docs/screens of the source tree)
 #include <sys/stat.h>
@@ -21,10 +22,14 @@
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "core/RandomEngine.h"
+#include "game/ClaimCoinsDialog.h"
+#include "game/CoinsScene.h"
 #include "game/GameCompletedScene.h"
 #include "game/DataSettingsDialog.h"
+#include "game/GameConstants.h"
 #include "game/GameScene.h"
 #include "game/HelpDialog.h"
+#include "game/HintDialog.h"
 #include "game/PrivacyScene.h"
 #include "game/RateAppDialog.h"
 #include "game/StartScene.h"
@@ -43,10 +48,12 @@
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/RecordingPlatform.h"
+#include "nodes/LayerColor.h"
 #include "renderer/Renderer.h"
 #include "renderer/Sprite.h"
 #include "renderer/SpriteFrameCache.h"
 #include "ui/ImageView.h"
+#include "ui/Scale9Sprite.h"
 
 using namespace mosaic;
 
@@ -236,6 +243,64 @@ GameScene* startGame(Run& run) {
     return scene;
 }
 
+// The hint dialog, the coin bank and the claim dialog of a fresh game: the
+// expose hint's offer, the bank after the coins button, and the claim of
+// pack 3, then paid into the counter. Counts what went wrong.
+int hintAndCoinScreens(const std::string& out, const std::string& resources) {
+    int wrong = 0;
+    auto folders = std::make_shared<kit::TemporaryFolders>(resources);
+    Run run(800, 1280, resources, folders);
+    if (!run.ready()) {
+        std::fprintf(stderr, "no GL ES 2 context for the hint and coin screens\n");
+        return 1;
+    }
+    RandomEngine::shared().seed(30);
+    run.director()->getRenderer()->setClearColor(Color4F::BLACK);
+    GameScene* scene = startGame(run);
+    if (!scene) return 1;
+    run.tap(scene->getHintButtons().at(0));
+    run.seconds(0.5);
+    auto* hint = dynamic_cast<HintDialog*>(scene->getOverlayLayer()->getChildren().empty()
+                                               ? nullptr
+                                               : scene->getOverlayLayer()->getChildren().back());
+    if (!hint) {
+        std::printf("  WRONG: the expose hint opened no dialog\n");
+        return wrong + 1;
+    }
+    std::printf("hint dialog: %s for %d coins\n", hint->getHintType().c_str(), hint->getPrice());
+    if (!run.save(out + "hint-dialog.png")) ++wrong;
+    run.tap(hint->getBackground()->getChildByName("close"));
+    run.seconds(0.5);
+
+    run.tap(scene->getNavBar().coins);
+    run.seconds(0.5);
+    auto* bank = dynamic_cast<CoinsScene*>(run.director()->getRunningScene());
+    if (!bank) {
+        std::printf("  WRONG: the coins button led to no coin bank\n");
+        return wrong + 1;
+    }
+    std::printf("coin bank with %d coins\n", KGame::getInstance()->getCoins());
+    if (!run.save(out + "coin-bank.png")) ++wrong;
+    run.tap(bank->getPanel()->getChildByName(COIN_PACK_IDS[2]));
+    run.seconds(0.5);
+    auto* claim = dynamic_cast<ClaimCoinsDialog*>(bank->getOverlayLayer()->getChildren().empty()
+                                                      ? nullptr
+                                                      : bank->getOverlayLayer()->getChildren().back());
+    if (!claim) {
+        std::printf("  WRONG: the pack opened no claim dialog\n");
+        return wrong + 1;
+    }
+    if (!run.save(out + "claim-dialog.png")) ++wrong;
+    run.tap(claim->getBackground()->getChildByName("claim"));
+    run.seconds(3.5);
+    std::printf("claimed pack 3: coins %d\n", KGame::getInstance()->getCoins());
+    if (KGame::getInstance()->getCoins() != 30 + 750) {
+        std::printf("  WRONG: expected 780 coins\n");
+        ++wrong;
+    }
+    return wrong;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,6 +371,7 @@ int main(int argc, char** argv) {
         if (!startGame(run)) return 1;
         if (!run.save(out + "question0-800x1600.png")) ++wrong;
     }
+    wrong += hintAndCoinScreens(out, resources);
     {
         // A first launch: splash, welcome, play as guest, the tutorial, the
         // three small dialogs and the terms page.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/Director.h"
+#include "game/ClaimCoinsDialog.h"
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/KLabel.h"
@@ -88,7 +89,7 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
         const char* opens;
     } cases[] = {
         {EVENT_HELP_DIALOG, "HelpDialog"},         {EVENT_RATE_APP, "RateAppDialog"},
-        {EVENT_DAILY_REWARDS_DIALOG, "DailyRewardsDialog"}, {EVENT_CLAIM_COINS, "ClaimCoinsDialog"},
+        {EVENT_DAILY_REWARDS_DIALOG, "DailyRewardsDialog"}, {EVENT_CLAIM_COINS, nullptr},
         {EVENT_MORE_APPS, "MoreApps"},             {EVENT_DATA_SETTINGS, "DataSettingsDialog"},
         {EVENT_SHOW_MESSAGE_POPUP, nullptr},       {EVENT_SHOW_STORE, nullptr},
     };
@@ -106,6 +107,9 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
             EXPECT_EQ(out.find("not built yet"), std::string::npos) << c.event;
         }
     }
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<ClaimCoinsDialog*>(scene->getOverlayLayer()->getChildren().back()), nullptr)
+        << "the claim opened its dialog";
     KGame::getInstance()->addCoins(70);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "100");
 }

@@ -13,6 +13,7 @@
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/EventKeyboard.h"
+#include "game/ClaimCoinsDialog.h"
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
@@ -174,8 +175,13 @@ TEST_F(GameScenePlay, RightAnswerRunsTheRewardAndContinueFliesTheCoinToTheNextQu
     });
     EXPECT_EQ(ignored.find("not built yet"), std::string::npos) << ignored;
     EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u) << "no zoomed picture";
-    const std::string acted = logOf([&] { send(EVENT_CLAIM_COINS); });
-    EXPECT_NE(acted.find("ClaimCoinsDialog"), std::string::npos);
+    send(EVENT_CLAIM_COINS);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    auto* claim = dynamic_cast<ClaimCoinsDialog*>(scene->getOverlayLayer()->getChildren().back());
+    ASSERT_NE(claim, nullptr) << "the claim dialog opens over the panel";
+    claim->hide();  // nothing pending: the claim finishes at once and closes
+    advance(0.5);
+    EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
 
     tap(continueButton(scene));
     EXPECT_TRUE(scene->getPanelNodes().empty());
@@ -288,7 +294,7 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     } cases[] = {
         {EVENT_HELP_DIALOG, false},       {EVENT_RATE_APP, false},          {EVENT_DATA_SETTINGS, false},
         {EVENT_SHOW_STORE, false},        {EVENT_DAILY_REWARDS_DIALOG, false}, {EVENT_MORE_APPS, false},
-        {EVENT_CLAIM_COINS, true},        {EVENT_SHOW_MESSAGE_POPUP, true},
+        {EVENT_SHOW_MESSAGE_POPUP, true},
     };
     for (const auto& c : cases) {
         const std::string out = logOf([&] { send(c.event); });
@@ -296,7 +302,7 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     }
     KGame::getInstance()->addCoins(5);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "35") << "the counter follows while the dialog is up";
-    EXPECT_EQ(dialog->events.size(), 9u) << "the dialog hears every event too";
+    EXPECT_EQ(dialog->events.size(), 8u) << "the dialog hears every event too";
 
     dialog->hide();
     advance(0.5);
@@ -307,6 +313,14 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
         if (dynamic_cast<HelpDialog*>(child)) helpShown = true;
     }
     EXPECT_TRUE(helpShown) << "the re-enabled screen opens the help dialog";
+
+    // A claim acts while another dialog is open: the claim dialog replaces it.
+    TestDialog::createDialog(scene)->show();
+    advance(0.5);
+    ASSERT_FALSE(scene->isEnabled());
+    send(EVENT_CLAIM_COINS);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<ClaimCoinsDialog*>(scene->getOverlayLayer()->getChildren().back()), nullptr);
 }
 
 TEST_F(GameScenePlay, CheckIsNotLostWhenADialogOpensDuringTheLastFlight) {

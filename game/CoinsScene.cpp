@@ -1,0 +1,158 @@
+// The coin bank: building, the pack tiles, the bar's buttons and the game
+// events that open dialogs here. Main thread only.
+#include "game/CoinsScene.h"
+
+#include <algorithm>
+#include <new>
+
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/StringUtils.h"
+#include "game/ClaimCoinsDialog.h"
+#include "game/GameConstants.h"
+#include "game/GameScene.h"
+#include "game/KGame.h"
+#include "game/KLabel.h"
+#include "game/LevelHelper.h"
+#include "nodes/LayerColor.h"
+#include "nodes/ProgressTimer.h"
+#include "nodes/TransitionSlideInL.h"
+#include "platform/UserDefault.h"
+#include "proj.ios/PlatformCaller.h"
+#include "proj.ios/PlatformHandlers.h"
+#include "ui/ImageView.h"
+
+using mosaic::Vec2;
+
+CoinsScene::PanelLayout CoinsScene::panelLayoutFor(float windowHeight, float barHeight) {
+    const float bottom = 0.05f * windowHeight;
+    const float available = windowHeight - barHeight - bottom;
+    const float a = 0.95f * available;
+    PanelLayout layout{};
+    if (a > 1100.0f) {
+        layout.height = std::min(1100.0f + (a - 1100.0f) * 0.8f, 1200.0f);
+        layout.scale = 1.0f;
+    } else {
+        layout.height = 1100.0f;
+        layout.scale = a / 1100.0f;
+    }
+    layout.centreY = bottom + 0.5f * available;
+    return layout;
+}
+
+CoinsScene* CoinsScene::createScene() {
+    CoinsScene* scene = new (std::nothrow) CoinsScene();
+    if (!scene) return nullptr;
+    if (!scene->init()) {
+        delete scene;
+        return nullptr;
+    }
+    scene->autorelease();
+    return scene;
+}
+
+bool CoinsScene::init() {
+    if (!KScene::init()) return false;
+    PCEngagementWithDecisionPoint("IAPScreenOpened",
+                                  mosaic::StringUtils::format("{\"coinBalance\":%d, \"questionNumber\": %d}",
+                                                              game->getCoins(), LevelHelper::getInstance()->getPos()));
+    if (!nav.build(this, true, [this](mosaic::Ref* sender) { handleClick(sender); })) {
+        mosaic::log("CoinsScene::init error: the navigation bar could not be built");
+        return false;
+    }
+    coinsLabel = nav.coinsLabel;
+    levelLabel = nav.levelLabel;
+    xpBar = nav.xpBar;
+
+    const PanelLayout layout = panelLayoutFor(screenSize.height, nav.height);
+    panel = mosaic::LayerColor::createFilledSized(mosaic::Color4B(18, 18, 18, 255), 800.0f, layout.height);
+    panel->setOriginPositioning(false);
+    panel->setAnchorPoint(Vec2(0.5f, 0.5f));
+    panel->setScale(layout.scale);
+    panel->setPosition(Vec2(400.0f, layout.centreY));
+    layer->addChild(panel);
+
+    const float P = layout.height;
+    const struct {
+        const char* image;
+        float x;
+        float y;
+    } tiles[5] = {{"sku1.png", 400.0f, 0.88f},
+                  {"sku2.png", 400.0f, 0.70f},
+                  {"sku3.png", 400.0f, 0.52f},
+                  {"sku4.png", 400.0f, 0.34f},
+                  {"sku5.png", 372.0f, 0.15f}};
+    for (int i = 0; i < 5; ++i) {
+        auto* tile = mosaic::ui::ImageView::createWithImage(tiles[i].image);
+        tile->setName(COIN_PACK_IDS[i]);
+        tile->setPosition(Vec2(tiles[i].x, tiles[i].y * P));
+        tile->setTouchEnabled(true);
+        tile->setClickCallback([this](mosaic::Ref* sender) { handlePackClick(sender); });
+        panel->addChild(tile);
+    }
+
+    onNewCustomEvent(EVENT_COINS_UPDATED);
+    PCHideBannerAd();
+    if (mosaic::UserDefault::getInstance()->getIntegerForKey("pending_coins", 0) >= 1) {
+        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+    }
+    return true;
+}
+
+void CoinsScene::handleClick(mosaic::Ref* sender) {
+    if (!enabled) return;
+    auto* node = dynamic_cast<mosaic::Node*>(sender);
+    if (!node) return;
+    const std::string& name = node->getName();
+    if (name == "back") {
+        game->playSound("sounds/Click.mp3");
+        backToGame();
+    } else if (name == "menu") {
+        mosaic::log("CoinsScene: the side menu is not built yet; nothing opens");
+    }
+}
+
+void CoinsScene::handlePackClick(mosaic::Ref* sender) {
+    if (!enabled) return;
+    auto* node = dynamic_cast<mosaic::Node*>(sender);
+    if (!node) return;
+    game->playSound("sounds/Click.mp3");
+    handlePurchaseComplete(node->getName());
+}
+
+void CoinsScene::onNewCustomEvent(std::string event) {
+    if (event == EVENT_COINS_UPDATED) {
+        coinsLabel->setString(game->getCoinsGrouped());
+        updateXP();
+        return;
+    }
+    if (!enabled) return;
+    if (event == EVENT_CLAIM_COINS) {
+        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        return;
+    }
+    if (event == EVENT_RATE_APP || event == EVENT_HELP_DIALOG || event == EVENT_DATA_SETTINGS ||
+        event == EVENT_DAILY_REWARDS_DIALOG || event == EVENT_SHOW_MESSAGE_POPUP || event == EVENT_MORE_APPS) {
+        mosaic::log("CoinsScene: the overlay for %s is not built yet; nothing opens", event.c_str());
+    }
+}
+
+void CoinsScene::updateXP() {
+    const int position = LevelHelper::getInstance()->getPos();
+    levelLabel->setString(std::to_string(NavBar::levelFor(position)));
+    xpBar->setProgressPercent(NavBar::xpPercentFor(position));
+}
+
+void CoinsScene::onBackButtonPressed() {
+    game->playSound("sounds/Click.mp3");
+    backToGame();
+}
+
+void CoinsScene::backToGame() {
+    GameScene* play = GameScene::createScene(-1);
+    if (!play) {
+        mosaic::log("CoinsScene::backToGame error: the play screen could not be built");
+        return;
+    }
+    mosaic::Director::getInstance()->replaceScene(mosaic::TransitionSlideInL::create(0.3f, play));
+}

@@ -1,0 +1,61 @@
+// The coin bank: the navigation bar (with its back button) and five coin-pack
+// tiles. A chosen pack's coins wait under "pending_coins" until the player
+// claims them in the claim dialog, which opens at once. Back returns to the
+// play screen. Main thread only.
+#pragma once
+
+#include <string>
+
+#include "game/KScene.h"
+#include "game/NavBar.h"
+
+namespace mosaic {
+class LayerColor;
+class ProgressTimer;
+class Ref;
+}  // namespace mosaic
+class KLabel;
+
+class CoinsScene : public KScene {
+public:
+    // The tiles' panel: height, scale and centre for a window height and
+    // the bar height.
+    struct PanelLayout {
+        float height;
+        float scale;
+        float centreY;
+    };
+    static PanelLayout panelLayoutFor(float windowHeight, float barHeight);
+
+    // Null (logged) when the screen cannot be built.
+    static CoinsScene* createScene();
+
+    bool init() override;
+    void onNewCustomEvent(std::string event) override;
+    void onBackButtonPressed() override;
+
+    void handleClick(mosaic::Ref* sender);
+    // A coin-pack tile's click: grants the pack named by the tile.
+    void handlePackClick(mosaic::Ref* sender);
+    void updateXP();
+
+    mosaic::LayerColor* getPanel() const { return panel; }
+    KLabel* getCoinsLabel() const { return coinsLabel; }
+    KLabel* getLevelLabel() const { return levelLabel; }
+    mosaic::ProgressTimer* getXpBar() const { return xpBar; }
+    const NavBar& getNavBar() const { return nav; }
+
+protected:
+    CoinsScene() = default;
+
+    // Fields, in their order.
+    mosaic::LayerColor* panel = nullptr;
+    KLabel* coinsLabel = nullptr;
+    KLabel* levelLabel = nullptr;
+    mosaic::ProgressTimer* xpBar = nullptr;
+
+private:
+    void backToGame();
+
+    NavBar nav;
+};

@@ -1,0 +1,139 @@
+// The play screen's hints: opening the hint dialog, applying the result it
+// hands back (paid in coins or free after a video), and the three hints'
+// work on keys and slots with their reports. Main thread only.
+#include <string>
+#include <vector>
+
+#include "core/Director.h"
+#include "core/RandomEngine.h"
+#include "core/StringUtils.h"
+#include "game/CoinsScene.h"
+#include "game/GameScene.h"
+#include "game/HintDialog.h"
+#include "game/JsonText.h"
+#include "nodes/TransitionSlideInR.h"
+#include "game/KGame.h"
+#include "game/Key.h"
+#include "proj.ios/PlatformCaller.h"
+#include "renderer/Sprite.h"
+#include "ui/ImageView.h"
+
+namespace {
+
+const char* const kHintNames[] = {"", "EXPOSE_A_LETTER", "REMOVE_LETTERS", "QUICK_SOLVE"};
+
+}  // namespace
+
+void GameScene::openHintDialog(const std::string& type) {
+    if (HintDialog* dialog = HintDialog::createDialog(this, type)) dialog->show();
+}
+
+bool GameScene::applyHintResult(const std::string& result) {
+    if (result == "expose_coins") {
+        exposeALetter(HintDialog::storedPrice("exposeALetterCost", 15));
+    } else if (result == "expose_video") {
+        exposeALetter(0);
+    } else if (result == "remove_coins") {
+        removeLetters(HintDialog::storedPrice("removeLettersCost", 15));
+    } else if (result == "remove_video") {
+        removeLetters(0);
+    } else if (result == "solve_coins") {
+        quickSolve(HintDialog::storedPrice("quickSolveCost", 30));
+    } else if (result == "solve_video") {
+        quickSolve(0);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool GameScene::canPay(int price) {
+    if (price == 0 || game->getCoins() >= price) return true;
+    // Too few coins: straight to the coin bank, nothing applied or paid.
+    if (CoinsScene* bank = CoinsScene::createScene()) mosaic::Director::getInstance()->replaceScene(bank);
+    return false;
+}
+
+void GameScene::exposeALetter(int price) {
+    if (!canPay(price)) return;
+    // Only slots that a key at home can fill: a watched video or paid coins
+    // always expose a letter when one can be exposed at all.
+    std::vector<int> fillable;
+    std::vector<Key*> fillers;
+    for (int s = 0; s < static_cast<int>(answerSlots.size()); ++s) {
+        if (!answerSlots.at(static_cast<std::size_t>(s))->getName().empty() || s >= static_cast<int>(answer.size())) continue;
+        const std::string wanted(1, answer[static_cast<std::size_t>(s)]);
+        for (int k = static_cast<int>(keys.size()) - 1; k >= 0; --k) {
+            Key* key = keys.at(static_cast<std::size_t>(k));
+            if (!key->isMoved() && key->isVisible() && key->getLetter() == wanted) {
+                fillable.push_back(s);
+                fillers.push_back(key);
+                break;
+            }
+        }
+    }
+    if (fillable.empty()) return;
+    std::uniform_int_distribution<std::size_t> draw(0, fillable.size() - 1);
+    const std::size_t pick = draw(mosaic::RandomEngine::shared());
+    fillers[pick]->moveTo(answerSlots.at(static_cast<std::size_t>(fillable[pick])));
+    if (price != 0) game->addCoins(-price);
+    trackHintUsed(1, price);
+    game->playSound("sounds/Power_ExposeLetter.mp3");
+}
+
+void GameScene::removeLetters(int price) {
+    if (lettersRemoved) return;
+    if (!canPay(price)) return;
+    int hidden = 0;
+    for (Key* key : keys) {
+        if (key->isMoved()) continue;
+        const std::string letter = key->getLetter();
+        if (!letter.empty() && answer.find(letter) == std::string::npos) {
+            key->setVisible(false);
+            ++hidden;
+        }
+    }
+    if (hidden == 0) return;
+    hintButtons.at(1)->setOpacity(120);
+    lettersRemoved = true;
+    if (price != 0) game->addCoins(-price);
+    trackHintUsed(2, price);
+    game->playSound("sounds/Power_RemoveLetters.mp3");
+}
+
+void GameScene::quickSolve(int price) {
+    if (!canPay(price)) return;
+    for (Key* key : keys) {
+        if (key->isMoved()) key->resetPosition(false);
+    }
+    for (std::size_t i = 0; i < answer.size() && i < answerSlots.size(); ++i) {
+        const std::string wanted(1, answer[i]);
+        for (Key* key : keys) {
+            if (!key->isMoved() && key->isVisible() && key->getLetter() == wanted) {
+                key->moveTo(answerSlots.at(i));
+                break;
+            }
+        }
+    }
+    if (price != 0) game->addCoins(-price);
+    trackHintUsed(3, price);
+}
+
+void GameScene::trackHintUsed(int type, int price) {
+    if (tutorialActive || type < 1 || type > 3) return;
+    const char* paidWith = price != 0 ? "COINS" : "VIDEO";
+    PCTrackEventAnalytics(
+        "hintUsed",
+        mosaic::StringUtils::format("{\"hintBoughtWith\":\"%s\",\"hintType\":\"%s\",\"hintQuestionAnswer\":\"%s\","
+                                    "\"hintQuestionNumber\":%d,\"hintCoinCost\": %d}",
+                                    paidWith, kHintNames[type], jsonEscape(answer).c_str(), questionIndex + 1, price));
+    PCEngagementWithDecisionPoint(
+        "HintUsed", mosaic::StringUtils::format("{\"coinBalance\":%d, \"questionNumber\":%d, \"hintTriggeredBy\":\"%s\"}",
+                                                game->getCoins(), questionIndex + 1, paidWith));
+}
+
+void GameScene::openCoinBank() {
+    CoinsScene* bank = CoinsScene::createScene();
+    if (!bank) return;
+    mosaic::Director::getInstance()->replaceScene(mosaic::TransitionSlideInR::create(0.3f, bank));
+}
