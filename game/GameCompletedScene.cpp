@@ -1,4 +1,7 @@
 #include "game/GameCompletedScene.h"
+#include "game/DailyRewardsDialog.h"
+#include "game/MoreApps.h"
+#include "game/SideMenu.h"
 
 #include <algorithm>
 #include <new>
@@ -81,7 +84,9 @@ bool GameCompletedScene::init() {
 void GameCompletedScene::handleClick(mosaic::Ref* sender) {
     if (!enabled) return;
     auto* node = dynamic_cast<mosaic::Node*>(sender);
-    if (node && node->getName() == "menu") notBuiltYet("SideMenu");
+    if (node && node->getName() == "menu") {
+        if (SideMenu* menu = SideMenu::createSideMenu(this)) menu->show();
+    }
 }
 
 void GameCompletedScene::onNewCustomEvent(std::string event) {
@@ -92,9 +97,15 @@ void GameCompletedScene::onNewCustomEvent(std::string event) {
         return;
     }
     if (event == EVENT_RATE_APP) return notBuiltYet("RateAppDialog");
-    if (event == EVENT_DAILY_REWARDS_DIALOG) return notBuiltYet("DailyRewardsDialog");
+    if (event == EVENT_DAILY_REWARDS_DIALOG) {
+        if (DailyRewardsDialog* dialog = DailyRewardsDialog::createDialog(this)) dialog->show();
+        return;
+    }
     if (event == EVENT_CLAIM_COINS) return notBuiltYet("ClaimCoinsDialog");
-    if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
+    if (event == EVENT_MORE_APPS) {
+        if (MoreApps* page = MoreApps::createMoreApps(this)) page->show();
+        return;
+    }
     if (event == EVENT_DATA_SETTINGS) return notBuiltYet("DataSettingsDialog");
 }
 

@@ -1,12 +1,16 @@
 // The play screen: taps on keys, buttons and pictures, and the routing of
 // the game events that reach it.
 #include "core/Log.h"
+#include "game/DailyRewardsDialog.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
+#include "game/KMessagePopup.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
+#include "game/MoreApps.h"
+#include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
 #include "renderer/Sprite.h"
 #include "ui/ImageView.h"
@@ -56,7 +60,7 @@ void GameScene::handleClick(mosaic::Ref* sender) {
         game->playSound("sounds/Click.mp3");
         notBuiltYet("CoinsScene (the coins button)");
     } else if (name == "menu") {
-        notBuiltYet("SideMenu");
+        if (SideMenu* menu = SideMenu::createSideMenu(this)) menu->show();
     } else if (name == "1.webp" || name == "2.webp" || name == "3.webp" || name == "4.webp") {
         game->playSound("sounds/Click.mp3");
         zoomImage(name);
@@ -100,7 +104,10 @@ void GameScene::onNewCustomEvent(std::string event) {
         return;
     }
     if (event == EVENT_CLAIM_COINS) return notBuiltYet("ClaimCoinsDialog");
-    if (event == EVENT_SHOW_MESSAGE_POPUP) return notBuiltYet("KMessagePopup");
+    if (event == EVENT_SHOW_MESSAGE_POPUP) {
+        if (KMessagePopup* popup = KMessagePopup::createMessagePopup(this)) popup->show();
+        return;
+    }
     if (event == EVENT_CHECK_KEY_STATUS) {
         // Checked even while a dialog that opened during the last key's
         // flight is up: the filling is complete and nothing else would check
@@ -114,10 +121,14 @@ void GameScene::onNewCustomEvent(std::string event) {
     if (event == EVENT_RATE_APP) return notBuiltYet("RateAppDialog");
     if (event == EVENT_SHOW_STORE) return notBuiltYet("CoinsScene (EVENT_SHOW_STORE)");
     if (event == EVENT_DAILY_REWARDS_DIALOG) {
-        if (!tutorialActive) notBuiltYet("DailyRewardsDialog");
+        if (tutorialActive) return;
+        if (DailyRewardsDialog* dialog = DailyRewardsDialog::createDialog(this)) dialog->show();
         return;
     }
-    if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
+    if (event == EVENT_MORE_APPS) {
+        if (MoreApps* page = MoreApps::createMoreApps(this)) page->show();
+        return;
+    }
     if (event == "expose_coins" || event == "expose_video" || event == "remove_coins" || event == "remove_video" ||
         event == "solve_coins" || event == "solve_video") {
         return notBuiltYet(("the hint " + event).c_str());
