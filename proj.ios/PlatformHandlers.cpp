@@ -1,37 +1,174 @@
-// The answers arrive here and are logged; the game's reactions to them are
-// added with the screens that react.
+// The game's reactions to the platform's answers: coin packs and deep-link
+// videos wait under "pending_coins" for the claim dialog, game parameters
+// from the analytics service set hint prices and the message popup, and deep
+// links run the few actions the game offers. Nothing here keeps state of its
+// own. Main thread only.
 #include "proj.ios/PlatformHandlers.h"
 
-#include "core/Log.h"
+#include <rapidjson/document.h>
 
-void handlePurchaseComplete(std::string packId) {
-    mosaic::log("handlePurchaseComplete: \"%s\" not handled", packId.c_str());
+#include <string>
+
+#include "core/Director.h"
+#include "core/Log.h"
+#include "core/Node.h"
+#include "game/GameConstants.h"
+#include "game/JsonText.h"
+#include "game/KGame.h"
+#include "nodes/LayerColor.h"
+#include "platform/GLView.h"
+#include "platform/UserDefault.h"
+#include "proj.ios/PlatformCaller.h"
+#include "core/StringUtils.h"
+
+namespace {
+
+// The coins a pack grants, pack for pack with COIN_PACK_IDS.
+const int kPackCoins[5] = {100, 250, 750, 3000, 15000};
+// The coins of a deep-link video, index for index with its placement.
+const int DEEPLINK_VIDEO_REWARDS[6] = {5, 10, 15, 30, 50, 100};
+// The largest hint price the server may set.
+const int kMaxCost = 1000000;
+
+mosaic::UserDefault* defaults() { return mosaic::UserDefault::getInstance(); }
+
+void addPendingCoins(int coins) {
+    const int pending = defaults()->getIntegerForKey("pending_coins", 0);
+    defaults()->setIntegerForKey("pending_coins", pending + coins);
 }
 
-void handleWatchVideoCompleted() { mosaic::log("handleWatchVideoCompleted: not handled"); }
+// A string member's text, or "" (a member of another type is logged).
+std::string stringMember(const rapidjson::Value& object, const char* name) {
+    auto member = object.FindMember(name);
+    if (member == object.MemberEnd()) return "";
+    if (!member->value.IsString()) {
+        mosaic::log("handleGameParameterChanged: \"%s\" is not a string, ignored", name);
+        return "";
+    }
+    return std::string(member->value.GetString(), member->value.GetStringLength());
+}
+
+}  // namespace
+
+void handlePurchaseComplete(std::string packId) {
+    int pending = defaults()->getIntegerForKey("pending_coins", 0);
+    for (int i = 0; i < 5; ++i) {
+        if (packId != COIN_PACK_IDS[i]) continue;
+        pending += kPackCoins[i];
+        if (i > 0) KGame::getInstance()->removeAd();
+        break;
+    }
+    defaults()->setIntegerForKey("pending_coins", pending);
+    KGame* game = KGame::getInstance();
+    game->saveData();
+    game->sendCustomEvent(EVENT_CLAIM_COINS);
+}
+
+void handleWatchVideoCompleted() {
+    const std::string placement = defaults()->getStringForKey("video_placement", "");
+    KGame* game = KGame::getInstance();
+    for (int i = 0; i < 6; ++i) {
+        if (placement != DEEPLINK_VIDEO_PLACEMENTS[i]) continue;
+        addPendingCoins(DEEPLINK_VIDEO_REWARDS[i]);
+        game->saveData();
+        game->sendCustomEvent(EVENT_CLAIM_COINS);
+        break;
+    }
+    game->sendCustomEvent(EVENT_VIDEO_COMPLETED);
+    PCTrackEventAnalytics("videoAdView",
+                          mosaic::StringUtils::format("{\"videoViewTimestamp\":\"%s\",\"videoTriggeredBy\":\"%s\"}",
+                                                      jsonEscape(PCGetTimeStamp()).c_str(),
+                                                      jsonEscape(placement).c_str()));
+}
 
 void handleBannerAdVisible(bool visible) {
-    mosaic::log("handleBannerAdVisible: %s not handled", visible ? "true" : "false");
+    KGame::getInstance()->sendCustomEvent(visible ? EVENT_BANNER_SHOWING : EVENT_BANNER_HIDING);
 }
 
 void handleLoginSuccess(std::string userAccount, std::string email) {
-    mosaic::log("handleLoginSuccess: \"%s\" \"%s\" not handled", userAccount.c_str(), email.c_str());
+    defaults()->setStringForKey("user_account", userAccount);
+    defaults()->setStringForKey("email", email);
+    KGame* game = KGame::getInstance();
+    game->saveData();
+    game->sendCustomEvent(EVENT_USER_LOGIN);
 }
 
 void handleGameParameterChanged(std::string decisionPoint, std::string parameters) {
-    mosaic::log("handleGameParameterChanged: \"%s\" \"%s\" not handled", decisionPoint.c_str(), parameters.c_str());
+    (void)decisionPoint;
+    KGame* game = KGame::getInstance();
+    rapidjson::Document document;
+    document.Parse(parameters.c_str(), parameters.size());
+    if (document.HasParseError() || !document.IsObject()) {
+        mosaic::log("handleGameParameterChanged: the parameters are not a JSON object, ignored");
+        game->saveData();
+        return;
+    }
+    auto link = document.FindMember("triggerDeepLink");
+    if (link != document.MemberEnd()) {
+        if (link->value.IsString()) {
+            handleAnalyticsDeepLink(std::string(link->value.GetString(), link->value.GetStringLength()));
+        } else {
+            mosaic::log("handleGameParameterChanged: \"triggerDeepLink\" is not a string, ignored");
+        }
+    }
+    for (const char* key : {"exposeALetterCost", "removeLettersCost", "quickSolveCost"}) {
+        auto cost = document.FindMember(key);
+        if (cost == document.MemberEnd()) continue;
+        // A price outside what the hint dialog can show or the balance can
+        // pay would make the hint unusable or free by accident.
+        if (!cost->value.IsInt() || cost->value.GetInt() < 0 || cost->value.GetInt() > kMaxCost) {
+            mosaic::log("handleGameParameterChanged: \"%s\" is not an integer in 0..%d, ignored", key, kMaxCost);
+            continue;
+        }
+        defaults()->setIntegerForKey(key, cost->value.GetInt());
+    }
+    if (document.HasMember("showCustomMessage")) {
+        for (const char* key : {"cmTitleText", "cmButtonText", "cmButtonLink", "cmImageLink"}) {
+            defaults()->setStringForKey(key, stringMember(document, key));
+        }
+        game->sendCustomEvent(EVENT_SHOW_MESSAGE_POPUP);
+    }
+    game->saveData();
 }
 
 void handleAnalyticsDeepLink(std::string link) {
-    mosaic::log("handleAnalyticsDeepLink: \"%s\" not handled", link.c_str());
+    if (link.find(DEEPLINK_INTERSTITIAL) != std::string::npos) return PCShowFullscreenAd();
+    if (link.find(DEEPLINK_RATE_APP) != std::string::npos) return PCRateApp("DEEPLINK");
+    if (link.find(DEEPLINK_SHARE) != std::string::npos) return PCShare("DEEPLINK");
+    if (link.find(DEEPLINK_LOGIN) != std::string::npos) return PCConnectSocial();
+    if (link.find(DEEPLINK_INVITE_FRIENDS) != std::string::npos) return PCInviteFriends("DEEPLINK");
+    for (int i = 0; i < 6; ++i) {
+        if (link == DEEPLINK_VIDEO_LINKS[i]) return PCWatchVideo(DEEPLINK_VIDEO_PLACEMENTS[i]);
+    }
+    mosaic::log("handleAnalyticsDeepLink: unknown link \"%s\", ignored", link.c_str());
 }
 
-void handleInviteCompleted() { mosaic::log("handleInviteCompleted: not handled"); }
+void handleInviteCompleted() {
+    const std::string placement = defaults()->getStringForKey("invite_placement", "MENU");
+    PCTrackEventAnalytics("socialInvite",
+                          mosaic::StringUtils::format("{\"inviteTriggeredBy\":\"%s\"}", jsonEscape(placement).c_str()));
+}
 
-void handleDailyRewardsAvailable() { mosaic::log("handleDailyRewardsAvailable: not handled"); }
+void handleDailyRewardsAvailable() { KGame::getInstance()->sendCustomEvent(EVENT_DAILY_REWARDS_DIALOG); }
 
 void handlePromptConsent() { mosaic::log("handlePromptConsent: not handled"); }
 
 void handleBannerAdLoaded(int width, int height) {
-    mosaic::log("handleBannerAdLoaded: %d x %d not handled", width, height);
+    (void)width;
+    mosaic::Director* director = mosaic::Director::getInstance();
+    mosaic::Node* overlay = director->getOverlayNode();
+    if (!overlay) {
+        overlay = mosaic::Node::create();
+        director->setOverlayNode(overlay);
+    }
+    overlay->removeChildByName("banner");
+    float frameHeight = 0.0f;
+    if (mosaic::GLView* view = director->getGLView()) frameHeight = view->getFrameSize().height;
+    // Without a frame there is no pixel-to-design ratio; only the margin stays.
+    const float banner = frameHeight > 0.0f ? static_cast<float>(height) / frameHeight : 0.0f;
+    const float strip = banner * director->getVisibleSize().height + 6.0f;
+    if (strip <= 0.0f) return;
+    mosaic::LayerColor* layer = mosaic::LayerColor::createFilledSized(mosaic::Color4B(0, 0, 0, 255), 800.0f, strip);
+    layer->setName("banner");
+    overlay->addChild(layer);
 }
