@@ -6,6 +6,7 @@
 #include "core/ActionInstant.h"
 #include "core/ActionInterval.h"
 #include "core/Log.h"
+#include "game/CoinFly.h"
 #include "game/DailyRewards.h"
 #include "game/GameClock.h"
 #include "game/KGame.h"
@@ -197,81 +198,28 @@ void DailyRewardsDialog::startCoinFlyAnimation(int coins) {
     coinsToCredit = std::max(coins, 0);
     if (coinFlyRunning) return;
     coinFlyRunning = true;
-    const int flying = std::min(coinsToCredit, kMaxFlyingCoins);
-    if (flying < 1) {
-        // Nothing to fly: the claim finishes at once.
-        finishCoinFly();
-        return;
-    }
-
-    Vec2 target(0.5f * layerSize.width, layerSize.height);
-    mosaic::Node* nav = scene->getLayer() ? scene->getLayer()->getChildByName("nav") : nullptr;
-    mosaic::Node* counter = nav ? nav->getChildByName("coins") : nullptr;
-    if (counter) target = counter->getParent()->convertToWorldSpace(counter->getPosition()) + Vec2(-83, -2);
-    Vec2 from = target;
+    Vec2 from(0.5f * layerSize.width, 0.5f * layerSize.height);
     if (mosaic::Node* picture = background->getChildByName("reward_coins")) {
         from = background->convertToWorldSpace(picture->getPosition());
     }
-    // The overlay layer is full screen at the origin: world and layer
-    // positions agree.
-    for (int i = 0; i < flying; ++i) {
-        mosaic::Sprite* coin = mosaic::Sprite::createWithSpriteFrameName("yac_coin.png");
-        if (!coin) {
-            // No coin art (game.plist not loaded): the reward is paid at once.
-            mosaic::log("DailyRewardsDialog::startCoinFlyAnimation error: the frame yac_coin.png is missing");
-            finishCoinFly();
-            return;
-        }
-        coin->setScale(0.0f);
-        coin->setPosition(from);
-        overlayLayer->addChild(coin);
-        flyingCoins.pushBack(coin);
-        const bool last = i == flying - 1;
-        coin->runAction(mosaic::Sequence::create(
-            mosaic::DelayTime::create(0.125f * i), mosaic::ScaleTo::create(0.1f, 1.0f),
-            mosaic::MoveTo::create(0.4f, target), mosaic::DelayTime::create(0.02f),
-            mosaic::CallFunc::create([this, coin, last]() {
-                flyingCoins.eraseObject(coin);
-                landCoin();
-                if (last) finishCoinFly();
-            }),
-            mosaic::RemoveSelf::create()));
-    }
-}
-
-void DailyRewardsDialog::landCoin() {
-    game->addCoins(1);
-    --coinsToCredit;
-    game->playSound("sounds/Coin_Plus.mp3");
+    // The fly credits every coin itself, also when a dialog that replaces
+    // this one removes it mid-flight; the dialog only closes after it.
+    coinFly = CoinFly::start(scene, coinsToCredit, overlayLayer->convertToNodeSpace(from), [this]() {
+        coinFly = nullptr;
+        finishCoinFly();
+    });
 }
 
 void DailyRewardsDialog::finishCoinFly() {
-    if (coinsToCredit > 0) {
-        game->addCoins(coinsToCredit);
-        coinsToCredit = 0;
-    }
+    coinsToCredit = 0;
     coinFlyRunning = false;
-    game->saveData();
     hide();
 }
 
 void DailyRewardsDialog::onExit() {
-    // Taken off screen mid-flight (another dialog emptied the overlay layer,
-    // or the scene went): the coins still owed are paid now, and the coins
-    // in the air stop, since their landings would reach a removed dialog.
-    if (coinFlyRunning) {
-        for (std::size_t i = 0; i < flyingCoins.size(); ++i) {
-            mosaic::Sprite* coin = flyingCoins.at(i);
-            coin->stopAllActions();
-            coin->setVisible(false);
-        }
-        flyingCoins.clear();
-        coinFlyRunning = false;
-        if (coinsToCredit > 0) {
-            game->addCoins(coinsToCredit);
-            coinsToCredit = 0;
-        }
-        game->saveData();
-    }
+    // Removed while the coins fly: the fly (emptied with the same layer)
+    // pays them; it must not call back into this dialog.
+    if (coinFly) coinFly->clearFinished();
+    coinFly = nullptr;
     Overlay::onExit();
 }

@@ -13,14 +13,13 @@ namespace mosaic {
 class Ref;
 class Sprite;
 }  // namespace mosaic
+class CoinFly;
 class KLabel;
 
 class DailyRewardsDialog : public Overlay {
 public:
     static constexpr int kWidth = 700;
     static constexpr int kHeight = 930;
-    // At most this many coins fly; the rest is credited on the last landing.
-    static constexpr int kMaxFlyingCoins = 20;
 
     // Keeps the schedule current at launch and asks for the notification
     // when it (re)schedules.
@@ -45,13 +44,12 @@ public:
     KLabel* getClaimLabel() const { return claimLabel; }
     const mosaic::Vector<mosaic::Sprite*>& getDayTiles() const { return dayTiles; }
     bool isCoinFlyRunning() const { return coinFlyRunning; }
-    int getCoinsToCredit() const { return coinsToCredit; }
+    CoinFly* getCoinFly() const { return coinFly; }
 
 protected:
     DailyRewardsDialog() = default;
 
 private:
-    void landCoin();
     void finishCoinFly();
     void stopUpdates();
 
@@ -62,6 +60,6 @@ private:
     KLabel* claimLabel = nullptr;
     bool coinFlyRunning = false;
     int coinsToCredit = 0;
-    // The coins in flight, so that a removal mid-flight can stop them.
-    mosaic::Vector<mosaic::Sprite*> flyingCoins;
+    // The fly under way (a child of the overlay layer), or null.
+    CoinFly* coinFly = nullptr;
 };
