@@ -8,12 +8,16 @@
 #include <string>
 
 #include "core/Director.h"
+#include "game/DailyRewardsDialog.h"
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/KLabel.h"
+#include "game/MoreApps.h"
 #include "game/NavBar.h"
+#include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
+#include "renderer/SpriteFrameCache.h"
 #include "tests/game/PlayTestSupport.h"
 
 namespace {
@@ -86,8 +90,7 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
         const char* opens;
     } cases[] = {
         {EVENT_HELP_DIALOG, "HelpDialog"},         {EVENT_RATE_APP, "RateAppDialog"},
-        {EVENT_DAILY_REWARDS_DIALOG, "DailyRewardsDialog"}, {EVENT_CLAIM_COINS, "ClaimCoinsDialog"},
-        {EVENT_MORE_APPS, "MoreApps"},             {EVENT_DATA_SETTINGS, "DataSettingsDialog"},
+        {EVENT_CLAIM_COINS, "ClaimCoinsDialog"},   {EVENT_DATA_SETTINGS, "DataSettingsDialog"},
         {EVENT_SHOW_MESSAGE_POPUP, nullptr},       {EVENT_SHOW_STORE, nullptr},
     };
     for (const auto& c : cases) {
@@ -96,8 +99,17 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
             EXPECT_NE(out.find(c.opens), std::string::npos) << c.event;
         } else {
             EXPECT_EQ(out.find("not built yet"), std::string::npos) << c.event;
+            EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u) << c.event;
         }
     }
+    // The built ones open over the scene, disabled or not.
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
+    KGame::getInstance()->sendCustomEvent(EVENT_DAILY_REWARDS_DIALOG);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<DailyRewardsDialog*>(scene->getOverlayLayer()->getChildren().at(0)), nullptr);
+    KGame::getInstance()->sendCustomEvent(EVENT_MORE_APPS);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<MoreApps*>(scene->getOverlayLayer()->getChildren().at(0)), nullptr);
     KGame::getInstance()->addCoins(70);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "100");
 }
@@ -105,10 +117,18 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
 TEST_F(GameCompletedSceneTest, MenuButtonActsOnlyWhenEnabledAndTheCoinsButtonNever) {
     GameCompletedScene* scene = GameCompletedScene::createScene();
     runScene(scene);
-    EXPECT_NE(logOf([&] { tap(scene->getNavBar().menu); }).find("SideMenu"), std::string::npos);
-    EXPECT_EQ(logOf([&] { tap(scene->getNavBar().coins); }).find("not built yet"), std::string::npos);
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("menu.plist", "menu.png");
     scene->setEnabled(false);
-    EXPECT_EQ(logOf([&] { tap(scene->getNavBar().menu); }).find("SideMenu"), std::string::npos);
+    tap(scene->getNavBar().menu);
+    EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
+    scene->setEnabled(true);
+    EXPECT_EQ(logOf([&] { tap(scene->getNavBar().coins); }).find("not built yet"), std::string::npos);
+    EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
+    tap(scene->getNavBar().menu);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    auto* menu = dynamic_cast<SideMenu*>(scene->getOverlayLayer()->getChildren().at(0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isMenuShown());
 }
 
 TEST_F(GameCompletedSceneTest, BackKeyEndsTheProgram) {

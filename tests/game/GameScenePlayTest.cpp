@@ -16,6 +16,7 @@
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
+#include "game/KMessagePopup.h"
 #include "game/Overlay.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
@@ -286,7 +287,7 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     } cases[] = {
         {EVENT_HELP_DIALOG, false},       {EVENT_RATE_APP, false},          {EVENT_DATA_SETTINGS, false},
         {EVENT_SHOW_STORE, false},        {EVENT_DAILY_REWARDS_DIALOG, false}, {EVENT_MORE_APPS, false},
-        {EVENT_CLAIM_COINS, true},        {EVENT_SHOW_MESSAGE_POPUP, true},
+        {EVENT_CLAIM_COINS, true},
     };
     for (const auto& c : cases) {
         const std::string out = logOf([&] { send(c.event); });
@@ -294,13 +295,20 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     }
     KGame::getInstance()->addCoins(5);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "35") << "the counter follows while the dialog is up";
-    EXPECT_EQ(dialog->events.size(), 9u) << "the dialog hears every event too";
+    EXPECT_EQ(dialog->events.size(), 8u) << "the dialog hears every event too";
 
     dialog->hide();
     advance(0.5);
     EXPECT_TRUE(scene->isEnabled());
     const std::string out = logOf([&] { send(EVENT_HELP_DIALOG); });
     EXPECT_NE(out.find("HelpDialog"), std::string::npos);
+
+    // The message popup acts even over a dialog, and replaces it.
+    TestDialog::createDialog(scene)->show();
+    advance(0.5);
+    send(EVENT_SHOW_MESSAGE_POPUP);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<KMessagePopup*>(scene->getOverlayLayer()->getChildren().at(0)), nullptr);
 }
 
 TEST_F(GameScenePlay, CheckIsNotLostWhenADialogOpensDuringTheLastFlight) {
