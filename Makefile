@@ -3,7 +3,7 @@
 #   make test   set up, build and run every test
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
-APP ?= mosaic-app
+APP ?= vantorel
 ARGS ?=
 CMAKE_FLAGS ?=
 

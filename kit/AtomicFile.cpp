@@ -21,15 +21,73 @@ std::string folderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool writeAll(int fd, const void* bytes, size_t size) {
+// Some file systems cannot sync a folder and say so with EINVAL; the rename
+// is as durable there as it will ever be. Returns 0 or an errno value.
+int syncFolderEntries(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(const std::string& path, unsigned mode) : _path(path) {
+    if (path.empty() || path.back() == '/') {
+        fail("create", EINVAL);
+        return;
+    }
+    // A unique name (mkstemp, O_EXCL) so that two writers never share a
+    // temporary and an existing file or link is never written through.
+    _temporary = path + ".tmp-XXXXXX";
+    _fd = ::mkostemp(&_temporary[0], O_CLOEXEC);
+    if (_fd < 0) {
+        _temporary.clear();
+        fail("create", errno);
+    } else if (::fchmod(_fd, static_cast<mode_t>(mode)) != 0) {
+        fail("chmod", errno);
+    }
+}
+
+AtomicFile::~AtomicFile() {
+    discard();
+}
+
+bool AtomicFile::fail(const char* step, int error) {
+    if (!_failedStep) {
+        _failedStep = step;
+        _error = error;
+    }
+    discard();
+    return false;
+}
+
+void AtomicFile::discard() {
+    if (_fd >= 0) {
+        ::close(_fd);
+        _fd = -1;
+    }
+    if (!_temporary.empty()) {
+        ::unlink(_temporary.c_str());
+        _temporary.clear();
+    }
+}
+
+bool AtomicFile::write(const void* bytes, size_t size) {
+    if (_fd < 0) {
+        return false;
+    }
     const char* next = static_cast<const char*>(bytes);
     while (size > 0) {
-        const ssize_t written = ::write(fd, next, size);
+        const ssize_t written = ::write(_fd, next, size);
         if (written < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return false;
+            return fail("write", errno);
         }
         next += written;
         size -= static_cast<size_t>(written);
@@ -37,68 +95,104 @@ bool writeAll(int fd, const void* bytes, size_t size) {
     return true;
 }
 
-}  // namespace
-
-bool syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "kit::syncFolder: cannot open %s: %s\n", folder.c_str(),
-                     std::strerror(errno));
+bool AtomicFile::commit() {
+    if (_fd < 0) {
         return false;
     }
-    // Some file systems cannot sync a folder and say so with EINVAL; the
-    // rename is as durable there as it will ever be.
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!ok) {
-        std::fprintf(stderr, "kit::syncFolder: fsync of %s failed: %s\n", folder.c_str(),
-                     std::strerror(errno));
+    if (::fsync(_fd) != 0) {
+        return fail("fsync", errno);
     }
+    // close can report a delayed write error (NFS, quota), so it counts too.
+    const int fd = _fd;
+    _fd = -1;
+    if (::close(fd) != 0) {
+        return fail("close", errno);
+    }
+    if (::rename(_temporary.c_str(), _path.c_str()) != 0) {
+        return fail("rename", errno);
+    }
+    _temporary.clear();
+    // Without this a power cut can undo the rename: the new file is whole
+    // on disk, but the folder may still name the old one.
+    if (const int error = syncFolderEntries(folderOf(_path))) {
+        return fail("folder fsync", error);
+    }
+    return true;
+}
+
+namespace {
+
+int copyIntoPlace(const std::string& from, const std::string& to, unsigned mode) {
+    AtomicFile out(to, mode);
+    if (!out.isOpen()) {
+        return out.error();
+    }
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        return errno;
+    }
+    int error = 0;
+    char buffer[64 * 1024];
+    while (!error) {
+        const ssize_t n = ::read(in, buffer, sizeof(buffer));
+        if (n == 0) {
+            break;
+        }
+        if (n < 0) {
+            if (errno != EINTR) {
+                error = errno;
+            }
+            continue;
+        }
+        if (!out.write(buffer, static_cast<size_t>(n))) {
+            error = out.error();
+        }
+    }
+    ::close(in);
+    if (!error && !out.commit()) {
+        error = out.error();
+    }
+    return error;
+}
+
+}  // namespace
+
+int moveFileIntoPlace(const std::string& from, const std::string& to, unsigned mode) {
+    // The bytes reach the disk before the name does, or a power cut could
+    // leave the new name on an empty file.
+    const int fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno;
+    }
+    const int synced = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    return ok;
+    if (synced) {
+        return synced;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        return errno == EXDEV ? copyIntoPlace(from, to, mode) : errno;
+    }
+    return syncFolderEntries(folderOf(to));
+}
+
+bool syncFolder(const std::string& folder) {
+    if (const int error = syncFolderEntries(folder)) {
+        std::fprintf(stderr, "kit::syncFolder: fsync of %s failed: %s\n", folder.c_str(),
+                     std::strerror(error));
+        return false;
+    }
+    return true;
 }
 
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size,
                          unsigned mode) {
-    if (path.empty() || path.back() == '/') {
-        std::fprintf(stderr, "kit::writeFileAtomically: not a file path: \"%s\"\n", path.c_str());
-        return false;
+    AtomicFile file(path, mode);
+    if (file.write(bytes, size) && file.commit()) {
+        return true;
     }
-    // A unique name (mkstemp, O_EXCL) so that two writers never share a
-    // temporary and an existing file or link is never written through.
-    std::string temporary = path + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(&temporary[0], O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "kit::writeFileAtomically: cannot create a file beside %s: %s\n",
-                     path.c_str(), std::strerror(errno));
-        return false;
-    }
-    const char* failedStep = nullptr;
-    int error = 0;
-    auto fail = [&](const char* step) {
-        failedStep = step;
-        error = errno;
-    };
-    if (::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-        fail("chmod");
-    } else if (!writeAll(fd, bytes, size)) {
-        fail("write");
-    } else if (::fsync(fd) != 0) {
-        fail("fsync");
-    }
-    // close can report a delayed write error (NFS, quota), so it counts too.
-    if (::close(fd) != 0 && !failedStep) {
-        fail("close");
-    }
-    if (!failedStep && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        fail("rename");
-    }
-    if (failedStep) {
-        std::fprintf(stderr, "kit::writeFileAtomically: %s of %s failed: %s\n", failedStep,
-                     path.c_str(), std::strerror(error));
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return syncFolder(folderOf(path));
+    std::fprintf(stderr, "kit::writeFileAtomically: %s of \"%s\" failed: %s\n", file.failedStep(),
+                 path.c_str(), std::strerror(file.error()));
+    return false;
 }
 
 }  // namespace kit

@@ -12,6 +12,7 @@
 
 #include "kit/AtomicFile.h"
 #include "kit/Folders.h"
+#include "kit/WholeFile.h"
 
 namespace kit {
 
@@ -31,41 +32,24 @@ FileDefaultsStore::FileDefaultsStore(std::string path) : _path(std::move(path)) 
 DefaultsStore::LoadResult FileDefaultsStore::load(std::string& bytes) {
     bytes.clear();
     removeStaleTemporaries();
-    const int fd = ::open(_path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) {
-            return LoadResult::Missing;
-        }
-        std::fprintf(stderr, "kit::FileDefaultsStore::load: cannot open %s: %s\n", _path.c_str(),
-                     std::strerror(errno));
-        return LoadResult::Failed;
-    }
-    struct stat info;
-    LoadResult result = LoadResult::Loaded;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kMaxStoreSize) {
-        std::fprintf(stderr, "kit::FileDefaultsStore::load: %s is not a readable store file\n",
-                     _path.c_str());
-        result = LoadResult::Failed;
-    } else {
-        bytes.resize(static_cast<size_t>(info.st_size));
-        size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, &bytes[done], bytes.size() - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
+    switch (readWholeFile(_path, kMaxStoreSize, bytes)) {
+        case WholeFileRead::Ok:
+            return LoadResult::Loaded;
+        case WholeFileRead::OpenFailed:
+            if (errno == ENOENT) {
+                return LoadResult::Missing;
             }
-            if (got <= 0) {
-                std::fprintf(stderr, "kit::FileDefaultsStore::load: read of %s failed\n",
-                             _path.c_str());
-                result = LoadResult::Failed;
-                bytes.clear();
-                break;
-            }
-            done += static_cast<size_t>(got);
-        }
+            std::fprintf(stderr, "kit::FileDefaultsStore::load: cannot open %s: %s\n", _path.c_str(),
+                         std::strerror(errno));
+            return LoadResult::Failed;
+        case WholeFileRead::ReadFailed:
+            std::fprintf(stderr, "kit::FileDefaultsStore::load: read of %s failed\n", _path.c_str());
+            return LoadResult::Failed;
+        default:
+            std::fprintf(stderr, "kit::FileDefaultsStore::load: %s is not a readable store file\n",
+                         _path.c_str());
+            return LoadResult::Failed;
     }
-    ::close(fd);
-    return result;
 }
 
 bool FileDefaultsStore::save(const std::string& bytes) {

@@ -7,16 +7,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "kit/PathNames.h"
+
 namespace kit {
 
 namespace {
-
-std::string withSlash(std::string path) {
-    if (path.empty() || path.back() != '/') {
-        path += '/';
-    }
-    return path;
-}
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -25,18 +20,20 @@ std::string environment(const char* name) {
 
 std::string currentFolder() {
     char buffer[4096];
-    return ::getcwd(buffer, sizeof buffer) ? buffer : "";
+    // The root when the current folder cannot be named: paths made from it
+    // stay absolute.
+    return ::getcwd(buffer, sizeof buffer) ? buffer : "/";
 }
 
 std::string absolute(const std::string& path) {
-    return !path.empty() && path[0] == '/' ? path : withSlash(currentFolder()) + path;
+    return !path.empty() && path[0] == '/' ? path : withTrailingSlash(currentFolder()) + path;
 }
 
 std::string programFolder() {
     char buffer[4096];
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (length <= 0) {
-        return withSlash(currentFolder());
+        return withTrailingSlash(currentFolder());
     }
     const std::string program(buffer, static_cast<size_t>(length));
     return program.substr(0, program.find_last_of('/') + 1);
@@ -47,13 +44,13 @@ std::string programFolder() {
 std::string baseFolder(const char* variable, const char* homeFallback) {
     const std::string value = environment(variable);
     if (!value.empty() && value[0] == '/') {
-        return withSlash(value);
+        return withTrailingSlash(value);
     }
     std::string home = environment("HOME");
     if (home.empty() || home[0] != '/') {
         home = "/tmp";
     }
-    return withSlash(home) + homeFallback;
+    return withTrailingSlash(home) + homeFallback;
 }
 
 // The application's name becomes one folder name; anything that could
@@ -79,7 +76,7 @@ SystemFolders::SystemFolders(const Settings& settings) {
     if (root.empty()) {
         root = environment("MOSAIC_RESOURCES");
     }
-    _resourceRoot = root.empty() ? programFolder() + "resources/" : withSlash(absolute(root));
+    _resourceRoot = root.empty() ? programFolder() + "resources/" : withTrailingSlash(absolute(root));
 
     _documents = baseFolder("XDG_DATA_HOME", ".local/share/") + app + "/Documents/";
     _caches = baseFolder("XDG_CACHE_HOME", ".cache/") + app + "/";

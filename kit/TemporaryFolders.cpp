@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kit/PathNames.h"
+
 namespace kit {
 
 namespace {
@@ -29,10 +31,7 @@ TemporaryFolders::TemporaryFolders(const std::string& resourceRoot) {
         return;
     }
     _base = pattern + "/";
-    _resourceRoot = resourceRoot.empty() ? _base + "resources/" : resourceRoot;
-    if (_resourceRoot.back() != '/') {
-        _resourceRoot += '/';
-    }
+    _resourceRoot = withTrailingSlash(resourceRoot.empty() ? _base + "resources/" : resourceRoot);
     for (const std::string& folder : {_base + "resources/", documents(), caches(), preferences()}) {
         makeFolders(folder, 0700);
     }

@@ -10,6 +10,7 @@
 
 #include "kit/CurlURLSession.h"
 #include "kit/Folders.h"
+#include "kit/PathNames.h"
 
 namespace kit {
 
@@ -116,7 +117,7 @@ std::shared_ptr<URLSession> URLSession::create(const URLSessionConfiguration& co
                                                URLSessionDelegate* delegate) {
     URLSessionConfiguration settled = configuration;
     if (settled.temporaryDirectory.empty()) settled.temporaryDirectory = currentFolders()->caches() + "url-session/";
-    if (settled.temporaryDirectory.back() != '/') settled.temporaryDirectory += '/';
+    settled.temporaryDirectory = withTrailingSlash(settled.temporaryDirectory);
     if (settled.timeoutInSeconds == 0) settled.timeoutInSeconds = 60;
     Factory factory;
     {

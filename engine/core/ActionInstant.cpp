@@ -4,6 +4,7 @@
 #include <new>
 
 #include "core/Node.h"
+#include "core/RetainedSlot.h"
 
 namespace mosaic {
 
@@ -106,9 +107,7 @@ void CallFunc::execute() {
 
 void CallFunc::setSelectorTarget(Ref* target) {
     if (target == _selectorTarget) return;
-    if (target) target->retain();
-    if (_selectorTarget) _selectorTarget->release();
-    _selectorTarget = target;
+    setRetained(_selectorTarget, target);
 }
 
 }  // namespace mosaic

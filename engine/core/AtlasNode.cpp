@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/Log.h"
+#include "core/RetainedSlot.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/Renderer.h"
@@ -83,9 +84,7 @@ void AtlasNode::setTexture(Texture2D* texture) {
 
 void AtlasNode::setTextureAtlas(TextureAtlas* atlas) {
     if (atlas == _textureAtlas) return;
-    if (atlas) atlas->retain();
-    if (_textureAtlas) _textureAtlas->release();
-    _textureAtlas = atlas;
+    setRetained(_textureAtlas, atlas);
 }
 
 void AtlasNode::setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }

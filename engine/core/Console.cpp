@@ -24,6 +24,7 @@
 #include "core/Node.h"
 #include "core/Scheduler.h"
 #include "core/StringUtils.h"
+#include "kit/AtomicFile.h"
 #include "nodes/Scene.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
@@ -662,17 +663,18 @@ void Console::commandUpload(int fd, const std::string&) {
     if (_writablePath.empty() && files) _writablePath = files->getWritablePath();
     const std::string path = files ? files->toNativePath(_writablePath + fileName) : _writablePath + fileName;
 
-    // The data goes to a temporary file renamed into place at the end: an
-    // upload cut short or too large leaves an older file of that name alone.
-    std::string temporary = path + ".upload-XXXXXX";
-    const int out = ::mkstemp(&temporary[0]);
-    FILE* file = out >= 0 ? ::fdopen(out, "wb") : nullptr;
-    if (!file) {
-        if (out >= 0) ::close(out);
+    // The data goes to a temporary file put in place at the end: an upload
+    // cut short or too large leaves an older file of that name alone.
+    kit::AtomicFile file(path, 0600);
+    if (!file.isOpen()) {
         sendFormatted(fd, "can't create file!\n");
         return;
     }
 
+    // Decoded groups are three bytes at most: they are gathered into larger
+    // writes.
+    std::vector<unsigned char> pending;
+    pending.reserve(64 * 1024);
     size_t written = 0;
     bool failed = false;
     for (;;) {
@@ -688,17 +690,18 @@ void Console::commandUpload(int fd, const std::string&) {
             failed = true;
             break;
         }
-        if (std::fwrite(decoded, 1, decodedLength, file) != decodedLength) {
-            failed = true;
-            break;
+        pending.insert(pending.end(), decoded, decoded + decodedLength);
+        if (pending.size() + 4 > pending.capacity()) {
+            if (!file.write(pending.data(), pending.size())) {
+                failed = true;
+                break;
+            }
+            pending.clear();
         }
         written += decodedLength;
     }
-    if (std::fclose(file) != 0) failed = true;
-    if (failed || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        if (!failed) sendFormatted(fd, "can't create file!\n");
-    }
+    if (failed) return;  // the file discards the temporary
+    if (!file.write(pending.data(), pending.size()) || !file.commit()) sendFormatted(fd, "can't create file!\n");
 }
 
 void Console::commandVersion(int fd, const std::string&) { sendFormatted(fd, "%s\n", mosaicVersion()); }

@@ -273,19 +273,11 @@ void EventDispatcher::removeEventListenersForTarget(Node* target, bool recursive
         releaseAll(listeners);
     }
 
-    std::vector<EventListener*> dropped;
-    for (auto queued = _listenersToAdd.begin(); queued != _listenersToAdd.end();) {
-        EventListener* listener = *queued;
-        if (listener->getAssociatedNode() == target) {
-            listener->setAssociatedNode(nullptr);
-            listener->setRegistered(false);
-            dropped.push_back(listener);
-            queued = _listenersToAdd.erase(queued);
-        } else {
-            ++queued;
-        }
-    }
-    releaseAll(dropped);
+    dropQueuedListeners([target](EventListener* listener) {
+        if (listener->getAssociatedNode() != target) return false;
+        listener->setAssociatedNode(nullptr);
+        return true;
+    });
 
     if (recursive) {
         const Vector<Node*> children(target->getChildren());
@@ -345,10 +337,14 @@ void EventDispatcher::removeListenersForId(const std::string& listenerId) {
         releaseAll(dropped);
     }
 
+    dropQueuedListeners([&listenerId](EventListener* listener) { return listener->getListenerID() == listenerId; });
+}
+
+void EventDispatcher::dropQueuedListeners(const std::function<bool(EventListener*)>& picks) {
     std::vector<EventListener*> dropped;
     for (auto queued = _listenersToAdd.begin(); queued != _listenersToAdd.end();) {
         EventListener* listener = *queued;
-        if (listener->getListenerID() == listenerId) {
+        if (picks(listener)) {
             listener->setRegistered(false);
             dropped.push_back(listener);
             queued = _listenersToAdd.erase(queued);

@@ -98,6 +98,10 @@ protected:
     void dispatchToListenersByCamera(ListenerLists* listeners,
                                      const std::function<bool(EventListener*)>& onEvent);
     void updateListeners(Event* event);
+    // Takes the listeners `picks` chooses out of those waiting to be added:
+    // each is marked unregistered and released only once the queue is whole
+    // again (a release may run code that looks at it).
+    void dropQueuedListeners(const std::function<bool(EventListener*)>& picks);
     void cleanRemovedListeners();
 
     void sortListeners(const std::string& listenerId);

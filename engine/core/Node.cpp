@@ -13,6 +13,7 @@
 #include "core/EventDispatcher.h"
 #include "core/Log.h"
 #include "core/MatrixKernels.h"
+#include "core/RetainedSlot.h"
 #include "core/ScriptEngine.h"
 #include "core/StringUtils.h"
 #include "nodes/Camera.h"
@@ -663,9 +664,7 @@ Ref* Node::getUserObject() { return _userObject; }
 const Ref* Node::getUserObjectConst() const { return _userObject; }
 
 void Node::setUserObject(Ref* userObject) {
-    if (userObject) userObject->retain();
-    if (_userObject) _userObject->release();
-    _userObject = userObject;
+    setRetained(_userObject, userObject);
 }
 
 // --- Program state ---
@@ -877,9 +876,7 @@ Rect Node::boundingBox() const { return getBoundingBox(); }
 void Node::setEventDispatcher(EventDispatcher* dispatcher) {
     if (dispatcher == _eventDispatcher) return;
     if (_eventDispatcher) _eventDispatcher->removeEventListenersForTarget(this);
-    if (dispatcher) dispatcher->retain();
-    if (_eventDispatcher) _eventDispatcher->release();
-    _eventDispatcher = dispatcher;
+    setRetained(_eventDispatcher, dispatcher);
 }
 
 EventDispatcher* Node::getEventDispatcher() const { return _eventDispatcher; }
@@ -887,9 +884,7 @@ EventDispatcher* Node::getEventDispatcher() const { return _eventDispatcher; }
 void Node::setActionManager(ActionManager* actionManager) {
     if (actionManager == _actionManager) return;
     if (_actionManager) _actionManager->removeAllActionsFromTarget(this);
-    if (actionManager) actionManager->retain();
-    if (_actionManager) _actionManager->release();
-    _actionManager = actionManager;
+    setRetained(_actionManager, actionManager);
 }
 
 ActionManager* Node::getActionManager() { return _actionManager; }
@@ -922,9 +917,7 @@ long Node::getNumberOfRunningActions() const {
 void Node::setScheduler(Scheduler* scheduler) {
     if (scheduler == _scheduler) return;
     if (_scheduler) _scheduler->unscheduleAllForTarget(this);
-    if (scheduler) scheduler->retain();
-    if (_scheduler) _scheduler->release();
-    _scheduler = scheduler;
+    setRetained(_scheduler, scheduler);
 }
 
 Scheduler* Node::getScheduler() { return _scheduler; }

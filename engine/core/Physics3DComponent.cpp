@@ -4,6 +4,7 @@
 #include "core/Node.h"
 #include "core/Physics3DObject.h"
 #include "core/Physics3DWorld.h"
+#include "core/RetainedSlot.h"
 
 namespace mosaic {
 
@@ -44,9 +45,7 @@ Physics3DComponent::~Physics3DComponent() {
 }
 
 void Physics3DComponent::setPhysics3DObject(Physics3DObject* object) {
-    if (object) object->retain();
-    if (_physics3DObj) _physics3DObj->release();
-    _physics3DObj = object;
+    setRetained(_physics3DObj, object);
 }
 
 void Physics3DComponent::setTransformInPhysics(const Vec3& translateInPhysics, const Quaternion& rotInPhysics) {

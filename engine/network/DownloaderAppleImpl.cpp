@@ -2,11 +2,8 @@
 // session events, moving finished files into place, resume data.
 #include "network/DownloaderAppleImpl.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +13,8 @@
 #include "core/StringUtils.h"
 #include "kit/AtomicFile.h"
 #include "kit/Folders.h"
+#include "kit/PathNames.h"
+#include "kit/WholeFile.h"
 #include "network/DownloadTaskWrapper.h"
 #include "network/DownloaderApple.h"
 
@@ -25,20 +24,19 @@ namespace network {
 namespace {
 
 // Resume data is a few hundred bytes; anything much larger is not ours.
-constexpr off_t kMaxResumeFileSize = 64 * 1024;
+constexpr std::uint64_t kMaxResumeFileSize = 64 * 1024;
 
 std::vector<uint8_t> readResumeFile(const std::string& path) {
     std::vector<uint8_t> bytes;
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 ||
-        info.st_size > kMaxResumeFileSize) {
-        return bytes;
-    }
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return bytes;
-    bytes.resize(static_cast<size_t>(info.st_size));
-    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-    std::fclose(file);
+    size_t length = 0;
+    const kit::WholeFileRead result = kit::readWholeFile(
+        path, kMaxResumeFileSize,
+        [&bytes](size_t size) -> void* {
+            bytes.resize(size);
+            return bytes.data();
+        },
+        &length);
+    if (result != kit::WholeFileRead::Ok) bytes.clear();
     return bytes;
 }
 
@@ -59,46 +57,15 @@ void writeResumeFile(const std::string& path, const std::vector<uint8_t>& data) 
     }
 }
 
-// Copies the file to a fresh file beside the destination and renames that
-// over it, so the destination is either the old file or the whole new one.
-// Returns 0 or an errno value.
-int copyIntoPlace(const std::string& from, const std::string& to) {
-    std::string temporary = to + ".XXXXXX";
-    const int out = ::mkstemp(&temporary[0]);
-    if (out < 0) return errno;
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    int error = in < 0 ? errno : 0;
-    char buffer[64 * 1024];
-    while (!error) {
-        const ssize_t n = ::read(in, buffer, sizeof(buffer));
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno != EINTR) error = errno;
-            continue;
-        }
-        for (ssize_t done = 0; done < n && !error;) {
-            const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno != EINTR) error = errno;
-            if (w > 0) done += w;
-        }
+// A relative storage path is looked up in the documents folder and must stay
+// inside it. An absolute one has no folder of its own to stay inside, so it
+// must stay inside every folder it passes through: no ".." at all.
+bool staysInPlace(const std::string& path) {
+    if (path[0] != '/') return kit::staysInsideFolder(path);
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        if (!kit::staysInsideFolder(path.substr(slash + 1))) return false;
     }
-    if (in >= 0) ::close(in);
-    if (!error && ::fsync(out) != 0) error = errno;
-    if (::close(out) != 0 && !error) error = errno;
-    if (!error && ::rename(temporary.c_str(), to.c_str()) != 0) error = errno;
-    if (error) ::unlink(temporary.c_str());
-    return error;
-}
-
-bool hasParentStep(const std::string& path) {
-    size_t begin = 0;
-    while (begin <= path.size()) {
-        size_t end = path.find('/', begin);
-        if (end == std::string::npos) end = path.size();
-        if (path.compare(begin, end - begin, "..") == 0 && end - begin == 2) return true;
-        begin = end + 1;
-    }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -125,7 +92,7 @@ DownloaderAppleImpl* DownloaderAppleImpl::init(DownloaderApple* outer, const Dow
 }
 
 std::string DownloaderAppleImpl::destinationPath(const std::string& storagePath) {
-    if (storagePath.empty() || storagePath.compare(0, 7, "file://") == 0 || hasParentStep(storagePath) ||
+    if (storagePath.empty() || storagePath.compare(0, 7, "file://") == 0 || !staysInPlace(storagePath) ||
         storagePath.back() == '/') {
         return "";
     }
@@ -275,10 +242,8 @@ void DownloaderAppleImpl::didFinishDownloading(const kit::URLTaskPointer& downlo
         finish(*task, DownloadTask::DownloadFileOperationFailed, 0, "", none);
         return;
     }
-    // A rename replaces the old file in one step; across file systems the
-    // bytes are copied beside it first. Either way a failure keeps it.
-    int error = ::rename(location.c_str(), destination.c_str()) == 0 ? 0 : errno;
-    if (error == EXDEV) error = copyIntoPlace(location, destination);
+    // The old file is replaced in one step; a failure keeps it.
+    const int error = kit::moveFileIntoPlace(location, destination);
     if (error) {
         mosaic::log("DownloaderAppleImpl::didFinishDownloading: cannot put %s in place: %s", destination.c_str(),
                     std::strerror(error));

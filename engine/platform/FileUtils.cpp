@@ -23,6 +23,8 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "kit/AtomicFile.h"
+#include "kit/PathNames.h"
+#include "kit/WholeFile.h"
 #include "platform/PropertyList.h"
 
 namespace mosaic {
@@ -34,10 +36,6 @@ namespace {
 // Read and written without a lock: callers only read it where they decide
 // what a missing file means.
 bool s_reportMissingFiles = true;
-
-std::string withTrailingSlash(const std::string& path) {
-    return path.empty() || path.back() == '/' ? path : path + "/";
-}
 
 // --- Directory walk ---
 
@@ -206,7 +204,7 @@ void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths) {
             hasRoot = true;
         }
         const std::string prefix = isAbsolutePath(path) ? "" : _defaultResRootPath;
-        _searchPathArray.push_back(withTrailingSlash(prefix + path));
+        _searchPathArray.push_back(kit::withTrailingSlash(prefix + path));
     }
     if (!hasRoot) {
         _searchPathArray.push_back(_defaultResRootPath);
@@ -234,7 +232,7 @@ void FileUtils::setResolutionDirectories(const std::vector<std::string>& directo
     bool hasEmpty = false;
     for (const std::string& directory : directories) {
         hasEmpty = hasEmpty || directory.empty();
-        _searchResolutionsOrderArray.push_back(withTrailingSlash(directory));
+        _searchResolutionsOrderArray.push_back(kit::withTrailingSlash(directory));
     }
     if (!hasEmpty) {
         _searchResolutionsOrderArray.push_back("");
@@ -243,7 +241,7 @@ void FileUtils::setResolutionDirectories(const std::vector<std::string>& directo
 
 void FileUtils::addResolutionDirectory(const std::string& directory, bool front) {
     std::lock_guard<std::recursive_mutex> lock(_mutex);
-    const std::string entry = withTrailingSlash(directory);
+    const std::string entry = kit::withTrailingSlash(directory);
     if (front) {
         _searchResolutionsOrderArray.insert(_searchResolutionsOrderArray.begin(), entry);
     } else {
@@ -272,30 +270,7 @@ bool FileUtils::isReportMissingFiles() const {
 // --- Name resolution ---
 
 bool FileUtils::staysInsideFolder(const std::string& name) {
-    if (name.empty()) {
-        return true;
-    }
-    if (name[0] == '/') {
-        return false;
-    }
-    int depth = 0;
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find('/', start);
-        if (end == std::string::npos) {
-            end = name.size();
-        }
-        const size_t length = end - start;
-        if (length == 2 && name.compare(start, 2, "..") == 0) {
-            if (--depth < 0) {
-                return false;
-            }
-        } else if (length > 0 && !(length == 1 && name[start] == '.')) {
-            ++depth;
-        }
-        start = end + 1;
-    }
-    return true;
+    return kit::staysInsideFolder(name);
 }
 
 std::string FileUtils::applyFilenameLookup(const std::string& filename) const {
@@ -377,7 +352,7 @@ std::string FileUtils::resolveDirectoryPath(const std::string& dirPath) const {
     if (cached != _fullPathCacheDir.end()) {
         return cached->second;
     }
-    const std::string mapped = applyFilenameLookup(withTrailingSlash(dirPath));
+    const std::string mapped = applyFilenameLookup(kit::withTrailingSlash(dirPath));
     if (!staysInsideFolder(mapped)) {
         log("FileUtils::resolveDirectoryPath: \"%s\" leaves the search paths; refused",
             mapped.c_str());
@@ -423,7 +398,7 @@ std::string FileUtils::getPathForDirectory(const std::string& dir,
 
 std::string FileUtils::getFullPathForDirectoryAndFilename(const std::string& directory,
                                                           const std::string& filename) const {
-    const std::string path = withTrailingSlash(directory) + filename;
+    const std::string path = kit::withTrailingSlash(directory) + filename;
     return isFileExistInternal(path) ? path : "";
 }
 
@@ -440,32 +415,32 @@ FileUtils::FileReadStatus FileUtils::readFileContents(const std::string& filenam
         return FileReadStatus::NoSuchFile;
     }
     const std::string native = files->toNativePath(fullPath);
-    struct stat info;
-    if (::stat(native.c_str(), &info) != 0) {
-        return FileReadStatus::ReadFailed;
+    bool noMemory = false;
+    size_t read = 0;
+    const kit::WholeFileRead result = kit::readWholeFile(
+        native, UINT64_MAX,
+        [&](size_t size) -> void* {
+            buffer->resize(size);
+            noMemory = size > 0 && !buffer->buffer();
+            return buffer->buffer();
+        },
+        &read);
+    switch (result) {
+        case kit::WholeFileRead::Ok:
+            return FileReadStatus::Ok;
+        case kit::WholeFileRead::NotRegularFile:
+            return FileReadStatus::NotRegularFile;
+        case kit::WholeFileRead::OpenFailed:
+            // A name that resolved but is gone now is a failed read.
+            return errno == ENOENT ? FileReadStatus::ReadFailed : FileReadStatus::OpenFailed;
+        default:
+            if (noMemory) {
+                log("FileUtils::readFileContents: no memory for the bytes of %s", fullPath.c_str());
+            } else {
+                buffer->resize(read);
+            }
+            return FileReadStatus::ReadFailed;
     }
-    if (!S_ISREG(info.st_mode)) {
-        return FileReadStatus::NotRegularFile;
-    }
-    FILE* file = std::fopen(native.c_str(), "rb");
-    if (!file) {
-        return FileReadStatus::OpenFailed;
-    }
-    const size_t size = static_cast<size_t>(info.st_size);
-    buffer->resize(size);
-    if (size > 0 && !buffer->buffer()) {
-        std::fclose(file);
-        log("FileUtils::readFileContents: no memory for the %zu bytes of %s", size,
-            fullPath.c_str());
-        return FileReadStatus::ReadFailed;
-    }
-    const size_t read = size > 0 ? std::fread(buffer->buffer(), 1, size, file) : 0;
-    std::fclose(file);
-    if (read < size) {
-        buffer->resize(read);
-        return FileReadStatus::ReadFailed;
-    }
-    return FileReadStatus::Ok;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const {

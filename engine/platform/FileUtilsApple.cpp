@@ -13,6 +13,7 @@
 
 #include "core/Log.h"
 #include "kit/Folders.h"
+#include "kit/PathNames.h"
 #include "platform/PropertyList.h"
 
 namespace mosaic {
@@ -106,11 +107,7 @@ std::string FileUtilsApple::pathForResource(const std::string& name,
     if (name.empty()) {
         return "";
     }
-    std::string relative = directory;
-    if (!relative.empty() && relative.back() != '/') {
-        relative += '/';
-    }
-    relative += name;
+    const std::string relative = kit::withTrailingSlash(directory) + name;
     // A name from a file (a lookup dictionary, a sprite sheet) must not
     // reach outside the bundle.
     if (!staysInsideFolder(relative)) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/Configuration.h"
+#include "core/RetainedSlot.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Material.h"
@@ -20,23 +21,11 @@ MeshCommand::~MeshCommand() {
 }
 
 void MeshCommand::setMaterial(Material* material) {
-    if (material) {
-        material->retain();
-    }
-    if (_material) {
-        _material->release();
-    }
-    _material = material;
+    setRetained(_material, material);
 }
 
 void MeshCommand::setStateBlock(RenderState::StateBlock* block) {
-    if (block) {
-        block->retain();
-    }
-    if (_stateBlock) {
-        _stateBlock->release();
-    }
-    _stateBlock = block;
+    setRetained(_stateBlock, block);
 }
 
 void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* programState,
@@ -48,13 +37,7 @@ void MeshCommand::init(float globalOrder, GLuint textureID, GLProgramState* prog
     setStateBlock(stateBlock);
     _textureID = textureID;
     _glProgramState = programState;
-    _vertexBuffer = vertexBuffer;
-    _indexBuffer = indexBuffer;
-    _primitive = primitive;
-    _indexFormat = indexFormat;
-    _indexCount = indexCount;
-    _mv = modelView;
-    genMaterialID();
+    initGeometry(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelView);
 }
 
 void MeshCommand::init(float globalOrder, Material* material, GLuint vertexBuffer, GLuint indexBuffer,
@@ -65,6 +48,11 @@ void MeshCommand::init(float globalOrder, Material* material, GLuint vertexBuffe
     setStateBlock(nullptr);
     _textureID = 0;
     _glProgramState = nullptr;
+    initGeometry(vertexBuffer, indexBuffer, primitive, indexFormat, indexCount, modelView);
+}
+
+void MeshCommand::initGeometry(GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat,
+                               int indexCount, const Mat4& modelView) {
     _vertexBuffer = vertexBuffer;
     _indexBuffer = indexBuffer;
     _primitive = primitive;

@@ -44,6 +44,9 @@ public:
     void releaseVAO();
 
 private:
+    // What both forms of init share: the geometry, then the material id.
+    void initGeometry(GLuint vertexBuffer, GLuint indexBuffer, GLenum primitive, GLenum indexFormat, int indexCount,
+                      const Mat4& modelView);
     void genMaterialID();
     void buildVAO();
     void draw();

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/RetainedSlot.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Texture2D.h"
 
@@ -215,23 +216,11 @@ RenderState::StateBlock* RenderState::getStateBlock() {
 }
 
 void RenderState::setStateBlock(StateBlock* block) {
-    if (block) {
-        block->retain();
-    }
-    if (_state) {
-        _state->release();
-    }
-    _state = block;
+    setRetained(_state, block);
 }
 
 void RenderState::setTexture(Texture2D* texture) {
-    if (texture) {
-        texture->retain();
-    }
-    if (_texture) {
-        _texture->release();
-    }
-    _texture = texture;
+    setRetained(_texture, texture);
 }
 
 void RenderState::bind(Pass*) {

@@ -29,15 +29,6 @@ namespace mosaic {
 
 namespace {
 
-bool useVertexArrayObjects() {
-    Configuration* configuration = Configuration::getInstance();
-    return configuration && configuration->supportsVertexArrayObject();
-}
-
-bool useMappedBuffers() {
-    Configuration* configuration = Configuration::getInstance();
-    return configuration && configuration->supportsVertexArrayObject() && configuration->supportsMapBuffer();
-}
 
 // The renderer changes depth and cull state directly; the default state
 // block must keep describing GL (the state cache records blending).
@@ -83,7 +74,7 @@ Renderer::~Renderer() {
         return;
     }
     gl::DeleteBuffers(2, _buffersVBO);
-    if (useVertexArrayObjects()) {
+    if (usesVertexArrayObjects()) {
         gl::DeleteVertexArraysOES(1, &_vao);
         GLStateCache::bindVertexArray(0);
     }
@@ -119,28 +110,54 @@ void Renderer::setVertexPosColorTexPointers() {
                             reinterpret_cast<const void*>(offsetof(VertexPosColorTex, texCoords)));
 }
 
-void Renderer::setupBatchBuffers() {
-    _uploadedIndexCount = 0;
-    if (!useVertexArrayObjects()) {
-        gl::GenBuffers(2, _buffersVBO);
-        return;
-    }
-    gl::GenVertexArraysOES(1, &_vao);
-    GLStateCache::bindVertexArray(_vao);
-    gl::GenBuffers(2, _buffersVBO);
-    // The vertex buffer gets its storage at each upload.
-    gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
+bool Renderer::usesVertexArrayObjects() {
+    Configuration* configuration = Configuration::getInstance();
+    return configuration && configuration->supportsVertexArrayObject();
+}
+
+bool Renderer::usesMappedBuffers() {
+    Configuration* configuration = Configuration::getInstance();
+    return configuration && configuration->supportsVertexArrayObject() && configuration->supportsMapBuffer();
+}
+
+GLuint Renderer::makeVertexPosColorTexArray(GLuint vertexBuffer, GLuint indexBuffer, const GLushort* indices,
+                                            GLsizeiptr indexBytes) {
+    GLuint vao = 0;
+    gl::GenVertexArraysOES(1, &vao);
+    GLStateCache::bindVertexArray(vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, vertexBuffer);
     // These enables belong to the vertex array object, not to the state
     // cache's mask (which describes vertex array 0).
     for (GLuint attribute = 0; attribute < 3; ++attribute) {
         gl::EnableVertexAttribArray(attribute);
     }
     setVertexPosColorTexPointers();
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(GLushort) * INDEX_VBO_SIZE, _indices.get(), GL_STATIC_DRAW);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, indexBytes, indices, GL_STATIC_DRAW);
     GLStateCache::bindVertexArray(0);
     gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    return vao;
+}
+
+void Renderer::refillVertexBuffer(GLsizeiptr storageBytes, const void* data, GLsizeiptr usedBytes, GLenum usage) {
+    gl::BufferData(GL_ARRAY_BUFFER, storageBytes, nullptr, usage);
+    if (void* mapped = gl::MapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
+        std::memcpy(mapped, data, static_cast<std::size_t>(usedBytes));
+        gl::UnmapBufferOES(GL_ARRAY_BUFFER);
+    } else {
+        gl::BufferSubData(GL_ARRAY_BUFFER, 0, usedBytes, data);
+    }
+}
+
+void Renderer::setupBatchBuffers() {
+    _uploadedIndexCount = 0;
+    gl::GenBuffers(2, _buffersVBO);
+    if (usesVertexArrayObjects()) {
+        // The vertex buffer gets its storage at each upload.
+        _vao = makeVertexPosColorTexArray(_buffersVBO[0], _buffersVBO[1], _indices.get(),
+                                          sizeof(GLushort) * INDEX_VBO_SIZE);
+    }
 }
 
 // --- Queuing ---
@@ -445,8 +462,10 @@ void Renderer::transformVertices(const VertexPosColorTex* in, int count, const M
 
 namespace {
 
-// Four vertices, 96 bytes: in six 16-byte moves where the compiler would
-// otherwise pick a string instruction that repeats per word.
+// A memcpy of four vertices (the #else branch), 96 bytes: in six 16-byte
+// moves where the compiler would otherwise pick a string instruction that
+// repeats per word. Types.h asserts the 96 bytes; a vertex layout that
+// changes size must change this copy with it.
 inline void copyQuadVertices(const VertexPosColorTex* in, VertexPosColorTex* out) {
 #if defined(__SSE2__)
     const auto* from = reinterpret_cast<const __m128i*>(in);
@@ -483,6 +502,11 @@ inline void Renderer::appendQuad(const TrianglesCommand::Triangles& triangles, V
     std::memcpy(indices + 4, &tail, sizeof(tail));
 }
 
+// The general path (the loop below) copies or transforms the vertices and
+// adds the batch's first vertex to each index. A quad whose vertices are
+// already transformed (what Sprite hands over) takes appendQuad, which does
+// the same with one copy and two packed additions; it relies on the vertex
+// buffer never holding more than 65,536 vertices (flush before that).
 inline void Renderer::appendTriangles(const TrianglesCommand* command) {
     const TrianglesCommand::Triangles& triangles = command->getTriangles();
     if (triangles.vertCount == 4 && triangles.indexCount == 6 && command->areVerticesTransformed()) {
@@ -516,7 +540,7 @@ void Renderer::drawBatches() {
         return;
     }
     uploadBatches();
-    const bool vertexArray = useMappedBuffers();
+    const bool vertexArray = usesMappedBuffers();
     for (const TriangleBatch& batch : _triBatchesToDraw) {
         batch.cmd->useMaterial();
         if (vertexArray) {
@@ -543,18 +567,10 @@ void Renderer::drawBatches() {
 
 void Renderer::uploadBatches() {
     const auto vertexBytes = static_cast<GLsizeiptr>(sizeof(VertexPosColorTex) * _filledVertex);
-    if (useMappedBuffers()) {
+    if (usesMappedBuffers()) {
         GLStateCache::bindVertexArray(_vao);
         gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-        // Fresh storage first, so the driver need not wait for the draws of
-        // the previous frame that still read the old one.
-        gl::BufferData(GL_ARRAY_BUFFER, vertexBytes, nullptr, GL_STATIC_DRAW);
-        if (void* mapped = gl::MapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
-            std::memcpy(mapped, _verts.get(), static_cast<std::size_t>(vertexBytes));
-            gl::UnmapBufferOES(GL_ARRAY_BUFFER);
-        } else {
-            gl::BufferSubData(GL_ARRAY_BUFFER, 0, vertexBytes, _verts.get());
-        }
+        refillVertexBuffer(vertexBytes, _verts.get(), vertexBytes, GL_STATIC_DRAW);
         gl::BindBuffer(GL_ARRAY_BUFFER, 0);
     } else {
         gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);

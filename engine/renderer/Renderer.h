@@ -93,6 +93,22 @@ public:
     // the batch buffers and texture atlases are drawn with this binding.
     static void setVertexPosColorTexPointers();
 
+    // Whether the batch buffers and texture atlases draw through a vertex
+    // array object, and whether they also fill their vertex buffer by
+    // mapping it (which is done only together with a vertex array object).
+    static bool usesVertexArrayObjects();
+    static bool usesMappedBuffers();
+    // A new vertex array object over the two buffers: attributes 0-2 enabled
+    // and pointed at vertexBuffer as setVertexPosColorTexPointers does, and
+    // indexBuffer filled with indexBytes of indices. Leaves nothing bound.
+    static GLuint makeVertexPosColorTexArray(GLuint vertexBuffer, GLuint indexBuffer, const GLushort* indices,
+                                             GLsizeiptr indexBytes);
+    // Gives the bound GL_ARRAY_BUFFER fresh storage of storageBytes (so the
+    // driver need not wait for draws that still read the old one) and fills
+    // its first usedBytes from data: through a mapping, or when the driver
+    // gives none, through BufferSubData.
+    static void refillVertexBuffer(GLsizeiptr storageBytes, const void* data, GLsizeiptr usedBytes, GLenum usage);
+
     // out[i] = in[i] with its position through the model-view matrix: how
     // batched vertices reach world space. out must not overlap in.
     static void transformVertices(const VertexPosColorTex* in, int count, const Mat4& modelView,

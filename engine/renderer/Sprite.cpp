@@ -849,6 +849,14 @@ void Sprite::setOriginPositioning(bool originPositioning) { Node::setOriginPosit
 
 // --- Drawing ---
 
+// The quad mode is a cache over the plain algorithm: every frame, make a
+// fresh TrianglesCommand with the local quad and the model-view matrix and
+// let the renderer transform the four corners. Here the transformed quad
+// (_worldQuad) and the command made with it are kept between frames. For
+// that to stay right, code that changes _quad must set _worldQuadDirty, a
+// move must reach the node's dirty flags, and whatever else a command is
+// made with (texture, program state, blend function, global z order) is
+// compared in isCommandCurrent and isMaterialCurrent.
 void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     if (!_texture) return;
     // The running scene's default camera's culling answer stays right while
@@ -895,6 +903,11 @@ void Sprite::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     renderer->addCommand(&_trianglesCommand);
 }
 
+// Stands for transforming each of the four corners by the matrix (as
+// Renderer::transformVertices does). It holds only while _quad is an upright
+// rectangle at z = 0 with bl/br sharing y, bl/tl sharing x: true of every
+// quad setVertexCoords makes outside a batch, which is the only case drawn
+// here (a batched sprite is drawn by its batch node's atlas).
 void Sprite::updateWorldQuad(const Mat4& transform) {
     // The quad is an upright rectangle at z = 0: each corner is a left or
     // right edge point plus a bottom or top one, one product per edge.
@@ -915,6 +928,12 @@ void Sprite::updateWorldQuad(const Mat4& transform) {
     _worldQuadDirty = &transform != &_modelViewTransform;
 }
 
+// Stands for Node::visit (prepare the transform on the director's matrix
+// stack, draw, visit the children) for a childless sprite of the Sprite
+// class itself, whose draw needs nothing of the matrix stack. It keeps to
+// the same rules as Node::visit: visibility, the camera mask, and a
+// transform redone only when the node's or its parent's dirty flags say so;
+// a subclass, or a sprite with children, takes Node::visit.
 void Sprite::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) {
     if (!_visitsWithoutMatrixStack || !_children.empty()) {
         Node::visit(renderer, parentTransform, parentFlags);

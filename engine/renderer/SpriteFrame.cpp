@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/Director.h"
+#include "core/RetainedSlot.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
 
@@ -92,9 +93,7 @@ Texture2D* SpriteFrame::getTexture() const {
 
 void SpriteFrame::setTexture(Texture2D* texture) {
     if (texture == _texture) return;
-    if (texture) texture->retain();
-    if (_texture) _texture->release();
-    _texture = texture;
+    setRetained(_texture, texture);
 }
 
 void SpriteFrame::setCenterRectInPixels(const Rect& centerRectInPixels) {

@@ -8,6 +8,7 @@
 
 #include "core/Configuration.h"
 #include "core/Log.h"
+#include "core/RetainedSlot.h"
 #include "renderer/GLStateCache.h"
 #include "renderer/Renderer.h"
 #include "renderer/Texture2D.h"
@@ -18,16 +19,6 @@ namespace {
 
 constexpr std::size_t QUAD_BYTES = sizeof(QuadPosColorTex);
 constexpr std::size_t QUAD_INDEX_BYTES = 6 * sizeof(GLushort);
-
-bool useVertexArrayObjects() {
-    Configuration* configuration = Configuration::getInstance();
-    return configuration && configuration->supportsVertexArrayObject();
-}
-
-bool useMappedBuffers() {
-    Configuration* configuration = Configuration::getInstance();
-    return configuration && configuration->supportsVertexArrayObject() && configuration->supportsMapBuffer();
-}
 
 }  // namespace
 
@@ -45,7 +36,7 @@ TextureAtlas::~TextureAtlas() {
     freeArrays();
     if (_buffersVBO[0] != 0) {
         gl::DeleteBuffers(2, _buffersVBO);
-        if (useVertexArrayObjects()) {
+        if (Renderer::usesVertexArrayObjects()) {
             gl::DeleteVertexArraysOES(1, &_vao);
             GLStateCache::bindVertexArray(0);
         }
@@ -99,13 +90,7 @@ bool TextureAtlas::initWithTexture(Texture2D* texture, long capacity) {
 }
 
 void TextureAtlas::setTexture(Texture2D* texture) {
-    if (texture) {
-        texture->retain();
-    }
-    if (_texture) {
-        _texture->release();
-    }
-    _texture = texture;
+    setRetained(_texture, texture);
 }
 
 QuadPosColorTex* TextureAtlas::getQuads() {
@@ -128,28 +113,16 @@ void TextureAtlas::setupIndices() {
 }
 
 void TextureAtlas::setupVBOandVAO() {
-    if (!useVertexArrayObjects()) {
+    if (!Renderer::usesVertexArrayObjects()) {
         gl::GenBuffers(2, _buffersVBO);
         mapBuffers();
         return;
     }
-    gl::GenVertexArraysOES(1, &_vao);
-    GLStateCache::bindVertexArray(_vao);
     gl::GenBuffers(2, _buffersVBO);
     gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), _quads, GL_DYNAMIC_DRAW);
-    // These enables belong to the vertex array object, not to the state
-    // cache's mask (which describes vertex array 0).
-    for (GLuint attribute = 0; attribute < 3; ++attribute) {
-        gl::EnableVertexAttribArray(attribute);
-    }
-    Renderer::setVertexPosColorTexPointers();
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, _buffersVBO[1]);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * _capacity), _indices,
-                   GL_STATIC_DRAW);
-    GLStateCache::bindVertexArray(0);
-    gl::BindBuffer(GL_ARRAY_BUFFER, 0);
-    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    _vao = Renderer::makeVertexPosColorTexArray(_buffersVBO[0], _buffersVBO[1], _indices,
+                                                static_cast<GLsizeiptr>(QUAD_INDEX_BYTES * _capacity));
 }
 
 void TextureAtlas::mapBuffers() {
@@ -275,19 +248,11 @@ void TextureAtlas::drawNumberOfQuads(long count, long start) {
     const auto indexCount = static_cast<GLsizei>(count * 6);
     const auto* firstIndex = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start) * QUAD_INDEX_BYTES);
     const auto usedBytes = static_cast<GLsizeiptr>(QUAD_BYTES * _totalQuads);
-    if (useMappedBuffers()) {
+    if (Renderer::usesMappedBuffers()) {
         if (_dirty) {
             gl::BindBuffer(GL_ARRAY_BUFFER, _buffersVBO[0]);
-            // Fresh storage first, so the driver need not wait for last
-            // frame's draws from the old one.
-            gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), nullptr,
-                           GL_DYNAMIC_DRAW);
-            if (void* mapped = gl::MapBufferOES(GL_ARRAY_BUFFER, GL_WRITE_ONLY_OES)) {
-                std::memcpy(mapped, _quads, static_cast<std::size_t>(usedBytes));
-                gl::UnmapBufferOES(GL_ARRAY_BUFFER);
-            } else {
-                gl::BufferSubData(GL_ARRAY_BUFFER, 0, usedBytes, _quads);
-            }
+            Renderer::refillVertexBuffer(static_cast<GLsizeiptr>(QUAD_BYTES * _capacity), _quads, usedBytes,
+                                         GL_DYNAMIC_DRAW);
             gl::BindBuffer(GL_ARRAY_BUFFER, 0);
             _dirty = false;
         }

@@ -2,6 +2,7 @@
 #include "renderer/ZipHelper.h"
 
 #include "core/Log.h"
+#include "core/MallocBuffer.h"
 
 #include <zlib.h>
 
@@ -9,7 +10,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <mutex>
 
 namespace mosaic {
@@ -19,11 +19,6 @@ namespace {
 constexpr int kTzcHeaderSize = 16;
 constexpr unsigned char kTzcPlain = 0x21;
 constexpr unsigned char kTzcEnciphered = 0x70;
-
-struct FreeDeleter {
-    void operator()(unsigned char* p) const { std::free(p); }
-};
-using Buffer = std::unique_ptr<unsigned char, FreeDeleter>;
 
 std::uint32_t readBigEndian16(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 8) | p[1];
@@ -147,9 +142,9 @@ ssize_t ZipHelper::inflateTzc(const unsigned char* data, ssize_t len, unsigned c
         log("ZipHelper::inflateTzc: unsupported container (version %u, compression %u)", version, compression);
         return -1;
     }
-    Buffer deciphered;
+    MallocBuffer deciphered;
     if (enciphered) {
-        deciphered.reset(static_cast<unsigned char*>(std::malloc(size_t(len))));
+        deciphered = allocateBuffer(std::uint64_t(len));
         if (!deciphered) {
             log("ZipHelper::inflateTzc: out of memory for %zd bytes", len);
             return -1;
@@ -166,7 +161,7 @@ ssize_t ZipHelper::inflateTzc(const unsigned char* data, ssize_t len, unsigned c
         log("ZipHelper::inflateTzc: unusable length %u", expected);
         return -1;
     }
-    Buffer buffer(static_cast<unsigned char*>(std::malloc(expected)));
+    MallocBuffer buffer = allocateBuffer(expected);
     if (!buffer) {
         log("ZipHelper::inflateTzc: out of memory for %u bytes", expected);
         return -1;
@@ -198,7 +193,7 @@ ssize_t ZipHelper::inflateToBuffer(const unsigned char* data, ssize_t len, unsig
         return 0;
     }
     std::size_t capacity = std::size_t(std::min(hint, maxOut));
-    Buffer buffer(static_cast<unsigned char*>(std::malloc(capacity)));
+    MallocBuffer buffer = allocateBuffer(capacity);
     const char* failure = buffer ? nullptr : "out of memory";
     while (!failure) {
         stream.next_out = buffer.get() + stream.total_out;

@@ -19,12 +19,6 @@
 #include "core/Scheduler.h"
 #include "kit/AudioFileWriter.h"
 
-// OpenAL Soft is not built for ThreadSanitizer: its mixer thread and the
-// calls that tear a device down synchronise through the library's own
-// atomics, which the sanitizer cannot see. Races reported inside it are
-// the library's business, not ours. (Included once per test program.)
-extern "C" const char* __tsan_default_suppressions() { return "race:libopenal.so.1\n"; }
-
 namespace audiotest {
 
 inline std::string outputFolder() { return std::string(MOSAIC_TEST_OUTPUT_DIR); }

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "renderer/SpriteTestSupport.h"
+#include "support/FileTestSupport.h"
 
 using namespace mosaic;
 
@@ -35,8 +34,7 @@ protected:
     std::string pngText() {
         spritedemo::Canvas canvas(6, 4);
         canvas.fill(0, 0, 6, 4, Color4B::BLUE);
-        std::ifstream in(writePng("small.png", canvas), std::ios::binary);
-        const std::string text = base64(std::string(std::istreambuf_iterator<char>(in), {}));
+        const std::string text = base64(testsupport::readFile(writePng("small.png", canvas)));
         return text.substr(0, 20) + "\n" + text.substr(20);
     }
 

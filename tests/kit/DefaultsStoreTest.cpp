@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <string>
 #include <vector>
@@ -147,6 +148,78 @@ TEST(AtomicFile, RefusesPathsItCannotWrite) {
     EXPECT_FALSE(kit::writeFileAtomically("", "x", 1));
     EXPECT_FALSE(kit::writeFileAtomically(folders.documents(), "x", 1));
     EXPECT_TRUE(folderEntries(folders.documents()).empty());
+}
+
+TEST(AtomicFile, PiecesBecomeTheFileOnlyAtCommit) {
+    kit::TemporaryFolders folders;
+    const std::string path = folders.documents() + "f";
+    writeFile(path, "old");
+    {
+        kit::AtomicFile file(path, 0600);
+        ASSERT_TRUE(file.isOpen());
+        ASSERT_TRUE(file.write("new ", 4));
+        ASSERT_TRUE(file.write("bytes", 5));
+        EXPECT_EQ(readFile(path), "old");
+        ASSERT_TRUE(file.commit());
+    }
+    EXPECT_EQ(readFile(path), "new bytes");
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    {
+        kit::AtomicFile abandoned(path);
+        ASSERT_TRUE(abandoned.write("half", 4));
+    }
+    EXPECT_EQ(readFile(path), "new bytes");
+    EXPECT_EQ(folderEntries(folders.documents()), std::vector<std::string>{"f"});
+}
+
+TEST(AtomicFile, AFailedWriteNamesItsStepAndKeepsTheOldFile) {
+    kit::TemporaryFolders folders;
+    const std::string path = folders.documents() + "f";
+    writeFile(path, "old");
+    EXPECT_TRUE(inChildWithFileSizeLimit(2, [&] {
+        kit::AtomicFile file(path);
+        return !file.write("longer than the limit", 21) && file.failedStep() == std::string("write") &&
+               file.error() == EFBIG && !file.commit();
+    }));
+    EXPECT_EQ(readFile(path), "old");
+    EXPECT_EQ(folderEntries(folders.documents()), std::vector<std::string>{"f"});
+    kit::AtomicFile missing(folders.documents() + "missing/f");
+    EXPECT_FALSE(missing.isOpen());
+    EXPECT_EQ(missing.error(), ENOENT);
+}
+
+TEST(AtomicFile, MovingIntoPlaceReplacesTheFileAndLeavesTheSourceOnlyWhenItCopied) {
+    kit::TemporaryFolders folders;
+    const std::string to = folders.documents() + "f";
+    const std::string from = folders.documents() + "download";
+    writeFile(to, "old");
+    writeFile(from, "new");
+    EXPECT_EQ(kit::moveFileIntoPlace(from, to), 0);
+    EXPECT_EQ(readFile(to), "new");
+    EXPECT_FALSE(testsupport::fileExists(from));
+    EXPECT_EQ(kit::moveFileIntoPlace(from, to), ENOENT);
+    EXPECT_EQ(readFile(to), "new");
+
+    // Across file systems the rename fails with EXDEV and the bytes are
+    // copied instead; shared memory is another file system on most machines.
+    struct stat here, shm;
+    if (::stat(folders.documents().c_str(), &here) != 0 || ::stat("/dev/shm", &shm) != 0 ||
+        here.st_dev == shm.st_dev) {
+        GTEST_SKIP() << "no second file system to move across";
+    }
+    char pattern[] = "/dev/shm/atomic-file-XXXXXX";
+    const int fd = ::mkstemp(pattern);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const std::string body = testsupport::patterned(200 * 1024);
+    writeFile(pattern, body);
+    EXPECT_EQ(kit::moveFileIntoPlace(pattern, to), 0);
+    EXPECT_EQ(readFile(to), body);
+    EXPECT_EQ(folderEntries(folders.documents()), std::vector<std::string>{"f"});
+    EXPECT_TRUE(testsupport::fileExists(pattern));
+    ::unlink(pattern);
 }
 
 TEST(MemoryDefaultsStore, KeepsBytesAndFailsWhenTold) {

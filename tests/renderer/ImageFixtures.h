@@ -19,6 +19,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/FileTestSupport.h"
+
 namespace imagefixtures {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -248,13 +250,8 @@ inline Bytes encodeTiffLayout(int width, int height, const Bytes& samples, const
         TIFFWriteScanline(tif, const_cast<std::uint8_t*>(samples.data() + std::size_t(y) * rowBytes), y, 0);
     }
     TIFFClose(tif);
-    Bytes out;
-    if (FILE* f = std::fopen(path, "rb")) {
-        std::uint8_t chunk[4096];
-        std::size_t n;
-        while ((n = std::fread(chunk, 1, sizeof(chunk), f)) > 0) out.insert(out.end(), chunk, chunk + n);
-        std::fclose(f);
-    }
+    const std::string file = testsupport::readFile(path);
+    Bytes out(file.begin(), file.end());
     std::remove(path);
     return out;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "support/FileTestSupport.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,10 +39,7 @@ constexpr int kMaxPage = 2048;
 constexpr uintmax_t kMaxBundleBytes = 20u * 1024u * 1024u;
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    return testsupport::readFile(path.string());
 }
 
 // --- Manifest ---

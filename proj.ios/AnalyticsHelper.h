@@ -1,0 +1,54 @@
+// The bridge's analytics: records the game's and the bridge's events on the
+// analytics service (each mirrored to the social network's and the crash
+// reporter's usage events), push tokens and payloads, engagements and their
+// answers (game parameters, image-message links), the install attribution.
+// Owned by LinuxPlatform. Main thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "kit/AnalyticsLog.h"
+#include "proj.ios/MainQueue.h"
+
+class AnalyticsHelper {
+public:
+    // now answers "yyyy-MM-dd HH:mm:ss" in UTC.
+    AnalyticsHelper(std::shared_ptr<kit::AnalyticsLog> log, MainQueuePost post, std::function<std::string()> now);
+
+    void configure();
+    // The token's description text ("<ab12 cd34>"); kept, never logged.
+    void registerForRemoteNotificationsWithDeviceToken(const std::string& tokenDescription);
+    const std::string& pushToken() const { return _pushToken; }
+    // payload is a JSON object's text; "" stands for no payload.
+    void handlePush(const std::string& payload);
+
+    void trackEventAnalytics(const std::string& name, const std::string& parameter);
+    void engagementWithDecisionPoint(const std::string& decisionPoint, const std::string& parameter);
+    // answer is the response's JSON text ("" when it has none).
+    void handleEngagementResponse(const std::string& decisionPoint, const std::string& answer);
+    void imageMessageAction(const std::string& name, const std::string& type, const std::string& value);
+
+    void trackInterstitialAdView();
+    void trackGameEnded();
+    void trackSocialLogin(const std::string& email, const std::string& gender, const std::string& ageRange);
+    // result is the attribution result's JSON text.
+    void trackInstallAttribution(const std::string& result);
+
+    // The mirror of an event to the other services' usage events.
+    void trackEvent(const std::string& name, const std::string& parameter);
+    // Records on the attribution service (its custom events and consent).
+    void trackAttributionEvent(const std::string& name, const std::string& parameter = "");
+
+    // At most 70 characters, never cutting inside a UTF-8 character.
+    static std::string cutTo70(const std::string& text);
+
+private:
+    void record(const std::string& channel, const std::string& name, const std::string& parameter);
+
+    std::shared_ptr<kit::AnalyticsLog> _log;
+    MainQueuePost _post;
+    std::function<std::string()> _now;
+    std::string _pushToken;
+};

@@ -1,0 +1,55 @@
+// The bridge's social and support actions over the social service: the
+// share sheet (also the invitation), the social login, the support mail, the
+// personal-data request page and the second network's post page. Addresses
+// open through kit's URL opener (http, https and mailto only). Owned by
+// LinuxPlatform. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "kit/SocialService.h"
+
+class SocialShareHelper {
+public:
+    static constexpr const char* kShareText = "Check out this awesome new app! Vantorel on the App Store!";
+
+    struct Settings {
+        std::string shortLink = "https://vantorel.example.com/get";
+        std::string supportAddress = "Vantorel Support <support@vantorel.example.com>";
+        std::string dataRequestPage = "https://vantorel.example.com/data-request";
+        std::string postPage = "https://twitter.com/intent/tweet";
+        std::string makerAccount = "vantorelgame";
+        std::string displayName = "Vantorel";
+        std::string bundleIdentifier = "com.vantorel.quiz";
+        std::string version = "1.0";
+        std::string machine;        // uname's machine; filled in when empty
+        double systemVersion = 0;   // the kernel's major.minor; filled in when 0
+        // Identifiers of the other services; "" sends "NOT_AVAILABLE".
+        std::string attributionDeviceId;
+        std::string analyticsUserId;
+        std::string advertisingId;
+    };
+
+    SocialShareHelper(std::shared_ptr<kit::SocialService> service, Settings settings);
+
+    void configure() {}
+    void shareApp();
+    void inviteSocialFriends();
+    void connectSocial();
+    void handleLoginSuccess();
+    void help(const std::string& userId);
+    void requestUserData();
+    void shareTwitter();
+    void shareSocial();
+
+    // The support mail's body for a user id.
+    std::string mailBody(const std::string& userId) const;
+    std::string dataRequestAddress() const;
+    // Every byte outside the unreserved characters as %XX.
+    static std::string percentEncode(const std::string& value);
+
+private:
+    std::shared_ptr<kit::SocialService> _service;
+    Settings _settings;
+};

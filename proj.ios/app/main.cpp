@@ -1,0 +1,164 @@
+// The program "vantorel": the music quiz in a portrait window (offscreen
+// without a display). Closing the window ends the game as termination does.
+//
+//   vantorel [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen]
+//            [--consent-prompt] [--push-json JSON] [--social-user ID]
+//            [--ad-outcome complete|closed|unavailable] [--watch-video PLACEMENT]
+//
+// --watch-video asks for a rewarded video at launch, as the hint dialog
+// does, to show the ad overlay without playing up to it.
+//
+// --frames N ends after N frames; --screenshot saves the last one.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/Director.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
+#include "kit/ApplicationMain.h"
+#include "kit/ApplicationState.h"
+#include "kit/GLSurface.h"
+#include "kit/NotificationCenter.h"
+#include "kit/PngWriter.h"
+#include "kit/RunLoop.h"
+#include "platform/ios/MoEAGLView.h"
+#include "proj.ios/AppDelegate.h"
+#include "proj.ios/PlatformCaller.h"
+#include "proj.ios/app/AppController.h"
+
+using namespace mosaic;
+
+namespace {
+
+// When the process started, near enough: static objects are built first.
+const auto s_started = std::chrono::steady_clock::now();
+
+// The notification center outlives the application object, whose destructor
+// leaves it at exit: made first here, it is destroyed after.
+kit::NotificationCenter& s_center = kit::NotificationCenter::defaultCenter();
+// The one application object, as the engine expects it: built before main,
+// its destructor shuts the audio down at exit.
+AppDelegate s_sharedApplication;
+
+struct Options {
+    AppController::Options app;
+    long frames = -1;
+    std::string screenshot;
+    bool offscreen = false;
+    std::string watchVideo;
+};
+
+bool parse(int argc, char** argv, Options* options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--frames" && hasValue) {
+            char* end = nullptr;
+            options->frames = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || options->frames < 1) return false;
+        } else if (arg == "--screenshot" && hasValue) {
+            options->screenshot = argv[++i];
+        } else if (arg == "--size" && hasValue) {
+            int width = 0;
+            int height = 0;
+            char extra = 0;
+            if (std::sscanf(argv[++i], "%dx%d%c", &width, &height, &extra) != 2 || width < 100 || height < 100 ||
+                width > 8192 || height > 8192) {
+                return false;
+            }
+            options->app.width = width;
+            options->app.height = height;
+        } else if (arg == "--offscreen") {
+            options->offscreen = true;
+        } else if (arg == "--consent-prompt") {
+            options->app.consentPrompt = true;
+        } else if (arg == "--push-json" && hasValue) {
+            options->app.pushJson = argv[++i];
+        } else if (arg == "--watch-video" && hasValue) {
+            options->watchVideo = argv[++i];
+        } else if (arg == "--social-user" && hasValue) {
+            options->app.socialUserId = argv[++i];
+        } else if (arg == "--ad-outcome" && hasValue) {
+            const std::string outcome = argv[++i];
+            if (outcome == "complete") {
+                options->app.adOutcome = kit::LocalAdService::Outcome::Complete;
+            } else if (outcome == "closed") {
+                options->app.adOutcome = kit::LocalAdService::Outcome::ClosedEarly;
+            } else if (outcome == "unavailable") {
+                options->app.adOutcome = kit::LocalAdService::Outcome::Unavailable;
+            } else {
+                return false;
+            }
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// After the last frame asked for: saves it while it is still in the back
+// buffer, then stops the run loop.
+void watchFrames(const Options& options, MoEAGLView* view) {
+    if (options.frames < 0) return;
+    Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_AFTER_DRAW, [options, view, count = 0L](EventCustom*) mutable {
+            if (++count == 1) {
+                const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - s_started;
+                std::printf("vantorel: first frame after %.1f ms\n", elapsed.count());
+            }
+            if (count != options.frames) return;
+            if (!options.screenshot.empty()) {
+                kit::GLSurface* surface = view->context();
+                const auto pixels = surface->readFrame();
+                if (!pixels.empty() && kit::writePng(options.screenshot, pixels.data(), surface->drawableWidth(),
+                                                     surface->drawableHeight())) {
+                    std::printf("saved %s (%d x %d)\n", options.screenshot.c_str(), surface->drawableWidth(),
+                                surface->drawableHeight());
+                }
+            }
+            kit::RunLoop::main().stop();
+        });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!parse(argc, argv, &options)) {
+        std::fprintf(stderr,
+                     "usage: %s [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen] [--consent-prompt]\n"
+                     "          [--push-json JSON] [--social-user ID] [--ad-outcome complete|closed|unavailable]\n"
+                     "          [--watch-video PLACEMENT]\n",
+                     argv[0]);
+        return 2;
+    }
+    if (!kit::initVideo(options.offscreen)) return 1;
+
+    AppController controller(&s_sharedApplication, options.app);
+    const int status = kit::runApplication([&] {
+        if (!controller.didFinishLaunching()) return false;
+        kit::GLSurface* surface = controller.rootView()->context();
+        std::printf("vantorel: %s, %d x %d pixels\n", surface->isOffscreen() ? "offscreen" : "window",
+                    surface->drawableWidth(), surface->drawableHeight());
+        std::fflush(stdout);
+        // Nobody can close an offscreen window: draw a while and end.
+        if (surface->isOffscreen() && options.frames < 0) options.frames = 120;
+        watchFrames(options, controller.rootView());
+        if (!options.watchVideo.empty()) PCWatchVideo(options.watchVideo);
+        return true;
+    });
+    if (status != 0) return status;
+
+    // Closing the window, SDL_QUIT or the last frame asked for: the game
+    // ends as termination ends it ("gameEnded"), then the director ends,
+    // taking the scene tree down before the user defaults are flushed.
+    kit::ApplicationState::shared().terminate();
+    std::fflush(stdout);
+    Director* director = Director::getInstance();
+    director->requestEnd();
+    director->runFrame();
+    return 0;
+}

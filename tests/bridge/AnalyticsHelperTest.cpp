@@ -1,0 +1,178 @@
+// The analytics helper: events mirrored then recorded with their parameters,
+// engagement answers turned into game parameters, the install attribution
+// shaped, pushes recorded and their links run.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/AnalyticsLog.h"
+#include "proj.ios/AnalyticsHelper.h"
+#include "tests/bridge/BridgeTestSupport.h"
+
+using bridgetest::countOf;
+using bridgetest::logOf;
+
+namespace {
+
+class AnalyticsHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log = std::make_shared<kit::RecordingAnalyticsLog>();
+        analytics = std::make_unique<AnalyticsHelper>(log, queue.post(), [] { return std::string("T"); });
+        analytics->configure();
+    }
+
+    static std::string line(const char* channel, const char* name, const char* params) {
+        return std::string("{\"channel\":\"") + channel + "\",\"name\":\"" + name + "\",\"params\":" + params +
+               ",\"time\":\"T\"}";
+    }
+
+    bridgetest::ManualQueue queue;
+    std::shared_ptr<kit::RecordingAnalyticsLog> log;
+    std::unique_ptr<AnalyticsHelper> analytics;
+};
+
+TEST_F(AnalyticsHelperTest, EventIsMirroredFirstThenRecordedWithItsParameters) {
+    const struct {
+        const char* parameter;
+        const char* recorded;
+    } cases[] = {
+        {"{\"dayClaimed\":3}", "{\"dayClaimed\":3}"},
+        {"", "{}"},
+        {"{\"broken\":", "{}"},
+        {"[1,2]", "{}"},
+        {"{\"a\":\"x\",\"b\":true,\"c\":[1],\"d\":{\"e\":null}}", "{\"a\":\"x\",\"b\":true,\"c\":[1],\"d\":{\"e\":null}}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        log->lines.clear();
+        analytics->trackEventAnalytics("dailyRewardClaimed", c.parameter);
+        EXPECT_EQ(log->lines, (std::vector<std::string>{line("mirror", "dailyRewardClaimed", c.recorded),
+                                                         line("analytics", "dailyRewardClaimed", c.recorded)}));
+    }
+}
+
+TEST_F(AnalyticsHelperTest, EngagementAnswerReachesTheGameAsParametersOnALaterTurn) {
+    log->answers["AppLaunch"] = "{\"parameters\":{\"quickSolveCost\":20}}";
+    log->answers["Store"] = "{\"other\":1}";
+    log->answers["Broken"] = "{\"parameters\":";
+    std::string logged = logOf([&] {
+        analytics->engagementWithDecisionPoint("AppLaunch", "{\"level\":4}");
+        analytics->engagementWithDecisionPoint("Store", "");
+        analytics->engagementWithDecisionPoint("Broken", "");
+        analytics->engagementWithDecisionPoint("Unknown", "");
+    });
+    EXPECT_EQ(countOf(logged, "handleGameParameterChanged"), 0) << "never inside the request";
+    EXPECT_EQ(log->lines.front(), line("engagement", "AppLaunch", "{\"level\":4}"));
+    logged = logOf([&] { queue.run(); });
+    EXPECT_EQ(countOf(logged, "handleGameParameterChanged"), 1) << logged;
+    EXPECT_NE(logged.find("handleGameParameterChanged: \"AppLaunch\" \"{\"quickSolveCost\":20}\""), std::string::npos)
+        << logged;
+}
+
+TEST_F(AnalyticsHelperTest, ImageMessageLinkRunsAsADeepLink) {
+    const std::string logged = logOf([&] {
+        analytics->handleEngagementResponse("Store", "{\"imageMessage\":{\"action\":\"link\",\"value\":\"vtl://store\"}}");
+        analytics->handleEngagementResponse("Store", "{\"imageMessage\":{\"action\":\"dismiss\",\"value\":\"x\"}}");
+    });
+    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 1) << logged;
+    EXPECT_NE(logged.find("\"vtl://store\""), std::string::npos);
+}
+
+TEST_F(AnalyticsHelperTest, InstallAttributionIsShaped) {
+    const std::string hundred(100, 'k');
+    const std::string seventy(70, 'k');
+    const struct {
+        const char* what;
+        std::string result;
+        std::string recorded;  // "" = nothing recorded
+    } cases[] = {
+        {"unattributed", "{\"attribution\":\"false\",\"tracker\":\"t\",\"network\":\"n\"}", ""},
+        {"no tracker", "{\"network\":\"n\"}", ""},
+        {"tracker not text", "{\"tracker\":5,\"network\":\"n\"}", ""},
+        {"empty network", "{\"tracker\":\"t\",\"network\":\"\"}", ""},
+        {"not an object", "[1]", ""},
+        {"not JSON", "{", ""},
+        {"network missing", "{\"tracker\":\"t\"}",
+         "{\"acquisitionChannel\":\"Not Available\",\"attrAdID\":\"t\",\"attrClickID\":\"Not Available\","
+         "\"attrSiteID\":\"Not Available\"}"},
+        {"long click id, empty site, dated",
+         "{\"tracker\":\"t\",\"network\":\"n\",\"click_id\":\"" + hundred +
+             "\",\"site\":\"\",\"date\":\"2026-03-04 05:06:07\",\"attribution\":\"true\"}",
+         "{\"acquisitionChannel\":\"n\",\"attrAdID\":\"t\",\"attrClickID\":\"" + seventy +
+             "\",\"attrSiteID\":\"Not Available\",\"attrTimestamp\":\"2026-03-04 05:06:07\"}"},
+        {"bad date left out", "{\"tracker\":\"t\",\"network\":\"n\",\"date\":\"yesterday\"}",
+         "{\"acquisitionChannel\":\"n\",\"attrAdID\":\"t\",\"attrClickID\":\"Not Available\","
+         "\"attrSiteID\":\"Not Available\"}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        log->lines.clear();
+        analytics->trackInstallAttribution(c.result);
+        if (c.recorded.empty()) {
+            EXPECT_TRUE(log->lines.empty());
+        } else {
+            EXPECT_EQ(log->lines, std::vector<std::string>{line("analytics", "installAttribution", c.recorded.c_str())});
+        }
+    }
+}
+
+TEST(AnalyticsHelperCut, SeventyCharactersNeverSplitAUtf8Character) {
+    const std::string e = "\xC3\xA9";          // é, two bytes
+    const std::string note = "\xF0\x9D\x84\x9E";  // musical G clef, four bytes
+    auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    const struct {
+        std::string text;
+        std::string cut;
+    } cases[] = {
+        {repeat("a", 70), repeat("a", 70)},
+        {repeat("a", 71), repeat("a", 70)},
+        {repeat(e, 70), repeat(e, 70)},
+        {repeat(e, 100), repeat(e, 70)},
+        {repeat("a", 69) + note + "b", repeat("a", 69) + note},
+        {repeat(note, 71), repeat(note, 70)},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AnalyticsHelper::cutTo70(c.text), c.cut);
+    }
+}
+
+TEST_F(AnalyticsHelperTest, PushIsRecordedAndItsLinkRun) {
+    std::string logged = logOf([&] { analytics->handlePush("{\"link\":\"vtl://share\",\"alert\":\"hi\"}"); });
+    EXPECT_EQ(log->lines, std::vector<std::string>{line("push", "push", "{\"link\":\"vtl://share\",\"alert\":\"hi\"}")});
+    EXPECT_NE(logged.find("handleAnalyticsDeepLink: \"vtl://share\""), std::string::npos) << logged;
+
+    log->lines.clear();
+    logged = logOf([&] {
+        analytics->handlePush("");                  // no push
+        analytics->handlePush("{\"alert\":\"x\"}");  // recorded only
+        analytics->handlePush("{\"link\":7}");       // recorded, bad link ignored
+        analytics->handlePush("not json");
+    });
+    EXPECT_EQ(log->lines.size(), 2u);
+    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 0) << logged;
+}
+
+TEST_F(AnalyticsHelperTest, PushTokenLosesItsBracketsAndSpacesAndIsNotLogged) {
+    analytics->registerForRemoteNotificationsWithDeviceToken("<ab12 cd34 ef56>");
+    EXPECT_EQ(analytics->pushToken(), "ab12cd34ef56");
+    EXPECT_TRUE(log->lines.empty());
+}
+
+TEST_F(AnalyticsHelperTest, BridgeEventsAreRecordedWithoutTheMirror) {
+    analytics->trackGameEnded();
+    analytics->trackSocialLogin("a@b.c", "f", "18-24");
+    EXPECT_EQ(log->lines,
+              (std::vector<std::string>{
+                  line("analytics", "gameEnded", "{}"),
+                  line("analytics", "socialLogin", "{\"email\":\"a@b.c\",\"gender\":\"f\",\"ageRange\":\"18-24\"}")}));
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+// The program's platform: the daily-rewards notification replaced and
+// delivered by a hand-driven clock, consent reports, social login by
+// setting, share and mail texts, the data request's address.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/UrlOpener.h"
+#include "proj.ios/LinuxPlatform.h"
+#include "tests/bridge/BridgeTestSupport.h"
+
+using bridgetest::countOf;
+using bridgetest::logOf;
+
+namespace {
+
+class LinuxPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ads = std::make_shared<kit::RecordingAdService>();
+        log = std::make_shared<kit::RecordingAnalyticsLog>();
+        social = std::make_shared<kit::RecordingSocialService>();
+        notifier = std::make_shared<kit::RecordingDesktopNotifier>();
+        opener = std::make_shared<kit::RecordingUrlOpener>();
+        kit::installUrlOpener(opener);
+        LinuxPlatform::Services services;
+        services.ads = ads;
+        services.analytics = log;
+        services.social = social;
+        services.notifier = notifier;
+        services.post = queue.post();
+        services.clock = [this] { return now; };
+        services.socialSettings.machine = "x86_64";
+        services.socialSettings.systemVersion = 6.1;
+        platform = std::make_unique<LinuxPlatform>(services);
+        platform->configureAnalytics();
+        platform->configureSocialAndAds();
+    }
+    void TearDown() override { kit::installUrlOpener(nullptr); }
+
+    int64_t now = 1000;
+    bridgetest::ManualQueue queue;
+    std::shared_ptr<kit::RecordingAdService> ads;
+    std::shared_ptr<kit::RecordingAnalyticsLog> log;
+    std::shared_ptr<kit::RecordingSocialService> social;
+    std::shared_ptr<kit::RecordingDesktopNotifier> notifier;
+    std::shared_ptr<kit::RecordingUrlOpener> opener;
+    std::unique_ptr<LinuxPlatform> platform;
+};
+
+TEST_F(LinuxPlatformTest, SchedulingAgainLeavesOnlyTheLaterNotification) {
+    platform->iosScheduleDailyRewardsNotification(60);
+    platform->iosScheduleDailyRewardsNotification(300);
+    auto& notifications = platform->notifications();
+    EXPECT_EQ(notifications.pendingCount(), 1u);
+    EXPECT_EQ(notifications.fireTime(LinuxPlatform::kDailyRewardsId), 1300);
+
+    now = 1299;
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0);
+    now = 1300;
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 1);
+    EXPECT_FALSE(notifications.isPending(LinuxPlatform::kDailyRewardsId));
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0) << "fires once";
+}
+
+TEST_F(LinuxPlatformTest, NotificationWhileInactiveGoesToTheDesktopAndSetsTheBadge) {
+    platform->iosScheduleDailyRewardsNotification(10);
+    platform->setActive(false);
+    now = 2000;
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0);
+    EXPECT_EQ(notifier->shown,
+              std::vector<std::string>{"Vantorel: Your daily rewards are available! Come claim them now!"});
+    EXPECT_EQ(platform->notifications().badge(), 1);
+    platform->setActive(true);
+    EXPECT_EQ(platform->notifications().badge(), 0);
+}
+
+TEST_F(LinuxPlatformTest, RepeatedConsentReportsQueueOnePromptUntilAnswered) {
+    platform->consentUpdated(true);
+    platform->consentUpdated(true);
+    EXPECT_EQ(countOf(logOf([&] {}), "handlePromptConsent"), 0);
+    std::string logged = logOf([&] { queue.run(); });
+    EXPECT_EQ(countOf(logged, "handlePromptConsent"), 1) << logged;
+
+    ads->requests.clear();
+    platform->iosNotifyConsent(0);
+    EXPECT_EQ(ads->requests, std::vector<std::string>{"consent no"});
+    EXPECT_EQ(platform->pushPermissionRequests(), 1) << "permission follows every answer, also a refusal";
+    EXPECT_NE(log->lines.back().find("\"granted\":false"), std::string::npos);
+
+    platform->consentUpdated(true);
+    logged = logOf([&] { queue.run(); });
+    EXPECT_EQ(countOf(logged, "handlePromptConsent"), 1) << "answered: a later report may ask again";
+
+    platform->consentUpdated(false);
+    EXPECT_EQ(platform->pushPermissionRequests(), 1) << "queued, not called";
+    queue.run();
+    EXPECT_EQ(platform->pushPermissionRequests(), 2);
+}
+
+TEST_F(LinuxPlatformTest, SocialLoginSucceedsOnlyWithAUserIdSet) {
+    std::string logged = logOf([&] { platform->iosConnectSocial(); });
+    EXPECT_EQ(countOf(logged, "handleLoginSuccess"), 0) << "no id set: as a cancel";
+    EXPECT_EQ(social->lines, std::vector<std::string>{"login public_profile"});
+
+    social->loginUserId = "1234";
+    logged = logOf([&] { platform->iosConnectSocial(); });
+    EXPECT_NE(logged.find("handleLoginSuccess: \"sn1234\" \"\""), std::string::npos) << logged;
+    social->lines.clear();
+    logged = logOf([&] { platform->iosConnectSocial(); });
+    EXPECT_EQ(countOf(logged, "handleLoginSuccess: \"sn1234\""), 1);
+    EXPECT_TRUE(social->lines.empty()) << "a held token logs in without a login screen";
+}
+
+TEST_F(LinuxPlatformTest, ShareInviteMailAndRatingAreLoggedWithTheirTexts) {
+    const std::string logged = logOf([&] {
+        platform->iosShare();
+        platform->iosInviteFriends();
+        platform->iosHelp("u77");
+        platform->iosRateApp();
+        platform->iosEmailLogin();
+    });
+    const std::string share =
+        "share subject=Vantorel | Check out this awesome new app! Vantorel on the App Store! | "
+        "https://vantorel.example.com/get";
+    EXPECT_EQ(social->lines,
+              (std::vector<std::string>{share, share,
+                                        "mail to=Vantorel Support <support@vantorel.example.com> subject=Vantorel Help "
+                                        "(iOS) body=\n\n\n\n\n-----------\n\nUID: u77\nVER: 1.0\nDEV: x86_64\nOS: IOS "
+                                        "6.100000",
+                                        "review"}));
+    EXPECT_EQ(countOf(logged, "handleInviteCompleted"), 1);
+
+    social->lines.clear();
+    social->mailAvailable = false;
+    platform->iosHelp("u77");
+    EXPECT_TRUE(social->lines.empty()) << "no mail account: nothing";
+}
+
+TEST_F(LinuxPlatformTest, DataRequestAddressIsPercentEncodedWithMissingIdsMarked) {
+    platform->iosRequestData();
+    ASSERT_EQ(opener->opened.size(), 1u);
+    EXPECT_EQ(opener->opened[0],
+              "https://vantorel.example.com/data-request?attributionid=NOT_AVAILABLE&analyticsid=NOT_AVAILABLE"
+              "&idfa=NOT_AVAILABLE&snid=NOT_AVAILABLE&package=com.vantorel.quiz&os=IOS");
+
+    social->userId = "a b&c=d";
+    platform->iosRequestData();
+    EXPECT_NE(opener->opened[1].find("&snid=a%20b%26c%3Dd&"), std::string::npos) << opener->opened[1];
+
+    platform->socialShareHelper().shareTwitter();
+    EXPECT_EQ(opener->opened[2],
+              "https://twitter.com/intent/tweet?via=vantorelgame&text=Check%20out%20this%20awesome%20new%20app%21%"
+              "20Vantorel%20on%20the%20App%20Store%21&url=https%3A%2F%2Fvantorel.example.com%2Fget");
+}
+
+TEST_F(LinuxPlatformTest, LaunchPushRunsItsDeepLink) {
+    const std::string logged = logOf([&] { platform->deliverPush("{\"link\":\"vtl://share\"}"); });
+    EXPECT_NE(logged.find("handleAnalyticsDeepLink: \"vtl://share\""), std::string::npos) << logged;
+}
+
+TEST_F(LinuxPlatformTest, CountryCodeIsTheLocalesRegionOrNothing) {
+    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::pair<std::string, bool>> saved;
+    for (const char* name : names) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(value ? value : "", value != nullptr);
+        unsetenv(name);
+    }
+    const struct {
+        const char* lang;
+        const char* country;
+    } cases[] = {{"en_GB.UTF-8", "GB"}, {"pt_BR", "BR"}, {"fr", ""}, {"C", ""}, {"de_de", ""}};
+    for (const auto& c : cases) {
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(platform->iosGetCountryCode(), c.country) << c.lang;
+    }
+    for (size_t i = 0; i < saved.size(); ++i) {
+        if (saved[i].second) {
+            setenv(names[i], saved[i].first.c_str(), 1);
+        } else {
+            unsetenv(names[i]);
+        }
+    }
+}
+
+}  // namespace
