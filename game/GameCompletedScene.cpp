@@ -6,6 +6,7 @@
 #include "core/Director.h"
 #include "core/Log.h"
 #include "game/ClaimCoinsDialog.h"
+#include "game/DailyRewardsDialog.h"
 #include "game/DataSettingsDialog.h"
 #include "game/GameConstants.h"
 #include "game/HelpDialog.h"
@@ -13,6 +14,8 @@
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/LevelHelper.h"
+#include "game/MoreApps.h"
+#include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "renderer/Sprite.h"
@@ -92,7 +95,9 @@ bool GameCompletedScene::init() {
 void GameCompletedScene::handleClick(mosaic::Ref* sender) {
     if (!enabled) return;
     auto* node = dynamic_cast<mosaic::Node*>(sender);
-    if (node && node->getName() == "menu") notBuiltYet("SideMenu");
+    if (node && node->getName() == "menu") {
+        if (SideMenu* menu = SideMenu::createSideMenu(this)) menu->show();
+    }
 }
 
 void GameCompletedScene::onNewCustomEvent(std::string event) {
@@ -103,12 +108,18 @@ void GameCompletedScene::onNewCustomEvent(std::string event) {
         return;
     }
     if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
-    if (event == EVENT_DAILY_REWARDS_DIALOG) return notBuiltYet("DailyRewardsDialog");
+    if (event == EVENT_DAILY_REWARDS_DIALOG) {
+        if (DailyRewardsDialog* dialog = DailyRewardsDialog::createDialog(this)) dialog->show();
+        return;
+    }
     if (event == EVENT_CLAIM_COINS) {
         if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
         return;
     }
-    if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
+    if (event == EVENT_MORE_APPS) {
+        if (MoreApps* page = MoreApps::createMoreApps(this)) page->show();
+        return;
+    }
     if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
 }
 

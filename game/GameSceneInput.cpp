@@ -4,14 +4,18 @@
 #include "core/Log.h"
 #include "game/ClaimCoinsDialog.h"
 #include "game/DataSettingsDialog.h"
+#include "game/DailyRewardsDialog.h"
 #include "game/GameConstants.h"
 #include "game/HelpDialog.h"
 #include "game/RateAppDialog.h"
 #include "game/GameScene.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
+#include "game/KMessagePopup.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
+#include "game/MoreApps.h"
+#include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
 #include "renderer/Sprite.h"
 #include "ui/ImageView.h"
@@ -69,7 +73,7 @@ void GameScene::handleClick(mosaic::Ref* sender) {
         game->playSound("sounds/Click.mp3");
         openCoinBank();
     } else if (name == "menu") {
-        notBuiltYet("SideMenu");
+        if (SideMenu* menu = SideMenu::createSideMenu(this)) menu->show();
     } else if (name == "1.webp" || name == "2.webp" || name == "3.webp" || name == "4.webp") {
         game->playSound("sounds/Click.mp3");
         zoomImage(name);
@@ -116,7 +120,10 @@ void GameScene::onNewCustomEvent(std::string event) {
         if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(hostScene ? hostScene : this)) dialog->show();
         return;
     }
-    if (event == EVENT_SHOW_MESSAGE_POPUP) return notBuiltYet("KMessagePopup");
+    if (event == EVENT_SHOW_MESSAGE_POPUP) {
+        if (KMessagePopup* popup = KMessagePopup::createMessagePopup(this)) popup->show();
+        return;
+    }
     if (event == EVENT_CHECK_KEY_STATUS) {
         // Checked even while a dialog that opened during the last key's
         // flight is up: the filling is complete and nothing else would check
@@ -130,10 +137,14 @@ void GameScene::onNewCustomEvent(std::string event) {
     if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
     if (event == EVENT_SHOW_STORE) return openCoinBank();
     if (event == EVENT_DAILY_REWARDS_DIALOG) {
-        if (!tutorialActive) notBuiltYet("DailyRewardsDialog");
+        if (tutorialActive) return;
+        if (DailyRewardsDialog* dialog = DailyRewardsDialog::createDialog(this)) dialog->show();
         return;
     }
-    if (event == EVENT_MORE_APPS) return notBuiltYet("MoreApps");
+    if (event == EVENT_MORE_APPS) {
+        if (MoreApps* page = MoreApps::createMoreApps(this)) page->show();
+        return;
+    }
     applyHintResult(event);
 }
 

@@ -24,8 +24,11 @@
 #include "core/RandomEngine.h"
 #include "game/ClaimCoinsDialog.h"
 #include "game/CoinsScene.h"
-#include "game/GameCompletedScene.h"
+#include "game/DailyRewards.h"
+#include "game/DailyRewardsDialog.h"
 #include "game/DataSettingsDialog.h"
+#include "game/GameClock.h"
+#include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
 #include "game/HelpDialog.h"
@@ -434,6 +437,50 @@ int main(int argc, char** argv) {
         run.director()->replaceScene(terms);
         run.seconds(0.5);
         if (!run.save(out + "terms.png")) ++wrong;
+    }
+    {
+        // The daily rewards, the side menu and a message popup over a fresh
+        // play screen, at a hand-set time with day 3 claimable.
+        auto overFolders = std::make_shared<kit::TemporaryFolders>(resources);
+        Run run(800, 1280, resources, overFolders);
+        if (!run.ready()) return 1;
+        RandomEngine::shared().seed(30);
+        run.director()->getRenderer()->setClearColor(Color4F::BLACK);
+        FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures", ""});
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("menu.plist", "menu.png");
+        GameClock::setMilliseconds(1767225600000LL);
+        DailyRewards::store(GameClock::nowSeconds() - 60, 3, 2);
+        GameScene* scene = startGame(run);
+        if (!scene) return 1;
+        KGame::getInstance()->sendCustomEvent(EVENT_DAILY_REWARDS_DIALOG);
+        run.seconds(0.6);
+        if (!dynamic_cast<DailyRewardsDialog*>(scene->getOverlayLayer()->getChildren().empty()
+                                                   ? nullptr
+                                                   : scene->getOverlayLayer()->getChildren().at(0))) {
+            std::printf("  WRONG: no daily rewards dialog\n");
+            ++wrong;
+        }
+        if (!run.save(out + "daily-rewards.png")) ++wrong;
+
+        // Taken away unclaimed (its close would claim), then the menu button.
+        scene->getOverlayLayer()->removeAllChildrenWithCleanup(true);
+        scene->getOverlayLayer()->setOpacity(0);
+        scene->setEnabled(true);
+        run.tap(scene->getNavBar().menu);
+        run.seconds(0.5);
+        if (!run.save(out + "side-menu.png")) ++wrong;
+        scene->onKeyReleased(KScene::kBackKeyCode);
+        run.seconds(0.5);
+
+        UserDefault* defaults = UserDefault::getInstance();
+        defaults->setStringForKey("cmTitleText", "New songs are waiting: play the weekly quiz!");
+        defaults->setStringForKey("cmButtonText", "Play now");
+        defaults->setStringForKey("cmButtonLink", "https://example.org/weekly");
+        defaults->setStringForKey("cmImageLink", "gift.png");
+        KGame::getInstance()->sendCustomEvent(EVENT_SHOW_MESSAGE_POPUP);
+        run.seconds(0.6);
+        if (!run.save(out + "message-popup.png")) ++wrong;
+        GameClock::useSystemTime();
     }
     kit::installFolders(nullptr);
     PlatformBackend::install(nullptr);

@@ -11,12 +11,16 @@
 
 #include "core/Director.h"
 #include "game/ClaimCoinsDialog.h"
+#include "game/DailyRewardsDialog.h"
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/KLabel.h"
+#include "game/MoreApps.h"
 #include "game/NavBar.h"
+#include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
+#include "renderer/SpriteFrameCache.h"
 #include "tests/game/PlayTestSupport.h"
 
 namespace {
@@ -84,31 +88,29 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
     GameCompletedScene* scene = GameCompletedScene::createScene();
     runScene(scene);
     scene->setEnabled(false);
+    // The popup and the store are not for this scene: nothing opens.
+    for (const std::string& event : {EVENT_SHOW_MESSAGE_POPUP, EVENT_SHOW_STORE}) {
+        const std::string out = logOf([&] { KGame::getInstance()->sendCustomEvent(event); });
+        EXPECT_EQ(out.find("not built yet"), std::string::npos) << event;
+        EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u) << event;
+    }
+    // The others open over the scene, disabled or not, one at a time.
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
     const struct {
         const std::string& event;
         const char* opens;
     } cases[] = {
-        {EVENT_HELP_DIALOG, "HelpDialog"},         {EVENT_RATE_APP, "RateAppDialog"},
-        {EVENT_DAILY_REWARDS_DIALOG, "DailyRewardsDialog"}, {EVENT_CLAIM_COINS, nullptr},
-        {EVENT_MORE_APPS, "MoreApps"},             {EVENT_DATA_SETTINGS, "DataSettingsDialog"},
-        {EVENT_SHOW_MESSAGE_POPUP, nullptr},       {EVENT_SHOW_STORE, nullptr},
+        {EVENT_HELP_DIALOG, "HelpDialog"},       {EVENT_RATE_APP, "RateAppDialog"},
+        {EVENT_DATA_SETTINGS, "DataSettingsDialog"}, {EVENT_DAILY_REWARDS_DIALOG, "DailyRewardsDialog"},
+        {EVENT_MORE_APPS, "MoreApps"},           {EVENT_CLAIM_COINS, "ClaimCoinsDialog"},
     };
     for (const auto& c : cases) {
-        const std::string out = logOf([&] { KGame::getInstance()->sendCustomEvent(c.event); });
-        if (c.opens) {
-            // A dialog that is built is found in the overlay layer; one still
-            // to come says so in the log.
-            bool opened = out.find(c.opens) != std::string::npos;
-            for (mosaic::Node* child : scene->getOverlayLayer()->getChildren()) {
-                if (std::string(typeid(*child).name()).find(c.opens) != std::string::npos) opened = true;
-            }
-            EXPECT_TRUE(opened) << c.event;
-        } else {
-            EXPECT_EQ(out.find("not built yet"), std::string::npos) << c.event;
-        }
+        KGame::getInstance()->sendCustomEvent(c.event);
+        ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u) << c.event;
+        mosaic::Node* shown = scene->getOverlayLayer()->getChildren().at(0);
+        EXPECT_NE(std::string(typeid(*shown).name()).find(c.opens), std::string::npos) << c.event;
     }
-    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
-    EXPECT_NE(dynamic_cast<ClaimCoinsDialog*>(scene->getOverlayLayer()->getChildren().back()), nullptr)
+    EXPECT_NE(dynamic_cast<ClaimCoinsDialog*>(scene->getOverlayLayer()->getChildren().at(0)), nullptr)
         << "the claim opened its dialog";
     KGame::getInstance()->addCoins(70);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "100");
@@ -117,10 +119,18 @@ TEST_F(GameCompletedSceneTest, EventsOpenDialogsWhateverTheFlagAndThePopupIsIgno
 TEST_F(GameCompletedSceneTest, MenuButtonActsOnlyWhenEnabledAndTheCoinsButtonNever) {
     GameCompletedScene* scene = GameCompletedScene::createScene();
     runScene(scene);
-    EXPECT_NE(logOf([&] { tap(scene->getNavBar().menu); }).find("SideMenu"), std::string::npos);
-    EXPECT_EQ(logOf([&] { tap(scene->getNavBar().coins); }).find("not built yet"), std::string::npos);
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("menu.plist", "menu.png");
     scene->setEnabled(false);
-    EXPECT_EQ(logOf([&] { tap(scene->getNavBar().menu); }).find("SideMenu"), std::string::npos);
+    tap(scene->getNavBar().menu);
+    EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
+    scene->setEnabled(true);
+    EXPECT_EQ(logOf([&] { tap(scene->getNavBar().coins); }).find("not built yet"), std::string::npos);
+    EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
+    tap(scene->getNavBar().menu);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    auto* menu = dynamic_cast<SideMenu*>(scene->getOverlayLayer()->getChildren().at(0));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isMenuShown());
 }
 
 TEST_F(GameCompletedSceneTest, BackKeyEndsTheProgram) {

@@ -17,6 +17,7 @@
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
+#include "game/KMessagePopup.h"
 #include "game/Overlay.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
@@ -294,7 +295,6 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     } cases[] = {
         {EVENT_HELP_DIALOG, false},       {EVENT_RATE_APP, false},          {EVENT_DATA_SETTINGS, false},
         {EVENT_SHOW_STORE, false},        {EVENT_DAILY_REWARDS_DIALOG, false}, {EVENT_MORE_APPS, false},
-        {EVENT_SHOW_MESSAGE_POPUP, true},
     };
     for (const auto& c : cases) {
         const std::string out = logOf([&] { send(c.event); });
@@ -302,7 +302,7 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     }
     KGame::getInstance()->addCoins(5);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "35") << "the counter follows while the dialog is up";
-    EXPECT_EQ(dialog->events.size(), 8u) << "the dialog hears every event too";
+    EXPECT_EQ(dialog->events.size(), 7u) << "the dialog hears every event too";
 
     dialog->hide();
     advance(0.5);
@@ -321,6 +321,13 @@ TEST_F(GameScenePlay, WhileADialogIsOpenTapsAndDialogEventsWaitOthersAct) {
     send(EVENT_CLAIM_COINS);
     ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
     EXPECT_NE(dynamic_cast<ClaimCoinsDialog*>(scene->getOverlayLayer()->getChildren().back()), nullptr);
+
+    // The message popup acts even over a dialog, and replaces it.
+    TestDialog::createDialog(scene)->show();
+    advance(0.5);
+    send(EVENT_SHOW_MESSAGE_POPUP);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<KMessagePopup*>(scene->getOverlayLayer()->getChildren().at(0)), nullptr);
 }
 
 TEST_F(GameScenePlay, CheckIsNotLostWhenADialogOpensDuringTheLastFlight) {
