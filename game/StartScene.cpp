@@ -12,6 +12,7 @@
 #include "core/RandomEngine.h"
 #include "core/StringUtils.h"
 #include "game/GameCompletedScene.h"
+#include "game/DailyRewardsDialog.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
 #include "game/KGame.h"
@@ -43,7 +44,7 @@ const char* const kPreloadImages[] = {
     "star.png",          "expose_dialog.png",  "remove_dialog.png", "solve_dialog.png",   "yac_text.png",
     "sunburst.png",      "claim_coins_button.png", "claim_coins.png", "use_coins.png",    "watch_video_hint.png",
     "message_popup_btn.png", "message_popup_close.png", "message_popup_rect.png"};
-const char* const kPreloadSheets[] = {"game", "nav", "menu", "consent"};
+const char* const kPreloadSheets[] = {"game", "nav", "menu", "consent", "daily_rewards"};
 const char* const kPreloadSounds[] = {
     "sounds/Correct.mp3",      "sounds/LettersAppear.mp3",    "sounds/BuyItem.mp3",
     "sounds/Guess_Window_Appear.mp3", "sounds/Power_RemoveLetters.mp3", "sounds/Power_ExposeLetter.mp3",
@@ -134,9 +135,7 @@ void StartScene::loadingStep() {
                                   mosaic::StringUtils::format("{\"coinBalance\":%d, \"questionNumber\": %d}",
                                                               game->getCoins(), LevelHelper::getInstance()->getPos()));
 
-    // The daily-reward schedule belongs to the rewards dialog, which is not
-    // part of this build yet.
-    mosaic::log("StartScene::loadingStep: DailyRewardsDialog::start not built yet; the reward schedule is not started");
+    DailyRewardsDialog::start();
 
     // The routing never waits on these: a failed preload is logged and the
     // screens that need it load (or fall back) on their own.

@@ -4,6 +4,8 @@
 // open and stored, and the outside area and the back key closing it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -103,13 +105,14 @@ TEST_F(SideMenuTest, EveryItemIsRoutedAfterTheSlideOut) {
         const char* call;
     } cases[] = {
         {"rate", "EVENT_RATE_APP", nullptr},
-        {"buy", "EVENT_SHOW_STORE", nullptr},
         {"daily_rewards", "EVENT_DAILY_REWARDS_DIALOG", nullptr},
         {"more_apps", "EVENT_MORE_APPS", nullptr},
         {"help", "EVENT_HELP_DIALOG", nullptr},
         {"data_settings", "EVENT_DATA_SETTINGS", nullptr},
         {"invite", nullptr, "iosInviteFriends"},
         {"share", nullptr, "iosShare"},
+        // Last: the coin bank replaces the play screen.
+        {"buy", "EVENT_SHOW_STORE", nullptr},
     };
     for (const auto& c : cases) {
         SideMenu* menu = openFrom(scene->getNavBar().menu, scene);
@@ -122,7 +125,9 @@ TEST_F(SideMenuTest, EveryItemIsRoutedAfterTheSlideOut) {
         EXPECT_EQ(platform->count("iosInviteFriends") + platform->count("iosShare"), 0) << c.name;
         advance(0.1);
         if (c.event) {
-            EXPECT_EQ(gameEvents, std::vector<std::string>{c.event}) << c.name;
+            // The menu sends its event once; what that event opens may send
+            // more of its own (the coin bank hides the banner).
+            EXPECT_EQ(std::count(gameEvents.begin(), gameEvents.end(), std::string(c.event)), 1) << c.name;
         } else {
             EXPECT_EQ(platform->count(c.call), 1) << c.name << ": " << platform->describe();
         }
