@@ -79,6 +79,7 @@ void GameScene::exposeALetter(int price) {
     if (price != 0) game->addCoins(-price);
     trackHintUsed(1, price);
     game->playSound("sounds/Power_ExposeLetter.mp3");
+    if (tutorialActive) handleTutNext(nullptr);
 }
 
 void GameScene::removeLetters(int price) {
@@ -99,6 +100,7 @@ void GameScene::removeLetters(int price) {
     if (price != 0) game->addCoins(-price);
     trackHintUsed(2, price);
     game->playSound("sounds/Power_RemoveLetters.mp3");
+    if (tutorialActive) handleTutNext(nullptr);
 }
 
 void GameScene::quickSolve(int price) {
@@ -117,6 +119,7 @@ void GameScene::quickSolve(int price) {
     }
     if (price != 0) game->addCoins(-price);
     trackHintUsed(3, price);
+    if (tutorialActive) handleTutNext(nullptr);
 }
 
 void GameScene::trackHintUsed(int type, int price) {

@@ -56,13 +56,11 @@ void GameScene::handleClick(mosaic::Ref* sender) {
     if (!node) return;
     const std::string& name = node->getName();
     if (tutorialActive) {
-        // Only the hint of the tutorial's current step acts, free; the
-        // tutorial itself comes with later work.
-        if ((name == "expose" && tutorialStep == 5) || (name == "remove" && tutorialStep == 6) ||
-            (name == "solve" && tutorialStep == 7)) {
-            notBuiltYet("the tutorial's free hint");
-            handleTutNext(sender);
-        }
+        // Only the hint of the tutorial's current step acts, free; having
+        // done its work, the hint moves the tutorial on itself.
+        if (name == "expose" && tutorialStep == 5) exposeALetter(0);
+        if (name == "remove" && tutorialStep == 6) removeLetters(0);
+        if (name == "solve" && tutorialStep == 7) quickSolve(0);
         return;
     }
     if (name == "expose" || name == "solve") {

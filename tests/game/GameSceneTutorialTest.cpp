@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "game/GameScene.h"
+#include "game/Key.h"
 #include "nodes/ClippingNode.h"
 #include "nodes/Layer.h"
 #include "platform/UserDefault.h"
@@ -63,14 +64,23 @@ TEST_F(GameSceneTutorial, SevenStepsNextFourTimesThenTheThreeFreeHints) {
     tap(hint(scene, 2));
     step();
     EXPECT_EQ(scene->getTutorialStep(), 5);
+    const auto countKeys = [scene](bool (*pick)(Key*)) {
+        int n = 0;
+        for (Key* key : scene->getKeys()) n += pick(key) ? 1 : 0;
+        return n;
+    };
     tap(hint(scene, 0));
     step();
     EXPECT_EQ(scene->getTutorialStep(), 6);
+    EXPECT_EQ(countKeys([](Key* k) { return k->isMoved(); }), 1) << "the free hint exposed one letter";
     tap(hint(scene, 1));
     step();
     EXPECT_EQ(scene->getTutorialStep(), 7);
+    EXPECT_GT(countKeys([](Key* k) { return !k->isVisible(); }), 0) << "the free hint removed letters";
     tap(hint(scene, 2));
     step();
+    EXPECT_EQ(countKeys([](Key* k) { return k->isMoved(); }), static_cast<int>(scene->getAnswerSlots().size()))
+        << "the free quick solve fills every slot";
 
     EXPECT_FALSE(scene->isTutorialActive());
     EXPECT_EQ(scene->getTutorialStep(), 1);
