@@ -7,6 +7,10 @@ APP ?= vantorel
 ARGS ?=
 CMAKE_FLAGS ?=
 
+# ccache keys objects by paths relative to the checkout, so a fresh clone
+# (as CI makes) reuses what any other clone of the project compiled.
+export CCACHE_BASEDIR ?= $(CURDIR)
+
 # The environment every test relies on (CTest sets it too, per test).
 TEST_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=2
 
