@@ -101,4 +101,26 @@ TEST_F(AppSmokeTest, BadOptionsAreRefusedWithTheUsage) {
     }
 }
 
+// 200 frames at the display's pace take the start scene past its 2 s splash
+// to the launch work. The first run is a new player with a stored cohort;
+// the second is not, and each run asks for the launch engagement.
+TEST_F(AppSmokeTest, FirstRunIsANewPlayerWithACohortAndTheSecondIsNot) {
+    int status = -1;
+    run("--frames 200", &status);
+    ASSERT_EQ(status, 0);
+    std::string lines = analytics();
+    EXPECT_EQ(countOf(lines, "\"channel\":\"analytics\",\"name\":\"newPlayer\""), 1u) << lines;
+    EXPECT_EQ(countOf(lines, "\"name\":\"AppLaunch\""), 1u) << lines;
+    EXPECT_EQ(countOf(lines, "\"name\":\"gameEnded\""), 1u) << lines;
+    const std::string defaults = testsupport::readFile(home + "/config/mosaic/defaults.plist");
+    EXPECT_NE(defaults.find("cohortNumber"), std::string::npos) << "the cohort is stored";
+
+    run("--frames 200", &status);
+    ASSERT_EQ(status, 0);
+    lines = analytics();
+    EXPECT_EQ(countOf(lines, "\"channel\":\"analytics\",\"name\":\"newPlayer\""), 1u) << lines;
+    EXPECT_EQ(countOf(lines, "\"name\":\"AppLaunch\""), 2u) << lines;
+    EXPECT_EQ(countOf(lines, "\"name\":\"gameEnded\""), 2u) << lines;
+}
+
 }  // namespace
