@@ -1,6 +1,8 @@
 // The native side of a web view over kit's web host.
 #include "ui/UIWebViewWrapper.h"
 
+#include <strings.h>
+
 #include <cctype>
 
 #include "core/Log.h"
@@ -25,20 +27,12 @@ std::string schemeOf(const std::string& url) {
     return std::string();
 }
 
-bool equalsNoCase(const std::string& a, const char* b) {
-    size_t i = 0;
-    for (; i < a.size() && b[i]; ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) {
-            return false;
-        }
-    }
-    return i == a.size() && !b[i];
-}
-
 // Pages may show only these; about:blank is WebKit's own empty page.
 bool isLoadableScheme(const std::string& scheme) {
-    return equalsNoCase(scheme, "http") || equalsNoCase(scheme, "https") || equalsNoCase(scheme, "file") ||
-           equalsNoCase(scheme, "about");
+    for (const char* loadable : {"http", "https", "file", "about"}) {
+        if (strcasecmp(scheme.c_str(), loadable) == 0) return true;
+    }
+    return false;
 }
 
 // An address the way a URL parser would take it: a scheme, and no spaces or
