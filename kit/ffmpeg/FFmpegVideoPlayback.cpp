@@ -424,7 +424,12 @@ FFmpegVideoPlayback::~FFmpegVideoPlayback() {
 
 void FFmpegVideoPlayback::stopWorker() {
     if (_shared) {
-        _shared->quit = true;
+        {
+            // Under the lock: set between the worker's check and its wait,
+            // the flag and its wake-up would be lost and the join would hang.
+            std::lock_guard<std::mutex> lock(_shared->mutex);
+            _shared->quit = true;
+        }
         _shared->wake.notify_all();
     }
     if (_worker.joinable()) _worker.join();
