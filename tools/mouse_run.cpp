@@ -12,8 +12,11 @@
 // the keys' letters and the question list in the resources, not from the game.
 //
 //   vantorel-mouse-run [--program PATH] [--resources DIR] [--screenshot FILE.png]
-//                      [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]
+//                      [--terms-screenshot FILE.png] [--timeout SECONDS]
+//                      [-- MORE VANTOREL OPTIONS]
 //
+// --terms-screenshot waits until the terms page (WebKit, a window of its own
+// over the game's) shows its text and saves the window then.
 // Exit status 0 when the reward panel came and the program ended cleanly.
 // Before Xlib, whose Bool and Status macros would rename its methods.
 #include <rapidjson/document.h>
@@ -165,42 +168,30 @@ public:
     // The window as it shows on the screen, web pages over it included.
     bool screenshot(const std::string& path) {
         XWindowAttributes attributes;
-        int rootX = 0;
-        int rootY = 0;
-        if (!_window || !XGetWindowAttributes(_display, _window, &attributes) || !toRoot(0, 0, &rootX, &rootY)) {
+        std::vector<std::uint8_t> rgba;
+        if (!_window || !XGetWindowAttributes(_display, _window, &attributes) ||
+            !capture(0, 0, attributes.width, attributes.height, &rgba)) {
             std::printf("FAILED: no window to take a screenshot of\n");
             return false;
         }
-        XImage* image = XGetImage(_display, DefaultRootWindow(_display), rootX, rootY, unsigned(attributes.width),
-                                  unsigned(attributes.height), AllPlanes, ZPixmap);
-        if (!image) {
-            std::printf("FAILED: the screen could not be read\n");
-            return false;
-        }
-        auto shiftOf = [](unsigned long mask) {
-            int shift = 0;
-            while (mask && !(mask & 1ul)) {
-                mask >>= 1;
-                ++shift;
-            }
-            return shift;
-        };
-        const int redShift = shiftOf(image->red_mask);
-        const int greenShift = shiftOf(image->green_mask);
-        const int blueShift = shiftOf(image->blue_mask);
-        std::vector<std::uint8_t> rgba(size_t(attributes.width) * size_t(attributes.height) * 4);
-        for (int y = 0; y < attributes.height; ++y) {
-            for (int x = 0; x < attributes.width; ++x) {
-                const unsigned long pixel = XGetPixel(image, x, y);
-                std::uint8_t* out = &rgba[(size_t(y) * size_t(attributes.width) + size_t(x)) * 4];
-                out[0] = std::uint8_t((pixel & image->red_mask) >> redShift);
-                out[1] = std::uint8_t((pixel & image->green_mask) >> greenShift);
-                out[2] = std::uint8_t((pixel & image->blue_mask) >> blueShift);
-                out[3] = 255;
-            }
-        }
-        XDestroyImage(image);
         return kit::writePng(path, rgba.data(), attributes.width, attributes.height);
+    }
+
+    // Waits until the web page over the window at this frame shows its text
+    // (dark pixels where an empty page is light), polling the screen.
+    bool waitForPageText(int x, int y, int width, int height) {
+        while (Clock::now() < _deadline && childRunning()) {
+            std::vector<std::uint8_t> rgba;
+            if (!capture(x, y, width, height, &rgba)) return false;
+            size_t dark = 0;
+            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+                if (rgba[i] < 140 && rgba[i + 1] < 140 && rgba[i + 2] < 140) ++dark;
+            }
+            if (dark >= 200) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::printf("FAILED: the web page showed no text\n");
+        return false;
     }
 
     // Asks the window to close, as a window manager's close button does,
@@ -230,6 +221,42 @@ public:
     }
 
 private:
+    // RGBA pixels of a rectangle of the window as the screen shows it.
+    bool capture(int x, int y, int width, int height, std::vector<std::uint8_t>* rgba) {
+        int rootX = 0;
+        int rootY = 0;
+        if (width <= 0 || height <= 0 || !toRoot(x, y, &rootX, &rootY)) return false;
+        XImage* image = XGetImage(_display, DefaultRootWindow(_display), rootX, rootY, unsigned(width),
+                                  unsigned(height), AllPlanes, ZPixmap);
+        if (!image) {
+            std::printf("FAILED: the screen could not be read\n");
+            return false;
+        }
+        auto shiftOf = [](unsigned long mask) {
+            int shift = 0;
+            while (mask && !(mask & 1ul)) {
+                mask >>= 1;
+                ++shift;
+            }
+            return shift;
+        };
+        const int redShift = shiftOf(image->red_mask);
+        const int greenShift = shiftOf(image->green_mask);
+        const int blueShift = shiftOf(image->blue_mask);
+        rgba->assign(size_t(width) * size_t(height) * 4, 255);
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                const unsigned long pixel = XGetPixel(image, column, row);
+                std::uint8_t* out = &(*rgba)[(size_t(row) * size_t(width) + size_t(column)) * 4];
+                out[0] = std::uint8_t((pixel & image->red_mask) >> redShift);
+                out[1] = std::uint8_t((pixel & image->green_mask) >> greenShift);
+                out[2] = std::uint8_t((pixel & image->blue_mask) >> blueShift);
+            }
+        }
+        XDestroyImage(image);
+        return true;
+    }
+
     bool childRunning() {
         if (_child <= 0) return false;
         int status = 0;
@@ -271,6 +298,22 @@ bool findTap(const Report& report, const char* name, int* x, int* y) {
         }
     }
     return false;
+}
+
+// The centre and size of the first web page shown over the window.
+bool firstPage(const Report& report, int* x, int* y, int* w, int* h) {
+    const auto& json = report.json;
+    if (!json.HasMember("pages") || !json["pages"].IsArray() || json["pages"].Empty()) return false;
+    const auto& page = json["pages"][0];
+    if (!page.IsObject()) return false;
+    for (const char* key : {"x", "y", "w", "h"}) {
+        if (!page.HasMember(key) || !page[key].IsInt()) return false;
+    }
+    *x = page["x"].GetInt();
+    *y = page["y"].GetInt();
+    *w = page["w"].GetInt();
+    *h = page["h"].GetInt();
+    return true;
 }
 
 int intOf(const Report& report, const char* key) {
@@ -327,8 +370,8 @@ bool clickNextLetter(Run& run, const Report& report, const std::string& answer) 
 
 int usage(const char* name) {
     std::fprintf(stderr,
-                 "usage: %s [--program PATH] [--resources DIR] [--screenshot FILE.png] [--timeout SECONDS]\n"
-                 "          [-- MORE VANTOREL OPTIONS]\n",
+                 "usage: %s [--program PATH] [--resources DIR] [--screenshot FILE.png]\n"
+                 "          [--terms-screenshot FILE.png] [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]\n",
                  name);
     return 2;
 }
@@ -341,6 +384,7 @@ int main(int argc, char** argv) {
     std::string program = executableFolder() + "vantorel";
     std::string resources = executableFolder() + "resources/";
     std::string screenshot;
+    std::string termsShot;
     double timeout = 60.0;
     std::vector<std::string> extra;
     for (int i = 1; i < argc; ++i) {
@@ -353,6 +397,8 @@ int main(int argc, char** argv) {
             if (resources.back() != '/') resources += '/';
         } else if (arg == "--screenshot" && hasValue) {
             screenshot = argv[++i];
+        } else if (arg == "--terms-screenshot" && hasValue) {
+            termsShot = argv[++i];
         } else if (arg == "--timeout" && hasValue) {
             char* end = nullptr;
             timeout = std::strtod(argv[++i], &end);
@@ -401,6 +447,18 @@ int main(int argc, char** argv) {
                 const std::string& screen = report.screen;
                 if (screen == "splash" || screen == "transition" || screen == "none") continue;
                 if (screen == "terms") {
+                    if (!termsShot.empty()) {
+                        int x = 0, y = 0, w = 0, h = 0;
+                        if (!firstPage(report, &x, &y, &w, &h)) {
+                            std::printf("FAILED: the terms screen reports no web page\n");
+                            break;
+                        }
+                        if (!run.waitForPageText(x - w / 2, y - h / 2, w, h) || !run.screenshot(termsShot)) {
+                            break;
+                        }
+                        std::printf("terms: the page at (%d, %d) %d x %d is drawn over the window; saved %s\n", x, y, w,
+                                    h, termsShot.c_str());
+                    }
                     playing = clickTap(run, report, "terms_accept");
                 } else if (screen == "consent") {
                     playing = clickTap(run, report, "accept");

@@ -28,6 +28,7 @@
 #include "platform/GLView.h"
 #include "platform/ios/MoEAGLView.h"
 #include "renderer/Sprite.h"
+#include "ui/WebView.h"
 #include "ui/Widget.h"
 
 using mosaic::Node;
@@ -98,6 +99,19 @@ void collectTaps(Node* node, float contentScale, Writer& out) {
             }
         }
         collectTaps(child, contentScale, out);
+    }
+}
+
+// The web pages shown over the window (each a window of its own).
+void collectPages(Node* node, float contentScale, Writer& out) {
+    for (Node* child : node->getChildrenConst()) {
+        if (!child->isVisible()) continue;
+        if (dynamic_cast<mosaic::experimental::ui::WebView*>(child)) {
+            out.StartObject();
+            writeRect(out, windowRect(child, contentScale));
+            out.EndObject();
+        }
+        collectPages(child, contentScale, out);
     }
 }
 
@@ -219,6 +233,10 @@ std::string TapReport::describe() const {
     out.StartArray();
     // Mid-transition nothing is where it will stay.
     if (running && screen != "transition") collectTaps(running, contentScale, out);
+    out.EndArray();
+    out.Key("pages");
+    out.StartArray();
+    if (running && screen != "transition") collectPages(running, contentScale, out);
     out.EndArray();
     if (auto* play = dynamic_cast<GameScene*>(scene)) writePlay(play, contentScale, out);
     out.EndObject();

@@ -2,11 +2,13 @@
 // by vantorel-mouse-run with mouse clicks through the X server as a
 // first-time player: terms, consent, welcome, the tutorial, the answer spelt
 // key by key. The run must reach the reward panel (its screenshot shows it)
-// and leave the saved state and the analytics of one solved question.
+// and leave the saved state and the analytics of one solved question; the
+// terms page, a WebKit window over the game's, must show.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -40,7 +42,8 @@ protected:
                                     "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
                                     "/config' XDG_CACHE_HOME='" + home + "/cache' XDG_RUNTIME_DIR='" + home +
                                     "' SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin +
-                                    "vantorel-mouse-run' --timeout 60 --screenshot '" + home + "/reward.png' 2>&1";
+                                    "vantorel-mouse-run' --timeout 45 --screenshot '" + home + "/reward.png' --terms-screenshot '" +
+                                    home + "/terms.png' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string output;
         char buffer[4096];
@@ -64,6 +67,47 @@ protected:
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Null when the file is no image.
+mosaic::Image* loadPng(const std::string& path) {
+    const std::string png = testsupport::readFile(path);
+    auto* image = new mosaic::Image();
+    if (!image->loadFromData(reinterpret_cast<const unsigned char*>(png.data()), ssize_t(png.size()))) {
+        image->release();
+        return nullptr;
+    }
+    return image;
+}
+
+// The share of pixels in the rectangle that are near white.
+double lightShare(mosaic::Image* image, int left, int top, int width, int height) {
+    int light = 0, seen = 0;
+    for (int y = std::max(top, 0); y < std::min(top + height, image->getHeight()); y += 2) {
+        for (int x = std::max(left, 0); x < std::min(left + width, image->getWidth()); x += 2) {
+            const unsigned char* p = image->getData() + (size_t(y) * size_t(image->getWidth()) + size_t(x)) * 4;
+            ++seen;
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++light;
+        }
+    }
+    return seen ? double(light) / seen : 0.0;
+}
+
+// The terms page is a WebKit window over the game's: once the driver saw its
+// text drawn, the page area is mostly the page's white (a clear page on an X
+// server without a compositor would be drawn on black).
+TEST_F(MouseRunTest, TermsPageIsDrawnOverTheWindowOnWhite) {
+    int status = -1;
+    const std::string output = run(&status);
+    ASSERT_EQ(status, 0) << output;
+    const size_t at = output.find("terms: the page at (");
+    ASSERT_NE(at, std::string::npos) << output;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "terms: the page at (%d, %d) %d x %d", &x, &y, &w, &h), 4);
+    mosaic::Image* image = loadPng(home + "/terms.png");
+    ASSERT_TRUE(image);
+    EXPECT_GT(lightShare(image, x - w / 2, y - h / 2, w, h), 0.6);
+    image->release();
+}
 
 TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
     int status = -1;
@@ -101,9 +145,8 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
 
     // The screenshot is the real window with the panel's green continue
     // button at the place the report gave for it.
-    const std::string png = testsupport::readFile(home + "/reward.png");
-    auto* image = new mosaic::Image();
-    ASSERT_TRUE(image->loadFromData(reinterpret_cast<const unsigned char*>(png.data()), ssize_t(png.size())));
+    mosaic::Image* image = loadPng(home + "/reward.png");
+    ASSERT_TRUE(image);
     EXPECT_EQ(image->getWidth(), 400);
     EXPECT_EQ(image->getHeight(), 640);
     const size_t at = output.find("play: click continue at (");
