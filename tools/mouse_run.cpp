@@ -18,6 +18,7 @@
 // --terms-screenshot waits until the terms page (WebKit, a window of its own
 // over the game's) shows its text and saves the window then.
 // Exit status 0 when the reward panel came and the program ended cleanly.
+
 // Before Xlib, whose Bool and Status macros would rename its methods.
 #include <rapidjson/document.h>
 #include <X11/Xlib.h>
@@ -431,6 +432,7 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/vantorel-mouse-run-XXXXXX";
     if (!mkdtemp(folder)) {
         std::perror("vantorel-mouse-run: mkdtemp");
+        XCloseDisplay(display);
         return 1;
     }
     const std::string reportPath = std::string(folder) + "/taps.json";

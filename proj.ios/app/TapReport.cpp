@@ -1,9 +1,5 @@
 #include "proj.ios/app/TapReport.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-// Xlib's macro of that name would hide the JSON writer's method.
-#undef Bool
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -22,8 +18,10 @@
 #include "game/Overlay.h"
 #include "game/PrivacyScene.h"
 #include "game/StartScene.h"
-#include "nodes/LayerColor.h"
 #include "kit/AtomicFile.h"
+#include "kit/GLSurface.h"
+#include "kit/X11Window.h"
+#include "nodes/LayerColor.h"
 #include "nodes/TransitionScene.h"
 #include "platform/GLView.h"
 #include "platform/ios/MoEAGLView.h"
@@ -153,18 +151,6 @@ bool dialogOpen(KScene* scene) {
     return false;
 }
 
-// The game window's X11 id, so a driver can find the window; 0 elsewhere.
-unsigned long x11Window() {
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info)) return 0;
-#if defined(SDL_VIDEO_DRIVER_X11)
-    if (info.subsystem == SDL_SYSWM_X11) return static_cast<unsigned long>(info.info.x11.window);
-#endif
-    return 0;
-}
-
 void writePlay(GameScene* play, float contentScale, Writer& out) {
     out.Key("question");
     out.Int(play->getQuestionIndex());
@@ -222,7 +208,8 @@ std::string TapReport::describe() const {
     out.Key("screen");
     out.String(screen.c_str());
     out.Key("window");
-    out.Uint64(x11Window());
+    // So that a driver can find the window on the X server; 0 elsewhere.
+    out.Uint64(_view && _view->context() ? kit::x11WindowId(_view->context()->window()) : 0);
     out.Key("enabled");
     out.Bool(scene && scene->isEnabled());
     out.Key("dialog");
