@@ -34,9 +34,9 @@ public:
         _window = gtk_window_new(GTK_WINDOW_POPUP);
         gtk_window_set_decorated(GTK_WINDOW(_window), FALSE);
         _view = WEBKIT_WEB_VIEW(webkit_web_view_new());
-        // Pages are drawn in software: the accelerated compositor shows an
-        // empty page where there is no GPU (an X server such as Xvfb), and
-        // the game's short local pages gain nothing from it.
+        // Pages are drawn in software: over the game's GL window on an X
+        // server without a GPU (Xvfb) the accelerated compositor left them
+        // empty, and the game's short local pages gain nothing from it.
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(_view),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_view));
