@@ -40,6 +40,7 @@ bool AppController::didFinishLaunching() {
     services.analytics = std::make_shared<kit::FileAnalyticsLog>(userFolder);
     services.social = social;
     services.notifier = kit::GDBusDesktopNotifier::create("Vantorel");
+    services.push = std::make_shared<kit::FilePushRegistration>(userFolder);
     services.post = [](std::function<void()> work) { kit::RunLoop::main().post(std::move(work)); };
     _platform = std::make_shared<LinuxPlatform>(services);
     PlatformBackend::install(_platform);
