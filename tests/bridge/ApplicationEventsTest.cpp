@@ -12,6 +12,8 @@
 
 #include "audio/AudioEngine.h"
 #include "audio/ios/AudioEngineImpl.h"
+#include "core/EventCustom.h"
+#include "core/EventDispatcher.h"
 #include "core/Scheduler.h"
 #include "kit/AdService.h"
 #include "kit/AnalyticsLog.h"
@@ -85,16 +87,21 @@ TEST_F(ApplicationEventsTest, MinimiseStopsFramesAndSoundsRestoreResumesExactlyT
     step();
     for (int id : {first, second, pausedByGame}) ASSERT_EQ(stateOf(id), AudioInstanceState::Playing) << id;
     ASSERT_TRUE(AudioEngine::pause(pausedByGame));
+    int drawn = 0;
+    director->getEventDispatcher()->addCustomEventListener(mosaic::Director::EVENT_AFTER_DRAW,
+                                                           [&drawn](mosaic::EventCustom*) { ++drawn; });
 
     kit::ApplicationState::shared().moveTo(kit::AppState::Background);
-    EXPECT_TRUE(director->isAnimationInvalid()) << "no frame is drawn in the background";
+    director->runFrame();
+    EXPECT_EQ(drawn, 0) << "no frame is drawn in the background";
     for (int id : {first, second, pausedByGame}) {
         EXPECT_EQ(stateOf(id), AudioInstanceState::Paused) << id;
         EXPECT_EQ(sourceStateOf(id), AL_PAUSED) << id;
     }
 
     kit::ApplicationState::shared().moveTo(kit::AppState::Active);
-    EXPECT_FALSE(director->isAnimationInvalid());
+    director->runFrame();
+    EXPECT_EQ(drawn, 1) << "frames again after the restore";
     for (int id : {first, second}) {
         EXPECT_EQ(stateOf(id), AudioInstanceState::Playing) << id;
         EXPECT_EQ(sourceStateOf(id), AL_PLAYING) << id;
