@@ -121,6 +121,7 @@ TEST_F(ApplicationEventsTest, NotificationsGoToTheDesktopOnlyWhileMinimisedAndCl
     AppDelegate app;
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     ApplicationEvents events(&app, linuxPlatform.get());
+    step();
     auto& notifications = linuxPlatform->notifications();
 
     linuxPlatform->iosScheduleDailyRewardsNotification(0);

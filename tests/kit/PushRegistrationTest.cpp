@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <regex>
 #include <string>
 
 #include "kit/PushRegistration.h"
@@ -16,8 +15,13 @@ namespace {
 
 // "<" eight groups of eight lower-case hex digits ">".
 bool isDescription(const std::string& token) {
-    static const std::regex form("<([0-9a-f]{8} ){7}[0-9a-f]{8}>");
-    return std::regex_match(token, form);
+    if (token.size() != 1 + 8 * 9 || token.front() != '<' || token.back() != '>') return false;
+    for (size_t i = 1; i + 1 < token.size(); ++i) {
+        const char c = token[i];
+        const bool separator = i % 9 == 0;
+        if (separator ? c != ' ' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
 }
 
 // The 64 digits alone, as the file keeps them and the helper trims them.
