@@ -291,8 +291,9 @@ bool findTap(const Report& report, const char* name, int* x, int* y) {
     const auto& json = report.json;
     if (!json.HasMember("taps") || !json["taps"].IsArray()) return false;
     for (const auto& tap : json["taps"].GetArray()) {
-        if (tap.IsObject() && tap.HasMember("name") && tap["name"].IsString() && std::strcmp(tap["name"].GetString(), name) == 0 &&
-            tap.HasMember("x") && tap["x"].IsInt() && tap.HasMember("y") && tap["y"].IsInt()) {
+        if (tap.IsObject() && tap.HasMember("name") && tap["name"].IsString() &&
+            std::strcmp(tap["name"].GetString(), name) == 0 && tap.HasMember("x") && tap["x"].IsInt() &&
+            tap.HasMember("y") && tap["y"].IsInt()) {
             *x = tap["x"].GetInt();
             *y = tap["y"].GetInt();
             return true;
@@ -357,9 +358,9 @@ bool clickNextLetter(Run& run, const Report& report, const std::string& answer) 
     }
     const std::string letter(1, answer[size_t(empty)]);
     for (const auto& key : json["keys"].GetArray()) {
-        if (key.IsObject() && key.HasMember("letter") && key["letter"].IsString() && letter == key["letter"].GetString() &&
-            key.HasMember("home") && key["home"].IsBool() && key["home"].GetBool() && key.HasMember("x") &&
-            key["x"].IsInt() && key.HasMember("y") && key["y"].IsInt()) {
+        if (key.IsObject() && key.HasMember("letter") && key["letter"].IsString() &&
+            letter == key["letter"].GetString() && key.HasMember("home") && key["home"].IsBool() &&
+            key["home"].GetBool() && key.HasMember("x") && key["x"].IsInt() && key.HasMember("y") && key["y"].IsInt()) {
             std::printf("play: slot %d, click key %s at (%d, %d)\n", empty + 1, letter.c_str(), key["x"].GetInt(),
                         key["y"].GetInt());
             return run.click(key["x"].GetInt(), key["y"].GetInt());

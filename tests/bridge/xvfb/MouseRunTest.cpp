@@ -36,14 +36,16 @@ protected:
         if (!home.empty()) std::system(("rm -rf '" + home + "'").c_str());
     }
 
-    // Runs the driver in a fresh home; its output, and its exit status.
+    // Runs the driver in a fresh home; its output, and its exit status. In
+    // sanitizer builds the program's exit would otherwise fail on what GTK,
+    // fontconfig and D-Bus keep allocated until the end (not ours).
     std::string run(int* status) {
-        const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME='" + home +
-                                    "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
+        const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0"
+                                    " HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
                                     "/config' XDG_CACHE_HOME='" + home + "/cache' XDG_RUNTIME_DIR='" + home +
                                     "' SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin +
-                                    "vantorel-mouse-run' --timeout 45 --screenshot '" + home + "/reward.png' --terms-screenshot '" +
-                                    home + "/terms.png' 2>&1";
+                                    "vantorel-mouse-run' --timeout 45 --screenshot '" + home +
+                                    "/reward.png' --terms-screenshot '" + home + "/terms.png' 2>&1";
         FILE* pipe = popen(command.c_str(), "r");
         std::string output;
         char buffer[4096];
