@@ -6,11 +6,11 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "kit/Folders.h"
+#include "kit/ModuleWebHost.h"
 #include "kit/GLSurface.h"
 #include "kit/NotificationCenter.h"
 #include "kit/RunLoop.h"
 #include "kit/webkit/GDBusDesktopNotifier.h"
-#include "kit/webkit/WebKitGtkHost.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
 #include "platform/ios/GLViewImpl.h"
@@ -45,8 +45,9 @@ bool AppController::didFinishLaunching() {
     PlatformBackend::install(_platform);
     _platform->configureAnalytics();
 
-    // Web pages show over the game window.
-    if (auto host = kit::WebKitGtkHost::create()) kit::installWebHost(host);
+    // Web pages show over the game window. GTK and WebKit load when the
+    // first page opens, not at launch: most sessions never open one.
+    kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
 
     // 3. GL attributes, then the formats the view is made with.
     _app->initGLContextAttrs();
