@@ -8,7 +8,8 @@
 // on the pipe (dynamic loading included), and as the program reports them
 // (from its static initialisation, after loading). Peak RSS is the child's
 // ru_maxrss over the whole run. Targets: first frame under 300 ms, peak RSS
-// under 120 MB.
+// under 120 MB. The same is measured for mosaic-gl-baseline, an SDL2 + GL ES 2
+// program that does nothing else: the part of the figures that is Mesa's.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -32,13 +33,13 @@ extern char** environ;
 
 namespace {
 
-std::string programPath() {
+std::string programPath(const char* name = "vantorel") {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "vantorel";
+    if (length <= 0) return name;
     self[length] = '\0';
     std::string path(self);
-    return path.substr(0, path.rfind('/') + 1) + "vantorel";
+    return path.substr(0, path.rfind('/') + 1) + name;
 }
 
 // A returning player: an account, a cohort, the terms accepted.
@@ -110,7 +111,8 @@ Run startOnce(const std::string& program, int frames, bool returningPlayer) {
                 const std::string line = pending.substr(0, end);
                 pending.erase(0, end + 1);
                 double reported = 0;
-                if (std::sscanf(line.c_str(), "vantorel: first frame after %lf ms", &reported) == 1) {
+                if (std::sscanf(line.c_str(), "vantorel: first frame after %lf ms", &reported) == 1 ||
+                    std::sscanf(line.c_str(), "gl-baseline: first frame after %lf ms", &reported) == 1) {
                     run.firstFrameMs = at.count();
                     run.reportedFirstMs = reported;
                 } else if (std::sscanf(line.c_str(), "vantorel: first play frame after %lf ms", &reported) == 1) {
@@ -167,6 +169,24 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
     report(state, runs, false);
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The floor: an SDL2 + GL ES 2 program that only makes its context, one
+// program and one texture and presents one frame (mosaic-gl-baseline).
+void BM_BaselineSdlGlStartToFirstFrame(benchmark::State& state) {
+    const std::string program = programPath("mosaic-gl-baseline");
+    std::vector<Run> runs;
+    for (auto _ : state) {
+        const Run run = startOnce(program, 1, false);
+        if (!run.ok) {
+            state.SkipWithError("mosaic-gl-baseline did not report its first frame");
+            return;
+        }
+        state.SetIterationTime(run.firstFrameMs / 1000.0);
+        runs.push_back(run);
+    }
+    report(state, runs, false);
+}
+BENCHMARK(BM_BaselineSdlGlStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // 200 frames at the display's pace: the 2 s splash, the launch work and
 // the first frames of the play screen.
