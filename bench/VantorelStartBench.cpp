@@ -4,6 +4,10 @@
 //  - to the first frame of the play screen of a returning player (defaults
 //    with an account and no terms due), which passes the 2 s splash and the
 //    launch preloading first.
+// Mesa keeps compiled shaders in a disk cache. The returning-player runs
+// and the baseline share one cache folder, warmed by an untimed run first,
+// as on a machine that has run the game before; the first-launch run gets
+// an empty one each time (every shader compiled by LLVM).
 // Times are taken two ways: from exec as this program sees the line arrive
 // on the pipe (dynamic loading included), and as the program reports them
 // (from its static initialisation, after loading). Peak RSS is the child's
@@ -63,7 +67,18 @@ struct Run {
     double peakRssMb = 0;
 };
 
-Run startOnce(const std::string& program, int frames, bool returningPlayer) {
+// The shader cache the warm runs share, removed at exit.
+const std::string& sharedShaderCache() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/vantorel-bench-shaders-XXXXXX";
+        const std::string made = mkdtemp(pattern) ? pattern : "/tmp";
+        std::atexit([] { std::system(("rm -rf '" + sharedShaderCache() + "'").c_str()); });
+        return made;
+    }();
+    return folder;
+}
+
+Run startOnce(const std::string& program, int frames, bool returningPlayer, bool warmShaders = true) {
     Run run;
     char home[] = "/tmp/vantorel-bench-XXXXXX";
     if (!mkdtemp(home)) return run;
@@ -78,7 +93,8 @@ Run startOnce(const std::string& program, int frames, bool returningPlayer) {
     std::vector<std::string> env = {"HOME=" + base, "XDG_DATA_HOME=" + base + "/data",
                                     "XDG_CONFIG_HOME=" + base + "/config", "XDG_CACHE_HOME=" + base + "/cache",
                                     "XDG_RUNTIME_DIR=" + base, "SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+                                    "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+                                    "MESA_SHADER_CACHE_DIR=" + (warmShaders ? sharedShaderCache() : base + "/shaders")};
     if (const char* threads = getenv("LP_NUM_THREADS")) env.push_back(std::string("LP_NUM_THREADS=") + threads);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -156,6 +172,7 @@ void report(benchmark::State& state, const std::vector<Run>& runs, bool play) {
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
     const std::string program = programPath();
+    startOnce(program, 30, false);  // warms the shared shader cache
     std::vector<Run> runs;
     for (auto _ : state) {
         const Run run = startOnce(program, 30, false);
@@ -170,10 +187,28 @@ void BM_ColdStartToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
+// The very first launch on a machine: no compiled shader kept anywhere.
+void BM_FirstLaunchToFirstFrame(benchmark::State& state) {
+    const std::string program = programPath();
+    std::vector<Run> runs;
+    for (auto _ : state) {
+        const Run run = startOnce(program, 30, false, /*warmShaders=*/false);
+        if (!run.ok) {
+            state.SkipWithError("vantorel did not report its first frame");
+            return;
+        }
+        state.SetIterationTime(run.firstFrameMs / 1000.0);
+        runs.push_back(run);
+    }
+    report(state, runs, false);
+}
+BENCHMARK(BM_FirstLaunchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // The floor: an SDL2 + GL ES 2 program that only makes its context, one
 // program and one texture and presents one frame (mosaic-gl-baseline).
 void BM_BaselineSdlGlStartToFirstFrame(benchmark::State& state) {
     const std::string program = programPath("mosaic-gl-baseline");
+    startOnce(program, 1, false);
     std::vector<Run> runs;
     for (auto _ : state) {
         const Run run = startOnce(program, 1, false);
@@ -192,6 +227,7 @@ BENCHMARK(BM_BaselineSdlGlStartToFirstFrame)->UseManualTime()->Unit(benchmark::k
 // the first frames of the play screen.
 void BM_ColdStartToFirstPlayFrame(benchmark::State& state) {
     const std::string program = programPath();
+    startOnce(program, 200, true);
     std::vector<Run> runs;
     for (auto _ : state) {
         const Run run = startOnce(program, 200, true);
