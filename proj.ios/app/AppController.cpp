@@ -15,6 +15,9 @@
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "game/StartScene.h"
+#include "platform/FileUtils.h"
+#include "renderer/TextureCache.h"
 #include "proj.ios/ApplicationEvents.h"
 
 using namespace mosaic;
@@ -49,6 +52,10 @@ bool AppController::didFinishLaunching() {
     // Web pages show over the game window. GTK and WebKit load when the
     // first page opens, not at launch: most sessions never open one.
     kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
+
+    // Making the GL context is the longest step of the launch (Mesa loads
+    // LLVM); the start scene's splash sheet decodes meanwhile.
+    TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(StartScene::kLaunchImage));
 
     // 3. GL attributes, then the formats the view is made with.
     _app->initGLContextAttrs();
