@@ -288,7 +288,10 @@ private:
 // --- The host ---
 
 std::shared_ptr<WebKitGtkHost> WebKitGtkHost::create(Placement placement) {
-    static bool gtkReady = gtk_init_check(nullptr, nullptr);
+    // GTK would switch the whole process to the environment's locale; the
+    // engine writes and reads numbers (JSON, property lists, printf) in the C
+    // locale, and a page opened mid-game must not change that.
+    static bool gtkReady = (gtk_disable_setlocale(), gtk_init_check(nullptr, nullptr));
     if (!gtkReady) {
         logLine("WebKitGtkHost::create: no display for GTK; web pages cannot be shown");
         return nullptr;

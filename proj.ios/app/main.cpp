@@ -9,7 +9,9 @@
 // --watch-video asks for a rewarded video at launch, as the hint dialog
 // does, to show the ad overlay without playing up to it.
 //
-// --frames N ends after N frames; --screenshot saves the last one.
+// --frames N ends after N frames; --screenshot saves the last one. With it,
+// the times from start to the first frame and to the first frame of the
+// play screen are printed (the start-up benchmark reads them).
 //
 // For scripted runs: --tap-report keeps FILE.json naming the settled screen
 // and where its tappable things are (see TapReport.h); --fixed-step moves
@@ -24,6 +26,7 @@
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
+#include "game/GameScene.h"
 #include "kit/ApplicationMain.h"
 #include "kit/ApplicationState.h"
 #include "kit/Clock.h"
@@ -118,10 +121,16 @@ bool parse(int argc, char** argv, Options* options) {
 void watchFrames(const Options& options, MoEAGLView* view) {
     if (options.frames < 0) return;
     Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [options, view, count = 0L](EventCustom*) mutable {
+        Director::EVENT_AFTER_DRAW, [options, view, count = 0L, played = false](EventCustom*) mutable {
+            const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - s_started;
             if (++count == 1) {
-                const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - s_started;
                 std::printf("vantorel: first frame after %.1f ms\n", elapsed.count());
+                std::fflush(stdout);
+            }
+            if (!played && dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene())) {
+                played = true;
+                std::printf("vantorel: first play frame after %.1f ms\n", elapsed.count());
+                std::fflush(stdout);
             }
             if (count != options.frames) return;
             if (!options.screenshot.empty()) {
