@@ -128,6 +128,10 @@ public:
     // (logged): the label keeps its text, so getString and the screen agree.
     void setString(const std::string& text) override;
     const std::string& getString() const override { return _utf8Text; }
+    // Tints TrueType letters (through the shader's text colour) and the
+    // system-font text (rendered in it). Bitmap-font and character-map
+    // letters keep the colours of their page image: tint those with the
+    // node colour (setColor), which their vertices carry.
     virtual void setTextColor(const Color4B& color);
     virtual void enableShadow(const Color4B& color = Color4B::BLACK, const Size& offset = Size(2.0f, -2.0f),
                               int blurRadius = 0);
