@@ -287,24 +287,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     _afterDrawStencilCmd.setCallback([manager] { manager->afterDrawStencil(); });
     renderer->addCommand(&_afterDrawStencilCmd);
 
-    sortAllChildren();
-    sortAllProtectedChildren();
-    // Indexes, re-read each step, as the protected node visits.
-    size_t i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child->getLocalZOrder() >= 0) break;
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    size_t j = 0;
-    for (; j < _protectedChildren.size(); ++j) {
-        Node* child = _protectedChildren.at(j);
-        if (child->getLocalZOrder() >= 0) break;
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    if (drawable) draw(renderer, _modelViewTransform, flags);
-    for (; j < _protectedChildren.size(); ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
-    for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    visitInZOrder(renderer, flags, drawable);
 
     _afterVisitCmdStencil.init(_globalZOrder, _modelViewTransform, flags);
     _afterVisitCmdStencil.setCallback([manager] { manager->afterVisit(); });
