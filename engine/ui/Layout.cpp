@@ -561,77 +561,45 @@ Widget* Layout::searchNextFocusedWidget(FocusDirection direction, Widget* curren
 }
 
 Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current) {
+    return stepFocusedWidget(direction, current, true);
+}
+
+Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current) {
+    return stepFocusedWidget(direction, current, false);
+}
+
+Widget* Layout::stepFocusedWidget(FocusDirection direction, Widget* current, bool forward) {
     Widget* candidate = current;
     // A chain of children that cannot take the focus ends after one full
     // round; a looping layout must not spin on it.
     size_t steps = 0;
     const size_t limit = 2 * _children.size() + 2;
+    const long count = static_cast<long>(_children.size());
     while (steps++ < limit) {
         const std::ptrdiff_t position = _children.getIndex(candidate);
-        long index = position >= 0 ? static_cast<long>(position) + 1 : 0;
+        // The neighbour in the stepping direction (a candidate not among the
+        // children steps forward to the first), and whether it exists.
+        const long neighbour = forward ? (position >= 0 ? static_cast<long>(position) + 1 : 0)
+                                       : static_cast<long>(position) - 1;
+        const bool inside = forward ? neighbour < count : position >= 1;
         Widget* result = nullptr;
-        if (index < static_cast<long>(_children.size())) {
-            Widget* widget = getChildWidgetByIndex(index);
+        if (inside || _loopFocus) {
+            if (!inside && !hasFocusEnabledChild()) {
+                return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
+            }
+            // Past the end a looping layout wraps round to the other end.
+            Widget* widget = getChildWidgetByIndex(inside ? neighbour : (forward ? 0 : count - 1));
             if (!widget) return candidate;
             if (!widget->isFocusEnabled()) {
                 candidate = widget;
                 continue;
             }
             result = widget;
-        } else if (!_loopFocus) {
+        } else {
             if (!isLastWidgetInContainer(this, direction) || isAncestorLoopingFocus(this, direction)) {
                 return Widget::findNextFocusedWidget(direction, this);
             }
             return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-        } else {
-            if (!hasFocusEnabledChild()) return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-            Widget* widget = getChildWidgetByIndex(0);
-            if (!widget) return candidate;
-            if (!widget->isFocusEnabled()) {
-                candidate = widget;
-                continue;
-            }
-            result = widget;
-        }
-        if (auto* layout = dynamic_cast<Layout*>(result)) {
-            layout->_isFocusPassing = true;
-            return layout->findNextFocusedWidget(direction, layout);
-        }
-        dispatchFocusChange(current, result);
-        return result;
-    }
-    return current;
-}
-
-Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current) {
-    Widget* candidate = current;
-    size_t steps = 0;
-    const size_t limit = 2 * _children.size() + 2;
-    while (steps++ < limit) {
-        const std::ptrdiff_t position = _children.getIndex(candidate);
-        Widget* result = nullptr;
-        if (position >= 1) {
-            Widget* widget = getChildWidgetByIndex(static_cast<long>(position) - 1);
-            if (!widget) return candidate;
-            if (!widget->isFocusEnabled()) {
-                candidate = widget;
-                continue;
-            }
-            result = widget;
-        } else if (!_loopFocus) {
-            if (!isLastWidgetInContainer(this, direction) || isAncestorLoopingFocus(this, direction)) {
-                return Widget::findNextFocusedWidget(direction, this);
-            }
-            return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-        } else {
-            if (!hasFocusEnabledChild()) return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-            Widget* widget = getChildWidgetByIndex(static_cast<long>(_children.size()) - 1);
-            if (!widget) return candidate;
-            if (!widget->isFocusEnabled()) {
-                candidate = widget;
-                continue;
-            }
-            result = widget;
         }
         if (auto* layout = dynamic_cast<Layout*>(result)) {
             layout->_isFocusPassing = true;

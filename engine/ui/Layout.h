@@ -169,6 +169,8 @@ protected:
     bool hasFocusEnabledChild() const;
     Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
     Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+    // The two above: forward steps to later children, else to earlier ones.
+    Widget* stepFocusedWidget(FocusDirection direction, Widget* current, bool forward);
     bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
     bool isAncestorLoopingFocus(Widget* widget, FocusDirection direction) const;
 
