@@ -43,12 +43,7 @@ CoinsScene::PanelLayout CoinsScene::panelLayoutFor(float windowHeight, float bar
 CoinsScene* CoinsScene::createScene() {
     CoinsScene* scene = new (std::nothrow) CoinsScene();
     if (!scene) return nullptr;
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return mosaic::autoreleaseIfInitialized(scene, scene->init());
 }
 
 bool CoinsScene::init() {

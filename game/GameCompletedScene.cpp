@@ -48,12 +48,7 @@ GameCompletedScene::PanelLayout GameCompletedScene::panelLayoutFor(float windowH
 GameCompletedScene* GameCompletedScene::createScene() {
     GameCompletedScene* scene = new (std::nothrow) GameCompletedScene();
     if (!scene) return nullptr;
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return mosaic::autoreleaseIfInitialized(scene, scene->init());
 }
 
 bool GameCompletedScene::init() {

@@ -92,12 +92,7 @@ LabelLetter* LabelLetter::createWithTexture(Texture2D* texture, const Rect& rect
 
 LabelLetter* LabelLetter::create() {
     auto* letter = new LabelLetter();
-    if (!letter->init()) {
-        delete letter;
-        return nullptr;
-    }
-    letter->autorelease();
-    return letter;
+    return autoreleaseIfInitialized(letter, letter->init());
 }
 
 void LabelLetter::setVisible(bool visible) {
@@ -256,12 +251,7 @@ Label* Label::createWithTrueTypeFont(const std::string& text, const std::string&
                                      const Size& dimensions, TextHAlignment hAlignment,
                                      TextVAlignment vAlignment) {
     auto* label = new Label(hAlignment, vAlignment);
-    if (!label->initWithTrueTypeFont(text, fontFile, fontSize, dimensions)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return autoreleaseIfInitialized(label, label->initWithTrueTypeFont(text, fontFile, fontSize, dimensions));
 }
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
@@ -290,12 +280,7 @@ Label* Label::createWithBMFont(const std::string& fntFile, const std::string& te
 
 Label* Label::createWithCharMap(const std::string& plistFile) {
     auto* label = new Label();
-    if (!label->setCharMap(plistFile)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return autoreleaseIfInitialized(label, label->setCharMap(plistFile));
 }
 
 bool Label::initWithTrueTypeFont(const std::string& text, const std::string& fontFile, float fontSize,
@@ -585,7 +570,9 @@ void Label::setOverflow(OverflowMode overflow) {
 
 void Label::enableWrap(bool enable) { changeLayoutSetting(_enableWrap, enable); }
 
-void Label::setLineBreakWithoutSpace(bool breakWithoutSpace) { changeLayoutSetting(_breakWithoutSpaces, breakWithoutSpace); }
+void Label::setLineBreakWithoutSpace(bool breakWithoutSpace) {
+    changeLayoutSetting(_breakWithoutSpaces, breakWithoutSpace);
+}
 
 int Label::getStringNumLines() {
     if (_contentDirty) updateContent();

@@ -24,12 +24,7 @@ Layer::~Layer() = default;
 
 Layer* Layer::create() {
     Layer* layer = new Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return autoreleaseIfInitialized(layer, layer->init());
 }
 
 bool Layer::init() {

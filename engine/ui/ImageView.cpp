@@ -26,23 +26,13 @@ Rect clampCapInsetsToSize(const Rect& capInsets, const Size& size) {
 ImageView* ImageView::create() {
     auto* view = new (std::nothrow) ImageView();
     if (!view) return nullptr;
-    if (!view->init()) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return autoreleaseIfInitialized(view, view->init());
 }
 
 ImageView* ImageView::createWithImage(const std::string& name, TextureSource source) {
     auto* view = new (std::nothrow) ImageView();
     if (!view) return nullptr;
-    if (!view->initWithImage(name, source)) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return autoreleaseIfInitialized(view, view->initWithImage(name, source));
 }
 
 std::string ImageView::describe() const { return "ImageView"; }

@@ -31,12 +31,7 @@ ObjectFactory::TypeRecord Layout::typeRecord("Layout", +[]() -> Ref* { return La
 Layout* Layout::create() {
     auto* layout = new (std::nothrow) Layout();
     if (!layout) return nullptr;
-    if (!layout->init()) {
-        delete layout;
-        return nullptr;
-    }
-    layout->autorelease();
-    return layout;
+    return autoreleaseIfInitialized(layout, layout->init());
 }
 
 Layout::Layout() : _stencilStateManager(new (std::nothrow) StencilStateManager()) {}

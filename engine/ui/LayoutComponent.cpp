@@ -77,12 +77,7 @@ static_assert(static_cast<int>(LayoutComponent::HorizontalEdge::RIGHT) == 2 &&
 LayoutComponent* LayoutComponent::create() {
     auto* component = new (std::nothrow) LayoutComponent();
     if (!component) return nullptr;
-    if (!component->init()) {
-        delete component;
-        return nullptr;
-    }
-    component->autorelease();
-    return component;
+    return autoreleaseIfInitialized(component, component->init());
 }
 
 bool LayoutComponent::init() {

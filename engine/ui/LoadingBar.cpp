@@ -14,12 +14,7 @@ ObjectFactory::TypeRecord LoadingBar::typeRecord("LoadingBar", +[]() -> Ref* { r
 LoadingBar* LoadingBar::create() {
     auto* bar = new (std::nothrow) LoadingBar();
     if (!bar) return nullptr;
-    if (!bar->init()) {
-        delete bar;
-        return nullptr;
-    }
-    bar->autorelease();
-    return bar;
+    return autoreleaseIfInitialized(bar, bar->init());
 }
 
 std::string LoadingBar::describe() const { return "LoadingBar"; }

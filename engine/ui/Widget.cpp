@@ -46,12 +46,7 @@ Widget* Widget::_focusedWidget = nullptr;
 Widget* Widget::create() {
     auto* widget = new (std::nothrow) Widget();
     if (!widget) return nullptr;
-    if (!widget->init()) {
-        delete widget;
-        return nullptr;
-    }
-    widget->autorelease();
-    return widget;
+    return autoreleaseIfInitialized(widget, widget->init());
 }
 
 Widget::~Widget() {
