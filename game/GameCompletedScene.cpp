@@ -1,6 +1,5 @@
 #include "game/GameCompletedScene.h"
 
-#include <algorithm>
 #include <new>
 
 #include "core/Director.h"
@@ -14,6 +13,7 @@
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/LevelHelper.h"
+#include "game/ScenePanel.h"
 #include "game/MoreApps.h"
 #include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
@@ -30,19 +30,7 @@ void showDialog(Overlay* dialog) {
 using mosaic::Vec2;
 
 GameCompletedScene::PanelLayout GameCompletedScene::panelLayoutFor(float windowHeight, float barHeight) {
-    const float bottom = 0.12f * windowHeight;
-    const float available = windowHeight - barHeight - bottom;
-    const float a = 0.95f * available;
-    PanelLayout layout{};
-    if (a > 900.0f) {
-        layout.height = std::min(900.0f + (a - 900.0f) * 0.8f, 1200.0f);
-        layout.scale = 1.0f;
-    } else {
-        layout.height = 900.0f;
-        layout.scale = a / 900.0f;
-    }
-    layout.centreY = bottom + 0.5f * available;
-    return layout;
+    return ScenePanel::layoutFor(windowHeight, barHeight, 0.12f, 900.0f);
 }
 
 GameCompletedScene* GameCompletedScene::createScene() {
@@ -62,12 +50,7 @@ bool GameCompletedScene::init() {
     xpBar = nav.xpBar;
 
     const PanelLayout layout = panelLayoutFor(screenSize.height, nav.height);
-    panel = mosaic::LayerColor::createFilledSized(mosaic::Color4B(18, 18, 18, 255), 800.0f, layout.height);
-    panel->setOriginPositioning(false);
-    panel->setAnchorPoint(Vec2(0.5f, 0.5f));
-    panel->setScale(layout.scale);
-    panel->setPosition(Vec2(400.0f, layout.centreY));
-    layer->addChild(panel);
+    panel = ScenePanel::create(layer, layout);
 
     const float P = layout.height;
     KLabel* headline = KLabel::create("Congratulations!", "GameSansBlack.ttf", 72);
@@ -118,11 +101,7 @@ void GameCompletedScene::onNewCustomEvent(std::string event) {
     if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
 }
 
-void GameCompletedScene::updateXP() {
-    const int position = LevelHelper::getInstance()->getPos();
-    levelLabel->setString(std::to_string(NavBar::levelFor(position)));
-    xpBar->setProgressPercent(NavBar::xpPercentFor(position));
-}
+void GameCompletedScene::updateXP() { nav.showProgress(LevelHelper::getInstance()->getPos()); }
 
 void GameCompletedScene::onBackButtonPressed() {
     game->playSound("sounds/Click.mp3");
