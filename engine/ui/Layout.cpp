@@ -691,44 +691,37 @@ void Layout::chooseFocusSearchFunction(FocusDirection direction, Widget* base) {
 }
 
 int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* base) {
-    if (!base || base == this) return findFirstFocusEnabledWidgetIndex();
-    if (static_cast<int>(direction) > 3) return 0;
-    const Vec2 centre = getWorldCenterPoint(base);
-    float best = std::numeric_limits<float>::max();
-    int found = 0;
-    for (size_t i = 0; i < _children.size(); ++i) {
-        auto* widget = dynamic_cast<Widget*>(_children.at(i));
-        if (!widget || !widget->isFocusEnabled()) continue;
-        float distance;
-        if (auto* layout = dynamic_cast<Layout*>(widget)) {
-            distance = calculateNearestDistance(layout, base);
-        } else {
-            distance = getWorldCenterPoint(widget).distance(centre);
-        }
-        if (distance < best) {
-            best = distance;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return findClosestOrFarthestChildIndex(direction, base, true);
 }
 
 int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* base) {
+    return findClosestOrFarthestChildIndex(direction, base, false);
+}
+
+float Layout::calculateNearestDistance(Layout* layout, Widget* base) {
+    return calculateClosestOrFarthestDistance(layout, base, true);
+}
+
+float Layout::calculateFarthestDistance(Layout* layout, Widget* base) {
+    return calculateClosestOrFarthestDistance(layout, base, false);
+}
+
+int Layout::findClosestOrFarthestChildIndex(FocusDirection direction, Widget* base, bool nearest) {
     if (!base || base == this) return findFirstFocusEnabledWidgetIndex();
     if (static_cast<int>(direction) > 3) return 0;
     const Vec2 centre = getWorldCenterPoint(base);
-    float best = -std::numeric_limits<float>::max();
+    float best = nearest ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     int found = 0;
     for (size_t i = 0; i < _children.size(); ++i) {
         auto* widget = dynamic_cast<Widget*>(_children.at(i));
         if (!widget || !widget->isFocusEnabled()) continue;
         float distance;
         if (auto* layout = dynamic_cast<Layout*>(widget)) {
-            distance = calculateFarthestDistance(layout, base);
+            distance = calculateClosestOrFarthestDistance(layout, base, nearest);
         } else {
             distance = getWorldCenterPoint(widget).distance(centre);
         }
-        if (distance > best) {
+        if (nearest ? distance < best : distance > best) {
             best = distance;
             found = static_cast<int>(i);
         }
@@ -736,38 +729,20 @@ int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* base)
     return found;
 }
 
-float Layout::calculateNearestDistance(Layout* layout, Widget* base) {
-    float best = std::numeric_limits<float>::max();
+float Layout::calculateClosestOrFarthestDistance(Layout* layout, Widget* base, bool nearest) {
+    float best = nearest ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     if (!layout || !base) return best;
     const Vec2 centre = getWorldCenterPoint(base);
     for (Node* node : layout->getChildren()) {
         float distance;
         if (auto* child = dynamic_cast<Layout*>(node)) {
-            distance = std::trunc(calculateNearestDistance(child, base));
+            distance = std::trunc(calculateClosestOrFarthestDistance(child, base, nearest));
         } else {
             auto* widget = dynamic_cast<Widget*>(node);
             if (!widget || !widget->isFocusEnabled()) continue;
             distance = std::trunc(getWorldCenterPoint(widget).distance(centre));
         }
-        if (distance < best) best = distance;
-    }
-    return best;
-}
-
-float Layout::calculateFarthestDistance(Layout* layout, Widget* base) {
-    float best = -std::numeric_limits<float>::max();
-    if (!layout || !base) return best;
-    const Vec2 centre = getWorldCenterPoint(base);
-    for (Node* node : layout->getChildren()) {
-        float distance;
-        if (auto* child = dynamic_cast<Layout*>(node)) {
-            distance = std::trunc(calculateFarthestDistance(child, base));
-        } else {
-            auto* widget = dynamic_cast<Widget*>(node);
-            if (!widget || !widget->isFocusEnabled()) continue;
-            distance = std::trunc(getWorldCenterPoint(widget).distance(centre));
-        }
-        if (distance > best) best = distance;
+        if (nearest ? distance < best : distance > best) best = distance;
     }
     return best;
 }

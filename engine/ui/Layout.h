@@ -161,6 +161,11 @@ protected:
     int findFarthestChildWidgetIndex(FocusDirection direction, Widget* base);
     float calculateNearestDistance(Layout* layout, Widget* base);
     float calculateFarthestDistance(Layout* layout, Widget* base);
+    // The four above: nearest picks the smallest distance to base's centre,
+    // else the largest; a layout child counts with its own pick among its
+    // descendants.
+    int findClosestOrFarthestChildIndex(FocusDirection direction, Widget* base, bool nearest);
+    float calculateClosestOrFarthestDistance(Layout* layout, Widget* base, bool nearest);
     Vec2 getWorldCenterPoint(Widget* widget) const;
     Size getLayoutAccumulatedSize(const Layout* layout) const;
     int findFirstFocusEnabledWidgetIndex();
