@@ -72,7 +72,7 @@ bool CoinsScene::init() {
     onNewCustomEvent(EVENT_COINS_UPDATED);
     PCHideBannerAd();
     if (mosaic::UserDefault::getInstance()->getIntegerForKey("pending_coins", 0) >= 1) {
-        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
     }
     return true;
 }
@@ -106,7 +106,7 @@ void CoinsScene::onNewCustomEvent(std::string event) {
     }
     if (!enabled) return;
     if (event == EVENT_CLAIM_COINS) {
-        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
         return;
     }
     if (event == EVENT_RATE_APP || event == EVENT_HELP_DIALOG || event == EVENT_DATA_SETTINGS ||

@@ -20,13 +20,6 @@
 #include "nodes/ProgressTimer.h"
 #include "renderer/Sprite.h"
 
-namespace {
-// Opens a dialog the factory built (it logged when it could not).
-void showDialog(Overlay* dialog) {
-    if (dialog) dialog->show();
-}
-}  // namespace
-
 using mosaic::Vec2;
 
 GameCompletedScene::PanelLayout GameCompletedScene::panelLayoutFor(float windowHeight, float barHeight) {
@@ -74,31 +67,31 @@ void GameCompletedScene::handleClick(mosaic::Ref* sender) {
     if (!enabled) return;
     auto* node = dynamic_cast<mosaic::Node*>(sender);
     if (node && node->getName() == "menu") {
-        if (SideMenu* menu = SideMenu::createSideMenu(this)) menu->show();
+        Overlay::showIfBuilt(SideMenu::createSideMenu(this));
     }
 }
 
 void GameCompletedScene::onNewCustomEvent(std::string event) {
-    if (event == EVENT_HELP_DIALOG) return showDialog(HelpDialog::createDialog(this));
+    if (event == EVENT_HELP_DIALOG) return Overlay::showIfBuilt(HelpDialog::createDialog(this));
     if (event == EVENT_COINS_UPDATED) {
         coinsLabel->setString(game->getCoinsGrouped());
         updateXP();
         return;
     }
-    if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
+    if (event == EVENT_RATE_APP) return Overlay::showIfBuilt(RateAppDialog::createDialog(this));
     if (event == EVENT_DAILY_REWARDS_DIALOG) {
-        if (DailyRewardsDialog* dialog = DailyRewardsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(DailyRewardsDialog::createDialog(this));
         return;
     }
     if (event == EVENT_CLAIM_COINS) {
-        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
         return;
     }
     if (event == EVENT_MORE_APPS) {
-        if (MoreApps* page = MoreApps::createMoreApps(this)) page->show();
+        Overlay::showIfBuilt(MoreApps::createMoreApps(this));
         return;
     }
-    if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
+    if (event == EVENT_DATA_SETTINGS) return Overlay::showIfBuilt(DataSettingsDialog::createDialog(this));
 }
 
 void GameCompletedScene::updateXP() { nav.showProgress(LevelHelper::getInstance()->getPos()); }

@@ -113,6 +113,10 @@ void Overlay::closingStep() {
     release();
 }
 
+void Overlay::showIfBuilt(Overlay* overlay) {
+    if (overlay) overlay->show();
+}
+
 // --- Panel contents ---
 
 mosaic::ui::ImageView* Overlay::addPanelButton(const std::string& image, const std::string& name,

@@ -55,6 +55,9 @@ public:
 
     // The panel's resting scale for a window of that height.
     static float dialogScaleFor(float windowHeight);
+    // Shows what an overlay factory returned; null (the factory logged why)
+    // shows nothing.
+    static void showIfBuilt(Overlay* overlay);
 
 protected:
     Overlay();
