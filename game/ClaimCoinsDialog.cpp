@@ -20,12 +20,7 @@ using mosaic::Vec2;
 
 ClaimCoinsDialog* ClaimCoinsDialog::createDialog(KScene* scene) {
     auto* dialog = new ClaimCoinsDialog();
-    if (!dialog->init(scene)) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return mosaic::autoreleaseIfInitialized(dialog, dialog->init(scene));
 }
 
 ClaimCoinsDialog::~ClaimCoinsDialog() {

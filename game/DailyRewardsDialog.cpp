@@ -45,12 +45,7 @@ void DailyRewardsDialog::start() {
 
 DailyRewardsDialog* DailyRewardsDialog::createDialog(KScene* scene) {
     auto* dialog = new DailyRewardsDialog();
-    if (!dialog->init(scene)) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return mosaic::autoreleaseIfInitialized(dialog, dialog->init(scene));
 }
 
 DailyRewardsDialog::~DailyRewardsDialog() = default;

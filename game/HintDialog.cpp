@@ -36,12 +36,7 @@ const HintLook kSolve = {"Quick Solve", "solve_dialog.png", "quickSolveCost", 30
 HintDialog* HintDialog::createDialog(KScene* scene, std::string type) {
     auto* dialog = new HintDialog();
     dialog->hintType = std::move(type);
-    if (!dialog->init(scene)) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return mosaic::autoreleaseIfInitialized(dialog, dialog->init(scene));
 }
 
 int HintDialog::storedPrice(const char* key, int defaultPrice) {
