@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -21,6 +22,17 @@ using audiotest::pumpUntil;
 using audiotest::sourceState;
 
 namespace {
+
+// Shuts the engine down from a static destructor, as the application object
+// does at exit. This file is initialised before the audio library's, so this
+// object is destroyed after every static of the library.
+struct ShutdownAtExit {
+    bool armed = false;
+    ~ShutdownAtExit() {
+        if (armed) AudioEngine::shutdown();
+    }
+};
+ShutdownAtExit s_shutdownAtExit;
 
 class AudioEngineTest : public testing::Test {
 protected:
@@ -184,6 +196,33 @@ TEST_F(AudioEngineTest, PauseAllAndResumeAllActOnPlayingInstancesOnly) {
     EXPECT_EQ(sourceState(playingSource), AL_PLAYING);
     AudioEngine::resumeAll();
     EXPECT_EQ(stateOf(playing), AudioInstanceState::Playing);
+}
+
+TEST_F(AudioEngineTest, ResumeAllLeavesAnInstancePausedOnItsOwnPaused) {
+    ASSERT_TRUE(preloadAndWait(shortWav));
+    int kept = AudioEngine::play(shortWav, true);
+    int stopped = AudioEngine::play(shortWav, true);
+    ASSERT_TRUE(pumpUntil([&] {
+        return stateOf(kept) == AudioInstanceState::Playing && stateOf(stopped) == AudioInstanceState::Playing;
+    }));
+    EXPECT_TRUE(AudioEngine::pause(stopped));
+    EXPECT_FALSE(AudioEngine::pause(stopped)) << "already paused";
+    EXPECT_EQ(sourceState(impl()->getSourceOf(stopped)), AL_PAUSED);
+
+    AudioEngine::pauseAll();
+    EXPECT_EQ(sourceState(impl()->getSourceOf(kept)), AL_PAUSED);
+    AudioEngine::resumeAll();
+    EXPECT_EQ(stateOf(kept), AudioInstanceState::Playing);
+    EXPECT_EQ(sourceState(impl()->getSourceOf(kept)), AL_PLAYING);
+    EXPECT_EQ(stateOf(stopped), AudioInstanceState::Paused);
+    EXPECT_EQ(sourceState(impl()->getSourceOf(stopped)), AL_PAUSED);
+
+    // Its own resume starts it again; a paused-by-all instance resumed on
+    // its own is no longer resumed again by resumeAll, nor paused twice.
+    EXPECT_TRUE(AudioEngine::resume(stopped));
+    EXPECT_EQ(sourceState(impl()->getSourceOf(stopped)), AL_PLAYING);
+    EXPECT_FALSE(AudioEngine::resume(stopped)) << "already playing";
+    EXPECT_FALSE(AudioEngine::pause(kept + 100)) << "not a live id";
 }
 
 TEST_F(AudioEngineTest, BackEndPausesAndResumesOneId) {
@@ -355,6 +394,23 @@ TEST_F(AudioEngineTest, ShutdownWithSoundsPlayingStartingAndDecoding) {
 
     // A new back end works as the first did.
     EXPECT_EQ(AudioEngine::play(shortWav), 0);
+}
+
+// The program ends with sounds known to the engine and its shutdown comes
+// from the application object's static destructor, after the library's own
+// statics are gone: the engine's registries must still be there (once they
+// were destroyed first and the shutdown wrote into freed memory).
+TEST_F(AudioEngineTest, ShutdownFromTheLastStaticDestructorAtExit) {
+    EXPECT_EXIT(
+        {
+            s_shutdownAtExit.armed = true;
+            ASSERT_TRUE(preloadAndWait(shortWav));
+            for (int i = 0; i < 6; ++i) AudioEngine::play(i % 2 ? shortWav : shortMp3);
+            pumpUntil([] { return AudioEngine::getInstanceCount() == 0; });
+            AudioEngine::play(shortWav, true);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
