@@ -9,25 +9,18 @@
 #include "core/Log.h"
 #include "game/CoinFly.h"
 #include "game/KGame.h"
-#include "game/KLabel.h"
 #include "game/KScene.h"
 #include "game/PreloadedSprite.h"
 #include "nodes/LayerColor.h"
 #include "platform/UserDefault.h"
 #include "renderer/Sprite.h"
-#include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
 
 using mosaic::Vec2;
 
 ClaimCoinsDialog* ClaimCoinsDialog::createDialog(KScene* scene) {
     auto* dialog = new ClaimCoinsDialog();
-    if (!dialog->init(scene)) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return mosaic::autoreleaseIfInitialized(dialog, dialog->init(scene));
 }
 
 ClaimCoinsDialog::~ClaimCoinsDialog() {
@@ -51,10 +44,8 @@ bool ClaimCoinsDialog::init(KScene* owner) {
         clip->addChild(sunburst);
     }
 
-    KLabel* title = KLabel::create("Enjoy Your\nCoins", "GameSansBlack.ttf", 70.0f);
-    title->setColor(mosaic::Color3B(0, 0, 0));
-    title->setPosition(Vec2(0.5f * w, 0.83f * h));
-    background->addChild(title);
+    const mosaic::Color3B black(0, 0, 0);
+    addPanelLabel("Enjoy Your\nCoins", "GameSansBlack.ttf", 70.0f, black, Vec2(0.5f * w, 0.83f * h));
 
     if (mosaic::Sprite* coins = PreloadedSprite::create("claim_coins.png", "ClaimCoinsDialog::init")) {
         coins->setPosition(middle);
@@ -62,17 +53,9 @@ bool ClaimCoinsDialog::init(KScene* owner) {
     }
 
     const int pending = mosaic::UserDefault::getInstance()->getIntegerForKey("pending_coins", 0);
-    KLabel* amount = KLabel::create(std::to_string(pending), "GameSansBlack.ttf", 70.0f);
-    amount->setColor(mosaic::Color3B(0, 0, 0));
-    amount->setPosition(Vec2(0.5f * w, 0.26f * h));
-    background->addChild(amount);
-
-    auto* claim = mosaic::ui::ImageView::createWithImage("claim_coins_button.png");
-    claim->setPosition(Vec2(0.5f * w, 0.13f * h));
-    claim->setName("claim");
-    claim->setTouchEnabled(true);
-    claim->setClickCallback([this](mosaic::Ref* sender) { handleClick(sender); });
-    background->addChild(claim);
+    addPanelLabel(std::to_string(pending), "GameSansBlack.ttf", 70.0f, black, Vec2(0.5f * w, 0.26f * h));
+    addPanelButton("claim_coins_button.png", "claim", Vec2(0.5f * w, 0.13f * h),
+                   [this](mosaic::Ref* sender) { handleClick(sender); });
 
     coinFlyRunning = false;
     coinsToCredit = 0;

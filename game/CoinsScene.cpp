@@ -2,7 +2,6 @@
 // events that open dialogs here. Main thread only.
 #include "game/CoinsScene.h"
 
-#include <algorithm>
 #include <new>
 
 #include "core/Director.h"
@@ -14,6 +13,7 @@
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/LevelHelper.h"
+#include "game/ScenePanel.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "nodes/TransitionSlideInL.h"
@@ -25,30 +25,13 @@
 using mosaic::Vec2;
 
 CoinsScene::PanelLayout CoinsScene::panelLayoutFor(float windowHeight, float barHeight) {
-    const float bottom = 0.05f * windowHeight;
-    const float available = windowHeight - barHeight - bottom;
-    const float a = 0.95f * available;
-    PanelLayout layout{};
-    if (a > 1100.0f) {
-        layout.height = std::min(1100.0f + (a - 1100.0f) * 0.8f, 1200.0f);
-        layout.scale = 1.0f;
-    } else {
-        layout.height = 1100.0f;
-        layout.scale = a / 1100.0f;
-    }
-    layout.centreY = bottom + 0.5f * available;
-    return layout;
+    return ScenePanel::layoutFor(windowHeight, barHeight, 0.05f, 1100.0f);
 }
 
 CoinsScene* CoinsScene::createScene() {
     CoinsScene* scene = new (std::nothrow) CoinsScene();
     if (!scene) return nullptr;
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return mosaic::autoreleaseIfInitialized(scene, scene->init());
 }
 
 bool CoinsScene::init() {
@@ -65,12 +48,7 @@ bool CoinsScene::init() {
     xpBar = nav.xpBar;
 
     const PanelLayout layout = panelLayoutFor(screenSize.height, nav.height);
-    panel = mosaic::LayerColor::createFilledSized(mosaic::Color4B(18, 18, 18, 255), 800.0f, layout.height);
-    panel->setOriginPositioning(false);
-    panel->setAnchorPoint(Vec2(0.5f, 0.5f));
-    panel->setScale(layout.scale);
-    panel->setPosition(Vec2(400.0f, layout.centreY));
-    layer->addChild(panel);
+    panel = ScenePanel::create(layer, layout);
 
     const float P = layout.height;
     const struct {
@@ -94,7 +72,7 @@ bool CoinsScene::init() {
     onNewCustomEvent(EVENT_COINS_UPDATED);
     PCHideBannerAd();
     if (mosaic::UserDefault::getInstance()->getIntegerForKey("pending_coins", 0) >= 1) {
-        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
     }
     return true;
 }
@@ -128,7 +106,7 @@ void CoinsScene::onNewCustomEvent(std::string event) {
     }
     if (!enabled) return;
     if (event == EVENT_CLAIM_COINS) {
-        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
         return;
     }
     if (event == EVENT_RATE_APP || event == EVENT_HELP_DIALOG || event == EVENT_DATA_SETTINGS ||
@@ -137,11 +115,7 @@ void CoinsScene::onNewCustomEvent(std::string event) {
     }
 }
 
-void CoinsScene::updateXP() {
-    const int position = LevelHelper::getInstance()->getPos();
-    levelLabel->setString(std::to_string(NavBar::levelFor(position)));
-    xpBar->setProgressPercent(NavBar::xpPercentFor(position));
-}
+void CoinsScene::updateXP() { nav.showProgress(LevelHelper::getInstance()->getPos()); }
 
 void CoinsScene::onBackButtonPressed() {
     game->playSound("sounds/Click.mp3");

@@ -8,6 +8,7 @@
 
 #include "game/KScene.h"
 #include "game/NavBar.h"
+#include "game/ScenePanel.h"
 
 namespace mosaic {
 class LayerColor;
@@ -20,11 +21,7 @@ class CoinsScene : public KScene {
 public:
     // The tiles' panel: height, scale and centre for a window height and
     // the bar height.
-    struct PanelLayout {
-        float height;
-        float scale;
-        float centreY;
-    };
+    using PanelLayout = ScenePanel::Layout;
     static PanelLayout panelLayoutFor(float windowHeight, float barHeight);
 
     // Null (logged) when the screen cannot be built.

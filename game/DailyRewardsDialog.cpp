@@ -45,12 +45,7 @@ void DailyRewardsDialog::start() {
 
 DailyRewardsDialog* DailyRewardsDialog::createDialog(KScene* scene) {
     auto* dialog = new DailyRewardsDialog();
-    if (!dialog->init(scene)) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return mosaic::autoreleaseIfInitialized(dialog, dialog->init(scene));
 }
 
 DailyRewardsDialog::~DailyRewardsDialog() = default;
@@ -74,10 +69,7 @@ bool DailyRewardsDialog::init(KScene* owner) {
     close->setClickCallback(click);
     background->addChild(close);
 
-    KLabel* title = KLabel::create("Today's Reward", "GameSansHeavy.ttf", 70);
-    title->setColor(kBlack);
-    title->setPosition(Vec2(0.5f * w, 0.85f * h));
-    background->addChild(title);
+    addPanelLabel("Today's Reward", "GameSansHeavy.ttf", 70, kBlack, Vec2(0.5f * w, 0.85f * h));
 
     coins->setName("reward_coins");
     coins->setPosition(Vec2(0.435f * w, 0.68f * h));
@@ -89,10 +81,7 @@ bool DailyRewardsDialog::init(KScene* owner) {
     rewardLabel->setPosition(Vec2(0.565f * w, coins->getPosition().y - 2));
     background->addChild(rewardLabel);
 
-    statusLabel = KLabel::create("", "GameSansHeavy.ttf", 40);
-    statusLabel->setColor(kBlack);
-    statusLabel->setPosition(Vec2(0.5f * w, 0.53f * h));
-    background->addChild(statusLabel);
+    statusLabel = addPanelLabel("", "GameSansHeavy.ttf", 40, kBlack, Vec2(0.5f * w, 0.53f * h));
 
     claim->setPosition(Vec2(0.5f * w, 0.37f * h));
     claim->setName("claim");
@@ -100,10 +89,7 @@ bool DailyRewardsDialog::init(KScene* owner) {
     claim->setClickCallback(click);
     background->addChild(claim);
 
-    claimLabel = KLabel::create("Claim", "GameSansBlack.ttf", 42);
-    claimLabel->setColor(kBlack);
-    claimLabel->setPosition(claim->getPosition());
-    background->addChild(claimLabel);
+    claimLabel = addPanelLabel("Claim", "GameSansBlack.ttf", 42, kBlack, claim->getPosition());
 
     for (int i = 0; i < DailyRewards::kDays; ++i) {
         mosaic::Sprite* tile = mosaic::Sprite::createWithSpriteFrameName(dayFrame("day", i + 1));

@@ -9,7 +9,6 @@
 #include "game/KLabel.h"
 #include "game/PrivacyScene.h"
 #include "proj.ios/PlatformCaller.h"
-#include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
 
 using mosaic::Vec2;
@@ -38,15 +37,7 @@ DataSettingsDialog* DataSettingsDialog::createDialog(KScene* scene) {
 bool DataSettingsDialog::init(KScene* owner) {
     if (!initDialog(owner, static_cast<int>(kW), static_cast<int>(kH))) return false;
     auto click = [this](mosaic::Ref* sender) { handleClick(sender); };
-    auto button = [&](const char* image, const char* name, mosaic::ui::TextureSource source, const Vec2& at) {
-        auto* view = mosaic::ui::ImageView::createWithImage(image, source);
-        view->setName(name);
-        view->setPosition(at);
-        view->setTouchEnabled(true);
-        view->setClickCallback(click);
-        background->addChild(view);
-    };
-    button("dialog_close.png", "close", mosaic::ui::TextureSource::localFile, Vec2(kW - 60.0f, kH - 60.0f));
+    addPanelButton("dialog_close.png", "close", Vec2(kW - 60.0f, kH - 60.0f), click);
 
     if (KLabel* title = KLabel::create("Data Settings", "Roboto-Bold.ttf", 70.0f)) {
         title->setMaxLineWidth(550.0f);
@@ -54,9 +45,9 @@ bool DataSettingsDialog::init(KScene* owner) {
         title->setPosition(Vec2(0.5f * kW, 0.82f * kH));
         background->addChild(title);
     }
-    button("my_data.png", "my_data", mosaic::ui::TextureSource::spriteFrame, Vec2(0.5f * kW, 0.51f * kH));
-    button("change_consent.png", "change_consent", mosaic::ui::TextureSource::spriteFrame,
-           Vec2(0.5f * kW, 0.34f * kH));
+    const mosaic::ui::TextureSource frame = mosaic::ui::TextureSource::spriteFrame;
+    addPanelButton("my_data.png", "my_data", Vec2(0.5f * kW, 0.51f * kH), click, frame);
+    addPanelButton("change_consent.png", "change_consent", Vec2(0.5f * kW, 0.34f * kH), click, frame);
 
     PCTrackEventAnalytics("dataSettingsWindowOpened", countryParameters());
     return true;

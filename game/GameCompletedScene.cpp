@@ -1,6 +1,5 @@
 #include "game/GameCompletedScene.h"
 
-#include <algorithm>
 #include <new>
 
 #include "core/Director.h"
@@ -14,46 +13,23 @@
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/LevelHelper.h"
+#include "game/ScenePanel.h"
 #include "game/MoreApps.h"
 #include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "renderer/Sprite.h"
 
-namespace {
-// Opens a dialog the factory built (it logged when it could not).
-void showDialog(Overlay* dialog) {
-    if (dialog) dialog->show();
-}
-}  // namespace
-
 using mosaic::Vec2;
 
 GameCompletedScene::PanelLayout GameCompletedScene::panelLayoutFor(float windowHeight, float barHeight) {
-    const float bottom = 0.12f * windowHeight;
-    const float available = windowHeight - barHeight - bottom;
-    const float a = 0.95f * available;
-    PanelLayout layout{};
-    if (a > 900.0f) {
-        layout.height = std::min(900.0f + (a - 900.0f) * 0.8f, 1200.0f);
-        layout.scale = 1.0f;
-    } else {
-        layout.height = 900.0f;
-        layout.scale = a / 900.0f;
-    }
-    layout.centreY = bottom + 0.5f * available;
-    return layout;
+    return ScenePanel::layoutFor(windowHeight, barHeight, 0.12f, 900.0f);
 }
 
 GameCompletedScene* GameCompletedScene::createScene() {
     GameCompletedScene* scene = new (std::nothrow) GameCompletedScene();
     if (!scene) return nullptr;
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return mosaic::autoreleaseIfInitialized(scene, scene->init());
 }
 
 bool GameCompletedScene::init() {
@@ -67,12 +43,7 @@ bool GameCompletedScene::init() {
     xpBar = nav.xpBar;
 
     const PanelLayout layout = panelLayoutFor(screenSize.height, nav.height);
-    panel = mosaic::LayerColor::createFilledSized(mosaic::Color4B(18, 18, 18, 255), 800.0f, layout.height);
-    panel->setOriginPositioning(false);
-    panel->setAnchorPoint(Vec2(0.5f, 0.5f));
-    panel->setScale(layout.scale);
-    panel->setPosition(Vec2(400.0f, layout.centreY));
-    layer->addChild(panel);
+    panel = ScenePanel::create(layer, layout);
 
     const float P = layout.height;
     KLabel* headline = KLabel::create("Congratulations!", "GameSansBlack.ttf", 72);
@@ -96,38 +67,34 @@ void GameCompletedScene::handleClick(mosaic::Ref* sender) {
     if (!enabled) return;
     auto* node = dynamic_cast<mosaic::Node*>(sender);
     if (node && node->getName() == "menu") {
-        if (SideMenu* menu = SideMenu::createSideMenu(this)) menu->show();
+        Overlay::showIfBuilt(SideMenu::createSideMenu(this));
     }
 }
 
 void GameCompletedScene::onNewCustomEvent(std::string event) {
-    if (event == EVENT_HELP_DIALOG) return showDialog(HelpDialog::createDialog(this));
+    if (event == EVENT_HELP_DIALOG) return Overlay::showIfBuilt(HelpDialog::createDialog(this));
     if (event == EVENT_COINS_UPDATED) {
         coinsLabel->setString(game->getCoinsGrouped());
         updateXP();
         return;
     }
-    if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
+    if (event == EVENT_RATE_APP) return Overlay::showIfBuilt(RateAppDialog::createDialog(this));
     if (event == EVENT_DAILY_REWARDS_DIALOG) {
-        if (DailyRewardsDialog* dialog = DailyRewardsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(DailyRewardsDialog::createDialog(this));
         return;
     }
     if (event == EVENT_CLAIM_COINS) {
-        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
         return;
     }
     if (event == EVENT_MORE_APPS) {
-        if (MoreApps* page = MoreApps::createMoreApps(this)) page->show();
+        Overlay::showIfBuilt(MoreApps::createMoreApps(this));
         return;
     }
-    if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
+    if (event == EVENT_DATA_SETTINGS) return Overlay::showIfBuilt(DataSettingsDialog::createDialog(this));
 }
 
-void GameCompletedScene::updateXP() {
-    const int position = LevelHelper::getInstance()->getPos();
-    levelLabel->setString(std::to_string(NavBar::levelFor(position)));
-    xpBar->setProgressPercent(NavBar::xpPercentFor(position));
-}
+void GameCompletedScene::updateXP() { nav.showProgress(LevelHelper::getInstance()->getPos()); }
 
 void GameCompletedScene::onBackButtonPressed() {
     game->playSound("sounds/Click.mp3");

@@ -93,12 +93,7 @@ GameScene* GameScene::createScene(int questionIndex) {
     GameScene* scene = new (std::nothrow) GameScene();
     if (!scene) return nullptr;
     scene->questionIndex = questionIndex;
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return mosaic::autoreleaseIfInitialized(scene, scene->init());
 }
 
 GameScene::~GameScene() { creditOwedCoin(); }

@@ -25,7 +25,7 @@ const char* const kHintNames[] = {"", "EXPOSE_A_LETTER", "REMOVE_LETTERS", "QUIC
 }  // namespace
 
 void GameScene::openHintDialog(const std::string& type) {
-    if (HintDialog* dialog = HintDialog::createDialog(this, type)) dialog->show();
+    Overlay::showIfBuilt(HintDialog::createDialog(this, type));
 }
 
 bool GameScene::applyHintResult(const std::string& result) {

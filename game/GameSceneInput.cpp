@@ -21,13 +21,6 @@
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 
-namespace {
-// Opens a dialog the factory built (it logged when it could not).
-void showDialog(Overlay* dialog) {
-    if (dialog) dialog->show();
-}
-}  // namespace
-
 using mosaic::Vec2;
 
 // --- Taps ---
@@ -71,7 +64,7 @@ void GameScene::handleClick(mosaic::Ref* sender) {
         game->playSound("sounds/Click.mp3");
         openCoinBank();
     } else if (name == "menu") {
-        if (SideMenu* menu = SideMenu::createSideMenu(this)) menu->show();
+        Overlay::showIfBuilt(SideMenu::createSideMenu(this));
     } else if (name == "1.webp" || name == "2.webp" || name == "3.webp" || name == "4.webp") {
         game->playSound("sounds/Click.mp3");
         zoomImage(name);
@@ -115,11 +108,11 @@ void GameScene::onNewCustomEvent(std::string event) {
         return;
     }
     if (event == EVENT_CLAIM_COINS) {
-        if (ClaimCoinsDialog* dialog = ClaimCoinsDialog::createDialog(hostScene ? hostScene : this)) dialog->show();
+        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(hostScene ? hostScene : this));
         return;
     }
     if (event == EVENT_SHOW_MESSAGE_POPUP) {
-        if (KMessagePopup* popup = KMessagePopup::createMessagePopup(this)) popup->show();
+        Overlay::showIfBuilt(KMessagePopup::createMessagePopup(this));
         return;
     }
     if (event == EVENT_CHECK_KEY_STATUS) {
@@ -130,17 +123,17 @@ void GameScene::onNewCustomEvent(std::string event) {
         return;
     }
     if (!enabled) return;
-    if (event == EVENT_HELP_DIALOG) return showDialog(HelpDialog::createDialog(this));
-    if (event == EVENT_DATA_SETTINGS) return showDialog(DataSettingsDialog::createDialog(this));
-    if (event == EVENT_RATE_APP) return showDialog(RateAppDialog::createDialog(this));
+    if (event == EVENT_HELP_DIALOG) return Overlay::showIfBuilt(HelpDialog::createDialog(this));
+    if (event == EVENT_DATA_SETTINGS) return Overlay::showIfBuilt(DataSettingsDialog::createDialog(this));
+    if (event == EVENT_RATE_APP) return Overlay::showIfBuilt(RateAppDialog::createDialog(this));
     if (event == EVENT_SHOW_STORE) return openCoinBank();
     if (event == EVENT_DAILY_REWARDS_DIALOG) {
         if (tutorialActive) return;
-        if (DailyRewardsDialog* dialog = DailyRewardsDialog::createDialog(this)) dialog->show();
+        Overlay::showIfBuilt(DailyRewardsDialog::createDialog(this));
         return;
     }
     if (event == EVENT_MORE_APPS) {
-        if (MoreApps* page = MoreApps::createMoreApps(this)) page->show();
+        Overlay::showIfBuilt(MoreApps::createMoreApps(this));
         return;
     }
     applyHintResult(event);

@@ -4,10 +4,8 @@
 
 #include "core/Log.h"
 #include "game/KGame.h"
-#include "game/KLabel.h"
 #include "proj.ios/PlatformCaller.h"
 #include "renderer/Sprite.h"
-#include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
 
 using mosaic::Vec2;
@@ -35,18 +33,10 @@ bool HelpDialog::init(KScene* owner) {
     if (!initDialog(owner, static_cast<int>(kW), static_cast<int>(kH))) return false;
     auto click = [this](mosaic::Ref* sender) { handleClick(sender); };
 
-    auto* close = mosaic::ui::ImageView::createWithImage("dialog_close.png");
-    close->setName("close");
-    close->setPosition(Vec2(kW - 60.0f, kH - 60.0f));
-    close->setTouchEnabled(true);
-    close->setClickCallback(click);
-    background->addChild(close);
+    const mosaic::Color3B black(0, 0, 0);
+    addPanelButton("dialog_close.png", "close", Vec2(kW - 60.0f, kH - 60.0f), click);
 
-    if (KLabel* title = KLabel::create("Help", "GameSansBlack.ttf", 90.0f)) {
-        title->setColor(mosaic::Color3B(0, 0, 0));
-        title->setPosition(Vec2(0.5f * kW, 0.88f * kH));
-        background->addChild(title);
-    }
+    addPanelLabel("Help", "GameSansBlack.ttf", 90.0f, black, Vec2(0.5f * kW, 0.88f * kH));
     if (mosaic::Sprite* icon = mosaic::Sprite::create("help_icon.png")) {
         icon->setPosition(Vec2(0.5f * kW, 0.62f * kH));
         background->addChild(icon);
@@ -54,17 +44,8 @@ bool HelpDialog::init(KScene* owner) {
     const std::string text = std::string("If you are experiencing a\nproblem or have a suggestion,\nwe'd love to hear "
                                          "from you!\n\n\n\n\n") +
                              kSupportAddress;
-    if (KLabel* label = KLabel::create(text, "GameSansHeavy.ttf", 38.0f)) {
-        label->setColor(mosaic::Color3B(0, 0, 0));
-        label->setPosition(Vec2(0.5f * kW, 0.24f * kH));
-        background->addChild(label);
-    }
-    auto* send = mosaic::ui::ImageView::createWithImage("send_email.png");
-    send->setName("send");
-    send->setPosition(Vec2(0.5f * kW, 0.19f * kH));
-    send->setTouchEnabled(true);
-    send->setClickCallback(click);
-    background->addChild(send);
+    addPanelLabel(text, "GameSansHeavy.ttf", 38.0f, black, Vec2(0.5f * kW, 0.24f * kH));
+    addPanelButton("send_email.png", "send", Vec2(0.5f * kW, 0.19f * kH), click);
     return true;
 }
 

@@ -13,7 +13,6 @@
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformCaller.h"
 #include "renderer/Sprite.h"
-#include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
 
 using mosaic::Vec2;
@@ -37,12 +36,7 @@ const HintLook kSolve = {"Quick Solve", "solve_dialog.png", "quickSolveCost", 30
 HintDialog* HintDialog::createDialog(KScene* scene, std::string type) {
     auto* dialog = new HintDialog();
     dialog->hintType = std::move(type);
-    if (!dialog->init(scene)) {
-        delete dialog;
-        return nullptr;
-    }
-    dialog->autorelease();
-    return dialog;
+    return mosaic::autoreleaseIfInitialized(dialog, dialog->init(scene));
 }
 
 int HintDialog::storedPrice(const char* key, int defaultPrice) {
@@ -60,46 +54,26 @@ bool HintDialog::init(KScene* owner) {
     videoPlacement = look.placement;
     auto click = [this](mosaic::Ref* sender) { handleClick(sender); };
 
-    auto* close = mosaic::ui::ImageView::createWithImage("dialog_close.png");
-    close->setPosition(Vec2(w - 60.0f, h - 60.0f));
-    close->setName("close");
-    close->setTouchEnabled(true);
-    close->setClickCallback(click);
-    background->addChild(close);
-
-    KLabel* title = KLabel::create(look.title, "GameSansBlack.ttf", 72.0f);
-    title->setColor(mosaic::Color3B(0, 0, 0));
-    title->setPosition(Vec2(0.5f * w, 0.86f * h));
-    background->addChild(title);
+    const mosaic::Color3B black(0, 0, 0);
+    addPanelButton("dialog_close.png", "close", Vec2(w - 60.0f, h - 60.0f), click);
+    addPanelLabel(look.title, "GameSansBlack.ttf", 72.0f, black, Vec2(0.5f * w, 0.86f * h));
 
     if (mosaic::Sprite* picture = PreloadedSprite::create(look.picture, "HintDialog::init")) {
         picture->setPosition(Vec2(0.5f * w, 0.65f * h));
         background->addChild(picture);
     }
 
-    KLabel* subtitle = KLabel::create("You can watch a video\nor use coins.", "GameSansHeavy.ttf", 46.0f);
-    subtitle->setColor(mosaic::Color3B(0, 0, 0));
-    subtitle->setPosition(Vec2(0.5f * w, 0.4f * h));
-    background->addChild(subtitle);
+    addPanelLabel("You can watch a video\nor use coins.", "GameSansHeavy.ttf", 46.0f, black, Vec2(0.5f * w, 0.4f * h));
 
-    auto* coin = mosaic::ui::ImageView::createWithImage("use_coins.png");
-    coin->setPosition(Vec2(0.5f * w, (solve ? 0.18f : 0.24f) * h));
-    coin->setName("coin");
-    coin->setTouchEnabled(true);
-    coin->setClickCallback(click);
-    background->addChild(coin);
+    const Vec2 coinAt(0.5f * w, (solve ? 0.18f : 0.24f) * h);
+    addPanelButton("use_coins.png", "coin", coinAt, click);
 
     KLabel* priceLabel = KLabel::create(std::to_string(price), "GameSansHeavy.ttf", 40.0f);
-    priceLabel->setPosition(coin->getPosition() + Vec2(162.0f, 0.0f));
+    priceLabel->setPosition(coinAt + Vec2(162.0f, 0.0f));
     background->addChild(priceLabel);
 
     if (!solve) {
-        auto* watch = mosaic::ui::ImageView::createWithImage("watch_video_hint.png");
-        watch->setPosition(Vec2(0.5f * w, 0.11f * h));
-        watch->setName("watch");
-        watch->setTouchEnabled(true);
-        watch->setClickCallback(click);
-        background->addChild(watch);
+        addPanelButton("watch_video_hint.png", "watch", Vec2(0.5f * w, 0.11f * h), click);
     }
     return true;
 }

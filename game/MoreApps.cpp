@@ -16,12 +16,7 @@ std::string MoreApps::pageAddress() { return std::string(kPageHost) + "index1.ht
 
 MoreApps* MoreApps::createMoreApps(KScene* scene) {
     auto* page = new MoreApps();
-    if (!page->init(scene)) {
-        delete page;
-        return nullptr;
-    }
-    page->autorelease();
-    return page;
+    return mosaic::autoreleaseIfInitialized(page, page->init(scene));
 }
 
 bool MoreApps::init(KScene* owner) {

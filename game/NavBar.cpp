@@ -84,3 +84,8 @@ bool NavBar::build(KScene* scene, bool withBack, const mosaic::ui::Widget::Click
     menu = button("menu.png", "menu", Vec2(730.0f, coins->getPosition().y));
     return true;
 }
+
+void NavBar::showProgress(int position) {
+    levelLabel->setString(std::to_string(levelFor(position)));
+    xpBar->setProgressPercent(xpPercentFor(position));
+}

@@ -38,6 +38,10 @@ public:
     // loaded; nothing is left on the layer then.
     bool build(KScene* scene, bool withBack, const mosaic::ui::Widget::ClickCallback& click);
 
+    // Shows the level and experience of a stored position at once (the play
+    // screen animates its bar instead).
+    void showProgress(int position);
+
     // The parts, null until built.
     mosaic::LayerColor* bar = nullptr;
     mosaic::ui::ImageView* back = nullptr;

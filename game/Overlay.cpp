@@ -8,8 +8,10 @@
 #include "core/Log.h"
 #include "game/GameConstants.h"
 #include "game/KGame.h"
+#include "game/KLabel.h"
 #include "game/KScene.h"
 #include "nodes/LayerColor.h"
+#include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
 
 Overlay::Overlay() { game = KGame::getInstance(); }
@@ -109,4 +111,33 @@ void Overlay::closingStep() {
     onHide();
     removeFromParentAndCleanup(true);
     release();
+}
+
+void Overlay::showIfBuilt(Overlay* overlay) {
+    if (overlay) overlay->show();
+}
+
+// --- Panel contents ---
+
+mosaic::ui::ImageView* Overlay::addPanelButton(const std::string& image, const std::string& name,
+                                               const mosaic::Vec2& at, const mosaic::ui::Widget::ClickCallback& click,
+                                               mosaic::ui::TextureSource source) {
+    auto* view = mosaic::ui::ImageView::createWithImage(image, source);
+    if (!view) return nullptr;
+    view->setName(name);
+    view->setPosition(at);
+    view->setTouchEnabled(true);
+    view->setClickCallback(click);
+    background->addChild(view);
+    return view;
+}
+
+KLabel* Overlay::addPanelLabel(const std::string& text, const std::string& font, float size,
+                               const mosaic::Color3B& color, const mosaic::Vec2& at) {
+    KLabel* label = KLabel::create(text, font, size);
+    if (!label) return nullptr;
+    label->setColor(color);
+    label->setPosition(at);
+    background->addChild(label);
+    return label;
 }

@@ -10,14 +10,17 @@
 
 #include "core/Geometry.h"
 #include "nodes/Layer.h"
+#include "ui/Widget.h"
 
 namespace mosaic {
 class LayerColor;
 namespace ui {
+class ImageView;
 class Scale9Sprite;
-}
+}  // namespace ui
 }  // namespace mosaic
 class KGame;
+class KLabel;
 class KScene;
 
 class Overlay : public mosaic::Layer {
@@ -52,9 +55,21 @@ public:
 
     // The panel's resting scale for a window of that height.
     static float dialogScaleFor(float windowHeight);
+    // Shows what an overlay factory returned; null (the factory logged why)
+    // shows nothing.
+    static void showIfBuilt(Overlay* overlay);
 
 protected:
     Overlay();
+
+    // What the dialogs put on their panel: a touchable image named for the
+    // click handler, and a label in a colour. Null (nothing added) only when
+    // the view or the label cannot be made.
+    mosaic::ui::ImageView* addPanelButton(const std::string& image, const std::string& name, const mosaic::Vec2& at,
+                                          const mosaic::ui::Widget::ClickCallback& click,
+                                          mosaic::ui::TextureSource source = mosaic::ui::TextureSource::localFile);
+    KLabel* addPanelLabel(const std::string& text, const std::string& font, float size, const mosaic::Color3B& color,
+                          const mosaic::Vec2& at);
 
     // Fields, in their order.
     TYPE type = DIALOG;

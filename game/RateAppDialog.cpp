@@ -4,10 +4,8 @@
 
 #include "core/Log.h"
 #include "game/KGame.h"
-#include "game/KLabel.h"
 #include "proj.ios/PlatformCaller.h"
 #include "renderer/Sprite.h"
-#include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
 
 using mosaic::Vec2;
@@ -33,35 +31,19 @@ bool RateAppDialog::init(KScene* owner) {
     if (!initDialog(owner, static_cast<int>(kW), static_cast<int>(kH))) return false;
     auto click = [this](mosaic::Ref* sender) { handleClick(sender); };
 
-    auto* close = mosaic::ui::ImageView::createWithImage("dialog_close.png");
-    close->setName("close");
-    close->setPosition(Vec2(kW - 60.0f, kH - 60.0f));
-    close->setTouchEnabled(true);
-    close->setClickCallback(click);
-    background->addChild(close);
+    const mosaic::Color3B black(0, 0, 0);
+    addPanelButton("dialog_close.png", "close", Vec2(kW - 60.0f, kH - 60.0f), click);
 
-    if (KLabel* title = KLabel::create("Enjoying\nthe Game?", "GameSansBlack.ttf", 70.0f)) {
-        title->setColor(mosaic::Color3B(0, 0, 0));
-        title->setPosition(Vec2(0.5f * kW, 0.82f * kH));
-        background->addChild(title);
-    }
+    addPanelLabel("Enjoying\nthe Game?", "GameSansBlack.ttf", 70.0f, black, Vec2(0.5f * kW, 0.82f * kH));
     for (int i = 0; i < 5; ++i) {
         mosaic::Sprite* star = mosaic::Sprite::create(i == 4 ? "star_fade.png" : "star.png");
         if (!star) continue;  // the sprite logged the missing image
         star->setPosition(Vec2(0.5f * kW - 200.0f + 100.0f * static_cast<float>(i), 0.58f * kH));
         background->addChild(star);
     }
-    if (KLabel* text = KLabel::create("Please consider giving\nus a 5 star rating!", "GameSansBlack.ttf", 46.0f)) {
-        text->setColor(mosaic::Color3B(0, 0, 0));
-        text->setPosition(Vec2(0.5f * kW, 0.35f * kH));
-        background->addChild(text);
-    }
-    auto* rate = mosaic::ui::ImageView::createWithImage("rate_button.png");
-    rate->setName("rate");
-    rate->setPosition(Vec2(0.5f * kW, 0.16f * kH));
-    rate->setTouchEnabled(true);
-    rate->setClickCallback(click);
-    background->addChild(rate);
+    addPanelLabel("Please consider giving\nus a 5 star rating!", "GameSansBlack.ttf", 46.0f, black,
+                  Vec2(0.5f * kW, 0.35f * kH));
+    addPanelButton("rate_button.png", "rate", Vec2(0.5f * kW, 0.16f * kH), click);
     return true;
 }
 

@@ -48,12 +48,7 @@ SideMenu::ItemArea SideMenu::itemAreaFor(float windowHeight, int screenHeightTyp
 
 SideMenu* SideMenu::createSideMenu(KScene* scene) {
     auto* menu = new SideMenu();
-    if (!menu->init(scene)) {
-        delete menu;
-        return nullptr;
-    }
-    menu->autorelease();
-    return menu;
+    return mosaic::autoreleaseIfInitialized(menu, menu->init(scene));
 }
 
 bool SideMenu::init(KScene* owner) {

@@ -42,4 +42,18 @@ public:
     bool _rooted;
 };
 
+// The tail of the create functions: an object whose initialisation failed is
+// deleted (nothing else holds it yet) and null returned; one that succeeded
+// is handed to the autorelease pool. The caller has made object with new.
+template <class T>
+T* autoreleaseIfInitialized(T* object, bool initialized) {
+    if (!initialized) {
+        // Through the base: some classes keep their destructor protected.
+        delete static_cast<Ref*>(object);
+        return nullptr;
+    }
+    object->autorelease();
+    return object;
+}
+
 }  // namespace mosaic

@@ -26,23 +26,13 @@ void setProgramRecursively(Node* node, GLProgram* program) {
 ClippingNode* ClippingNode::create() {
     ClippingNode* node = new (std::nothrow) ClippingNode();
     if (!node) return nullptr;
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return autoreleaseIfInitialized(node, node->init());
 }
 
 ClippingNode* ClippingNode::create(Node* stencil) {
     ClippingNode* node = new (std::nothrow) ClippingNode();
     if (!node) return nullptr;
-    if (!node->initWithStencil(stencil)) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return autoreleaseIfInitialized(node, node->initWithStencil(stencil));
 }
 
 ClippingNode::ClippingNode() : _stencilStateManager(new StencilStateManager()) {}

@@ -125,12 +125,7 @@ Vertex2DPosColorTex* triangulate(const Vec2* contour, int n, const Color4B& colo
 DrawNode* DrawNode::create(float defaultLineWidth) {
     DrawNode* node = new (std::nothrow) DrawNode(defaultLineWidth);
     if (!node) return nullptr;
-    if (!node->init()) {
-        delete node;
-        return nullptr;
-    }
-    node->autorelease();
-    return node;
+    return autoreleaseIfInitialized(node, node->init());
 }
 
 DrawNode::DrawNode(float defaultLineWidth) : _lineWidth(defaultLineWidth), _defaultLineWidth(defaultLineWidth) {}

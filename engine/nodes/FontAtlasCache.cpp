@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/Director.h"
 #include "core/Log.h"
 #include "nodes/FontAtlas.h"
 #include "nodes/FontCharMap.h"
@@ -28,6 +29,14 @@ std::string formatted(const char* format, ...) {
     return buffer;
 }
 
+// Every font turns points into pixels with the content scale factor when it
+// makes its atlas, so an atlas made at one factor is wrong at another: keys
+// made at any factor but 1 carry it in front. At 1 the key is left as it was.
+std::string atCurrentScale(const std::string& key) {
+    const float factor = Director::getInstance()->getContentScaleFactor();
+    return factor == 1.0f ? key : formatted("csf %.2f ", factor) + key;
+}
+
 FontAtlas* cached(const std::unordered_map<std::string, FontAtlas*>& map, const std::string& key) {
     auto it = map.find(key);
     return it == map.end() ? nullptr : it->second;
@@ -39,7 +48,7 @@ std::string FontAtlasCache::keyForTTF(const TrueTypeConfig& config) {
     const bool distanceField = config.distanceFieldEnabled && config.outlineSize < 1;
     std::string key = distanceField ? formatted("df %.2f %d ", config.fontSize, config.outlineSize)
                                     : formatted("%.2f %d ", config.fontSize, config.outlineSize);
-    return key + FileUtils::getInstance()->applyFilenameLookup(config.fontFilePath);
+    return atCurrentScale(key + FileUtils::getInstance()->applyFilenameLookup(config.fontFilePath));
 }
 
 FontAtlas* FontAtlasCache::cacheAtlas(const std::string& key, Font* font) {
@@ -63,21 +72,22 @@ FontAtlas* FontAtlasCache::atlasForTTF(const TrueTypeConfig& config) {
 
 FontAtlas* FontAtlasCache::atlasForBMFont(const std::string& fntFile, const Rect& imageRect, bool imageRotated) {
     const std::string name = FileUtils::getInstance()->applyFilenameLookup(fntFile);
-    const std::string key = formatted("%.2f %.2f ", imageRect.origin.x, imageRect.origin.y) + name;
+    const std::string key = atCurrentScale(formatted("%.2f %.2f ", imageRect.origin.x, imageRect.origin.y) + name);
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
     return cacheAtlas(key, FontFNT::create(name, imageRect, imageRotated));
 }
 
 FontAtlas* FontAtlasCache::atlasForBMFontFrame(const std::string& fntFile, const std::string& frameName) {
     const std::string name = FileUtils::getInstance()->applyFilenameLookup(fntFile);
-    const std::string key = frameName + " " + name;
+    const std::string key = atCurrentScale(frameName + " " + name);
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
     return cacheAtlas(key, FontFNT::createWithFrame(name, frameName));
 }
 
 FontAtlas* FontAtlasCache::atlasForCharMapPlist(const std::string& plistFile) {
-    if (FontAtlas* atlas = cached(s_atlasMap, plistFile)) return atlas;
-    return cacheAtlas(plistFile, FontCharMap::createWithPlist(plistFile));
+    const std::string key = atCurrentScale(plistFile);
+    if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
+    return cacheAtlas(key, FontCharMap::createWithPlist(plistFile));
 }
 
 FontAtlas* FontAtlasCache::atlasForCharMapTexture(Texture2D* texture, int itemWidth, int itemHeight,
@@ -86,14 +96,15 @@ FontAtlas* FontAtlasCache::atlasForCharMapTexture(Texture2D* texture, int itemWi
         log("FontAtlasCache::atlasForCharMapTexture error: no texture");
         return nullptr;
     }
-    const std::string key = formatted("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startChar);
+    const std::string key =
+        atCurrentScale(formatted("name:%u_%d_%d_%d", texture->getName(), itemWidth, itemHeight, startChar));
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
     return cacheAtlas(key, FontCharMap::createWithTexture(texture, itemWidth, itemHeight, startChar));
 }
 
 FontAtlas* FontAtlasCache::atlasForCharMapFile(const std::string& imageFile, int itemWidth, int itemHeight,
                                                int startChar) {
-    const std::string key = formatted("%d %d %d ", itemWidth, itemHeight, startChar) + imageFile;
+    const std::string key = atCurrentScale(formatted("%d %d %d ", itemWidth, itemHeight, startChar) + imageFile);
     if (FontAtlas* atlas = cached(s_atlasMap, key)) return atlas;
     return cacheAtlas(key, FontCharMap::createWithFile(imageFile, itemWidth, itemHeight, startChar));
 }

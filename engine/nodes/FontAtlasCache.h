@@ -1,5 +1,6 @@
 // The process-wide cache of font atlases, keyed by a string built from the
-// font description, so labels with the same font share glyph pages. An atlas
+// font description and the content scale factor, so labels with the same font
+// at the same scale share glyph pages. An atlas
 // keeps the cache's reference until releaseAll (the director's shutdown).
 // Also the description of a TrueType font request. Engine thread only.
 #pragma once

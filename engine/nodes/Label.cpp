@@ -35,6 +35,22 @@ constexpr int UNDERLINE_Z_ORDER = 100000;
 
 Color4F toColor4F(const Color4B& c) { return Color4F(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f); }
 
+// The underline is drawn fully opaque in a node's colour.
+Color4F opaqueColor(const Color3B& c) { return Color4F(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f); }
+
+// Letter vertices on a premultiplied page carry their colour multiplied by
+// their alpha.
+Color4B premultiplied(Color4B color) {
+    color.r = static_cast<uint8_t>(color.r * color.a / 255);
+    color.g = static_cast<uint8_t>(color.g * color.a / 255);
+    color.b = static_cast<uint8_t>(color.b * color.a / 255);
+    return color;
+}
+
+void setColorUniform(GLProgram* program, int location, const Color4F& color) {
+    program->setUniformFloat4(location, color.r, color.g, color.b, color.a);
+}
+
 // The file name after the last "/", or after the last "\" when there is no "/".
 std::string baseName(const std::string& path) {
     std::size_t slash = path.find_last_of('/');
@@ -76,12 +92,7 @@ LabelLetter* LabelLetter::createWithTexture(Texture2D* texture, const Rect& rect
 
 LabelLetter* LabelLetter::create() {
     auto* letter = new LabelLetter();
-    if (!letter->init()) {
-        delete letter;
-        return nullptr;
-    }
-    letter->autorelease();
-    return letter;
+    return autoreleaseIfInitialized(letter, letter->init());
 }
 
 void LabelLetter::setVisible(bool visible) {
@@ -111,11 +122,7 @@ void LabelLetter::updateTransform() {
 void LabelLetter::updateColor() {
     if (!_textureAtlas) return;
     Color4B color(_displayedColor, _letterVisible ? _displayedOpacity : 0);
-    if (_opacityModifyRGB) {
-        color.r = static_cast<uint8_t>(color.r * color.a / 255);
-        color.g = static_cast<uint8_t>(color.g * color.a / 255);
-        color.b = static_cast<uint8_t>(color.b * color.a / 255);
-    }
+    if (_opacityModifyRGB) color = premultiplied(color);
     _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color;
     if (_atlasIndex >= 0) _textureAtlas->updateQuad(_quad, static_cast<long>(_atlasIndex));
 }
@@ -244,12 +251,7 @@ Label* Label::createWithTrueTypeFont(const std::string& text, const std::string&
                                      const Size& dimensions, TextHAlignment hAlignment,
                                      TextVAlignment vAlignment) {
     auto* label = new Label(hAlignment, vAlignment);
-    if (!label->initWithTrueTypeFont(text, fontFile, fontSize, dimensions)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return autoreleaseIfInitialized(label, label->initWithTrueTypeFont(text, fontFile, fontSize, dimensions));
 }
 
 Label* Label::createWithSystemFont(const std::string& text, const std::string& fontName, float fontSize,
@@ -278,12 +280,7 @@ Label* Label::createWithBMFont(const std::string& fntFile, const std::string& te
 
 Label* Label::createWithCharMap(const std::string& plistFile) {
     auto* label = new Label();
-    if (!label->setCharMap(plistFile)) {
-        delete label;
-        return nullptr;
-    }
-    label->autorelease();
-    return label;
+    return autoreleaseIfInitialized(label, label->setCharMap(plistFile));
 }
 
 bool Label::initWithTrueTypeFont(const std::string& text, const std::string& fontFile, float fontSize,
@@ -464,11 +461,12 @@ void Label::updateFontScale() {
                        static_cast<float>(font->getOriginalFontSize());
 }
 
+Texture2D* Label::firstPageTexture() const {
+    if (!_fontAtlas || _fontAtlas->getTextures().empty()) return nullptr;
+    return _fontAtlas->getTextures().begin()->second;
+}
+
 void Label::updateShaderProgram() {
-    auto firstTexture = [this]() -> Texture2D* {
-        if (!_fontAtlas || _fontAtlas->getTextures().empty()) return nullptr;
-        return _fontAtlas->getTextures().begin()->second;
-    };
     switch (_currentEffect) {
         case LabelEffectKind::NORMAL:
             if (_useDistanceField) {
@@ -477,10 +475,10 @@ void Label::updateShaderProgram() {
                 setGLProgramState(GLProgramState::forProgramName(GLProgram::SHADER_NAME_LABEL_NORMAL));
             } else if (_shadowEnabled) {
                 setGLProgramState(GLProgramState::forProgramNameAndTexture(
-                    GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, firstTexture()));
+                    GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, firstPageTexture()));
             } else {
                 setGLProgramState(GLProgramState::forProgramNameAndTexture(
-                    GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, firstTexture()));
+                    GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR_NO_MVP, firstPageTexture()));
             }
             if (GLProgram* program = getGLProgram()) _uniformTextColor = program->getUniformLocation("u_textColor");
             break;
@@ -552,23 +550,11 @@ void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment) {
     _contentDirty = true;
 }
 
-void Label::setLineHeight(float lineHeight) {
-    if (lineHeight == _lineHeight) return;
-    _lineHeight = lineHeight;
-    _contentDirty = true;
-}
+void Label::setLineHeight(float lineHeight) { changeLayoutSetting(_lineHeight, lineHeight); }
 
-void Label::setLineSpacing(float lineSpacing) {
-    if (lineSpacing == _lineSpacing) return;
-    _lineSpacing = lineSpacing;
-    _contentDirty = true;
-}
+void Label::setLineSpacing(float lineSpacing) { changeLayoutSetting(_lineSpacing, lineSpacing); }
 
-void Label::setAdditionalKerning(float kerning) {
-    if (kerning == _additionalKerning) return;
-    _additionalKerning = kerning;
-    _contentDirty = true;
-}
+void Label::setAdditionalKerning(float kerning) { changeLayoutSetting(_additionalKerning, kerning); }
 
 void Label::setOverflow(OverflowMode overflow) {
     if (overflow == _overflow) return;
@@ -582,16 +568,10 @@ void Label::setOverflow(OverflowMode overflow) {
     _contentDirty = true;
 }
 
-void Label::enableWrap(bool enable) {
-    if (enable == _enableWrap) return;
-    _enableWrap = enable;
-    _contentDirty = true;
-}
+void Label::enableWrap(bool enable) { changeLayoutSetting(_enableWrap, enable); }
 
 void Label::setLineBreakWithoutSpace(bool breakWithoutSpace) {
-    if (breakWithoutSpace == _breakWithoutSpaces) return;
-    _breakWithoutSpaces = breakWithoutSpace;
-    _contentDirty = true;
+    changeLayoutSetting(_breakWithoutSpaces, breakWithoutSpace);
 }
 
 int Label::getStringNumLines() {
@@ -657,10 +637,8 @@ void Label::enableShadow(const Color4B& color, const Size& offset, int blurRadiu
     }
     _shadowColor4F = toColor4F(color);
     if (_fontKind == FontKind::BITMAP_FONT || _fontKind == FontKind::CHAR_MAP) {
-        Texture2D* first =
-            (_fontAtlas && !_fontAtlas->getTextures().empty()) ? _fontAtlas->getTextures().begin()->second : nullptr;
-        setGLProgramState(
-            GLProgramState::forProgramNameAndTexture(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR, first));
+        setGLProgramState(GLProgramState::forProgramNameAndTexture(GLProgram::SHADER_NAME_POSITION_TEXTURE_COLOR,
+                                                                   firstPageTexture()));
     }
 }
 
@@ -921,8 +899,7 @@ void Label::updateContent() {
         if (_numberOfLines > 0 && _fontAtlas) {
             const float charHeight = _textDesiredHeight / _numberOfLines;
             _underlineNode->setLineWidth(charHeight / 6.0f);
-            const Color4F color(_displayedColor.r / 255.0f, _displayedColor.g / 255.0f, _displayedColor.b / 255.0f,
-                                1.0f);
+            const Color4F color = opaqueColor(_displayedColor);
             for (int i = 0; i < _numberOfLines && i < static_cast<int>(_linesWidth.size()); ++i) {
                 float y = charHeight * (_numberOfLines - 1 - i);
                 if (_strikethroughEnabled) y += charHeight * 0.5f;
@@ -933,9 +910,7 @@ void Label::updateContent() {
             const Size size = _textSprite->getContentSize();
             _underlineNode->setLineWidth(size.height / 6.0f);
             const float y = _strikethroughEnabled ? size.height * 0.5f : 0.0f;
-            const Color3B& c = _textSprite->getDisplayedColor();
-            _underlineNode->drawLine(Vec2(0.0f, y), Vec2(size.width, y),
-                                     Color4F(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f));
+            _underlineNode->drawLine(Vec2(0.0f, y), Vec2(size.width, y), opaqueColor(_textSprite->getDisplayedColor()));
         }
     }
     if (clean) _contentDirty = false;
@@ -969,13 +944,7 @@ bool Label::alignText() {
     _reusedLetter->setBatchNode(_batchNodes[0]);
     _lengthOfString = 0;
     _textDesiredHeight = 0.0f;
-    _linesWidth.clear();
-    if (_maxLineWidth > 0.0f && !_breakWithoutSpaces) {
-        layoutLinesByWord();
-    } else {
-        layoutLinesByLetter();
-    }
-    computeLineOffsets();
+    breakIntoLines();
 
     if (_overflow == OverflowMode::SHRINK && currentFontSize() > 0.0f && exceedsHeight()) {
         shrinkToFit([this] { return exceedsHeight(); });
@@ -1078,14 +1047,18 @@ void Label::createSystemFontSprite(const TextDefinition& definition) {
     _textSprite = Sprite::createWithTexture(texture);
     texture->release();
     if (!_textSprite) return;
-    _textSprite->setCameraMask(getCameraMask());
-    _textSprite->setGlobalZOrder(getGlobalZOrder());
-    _textSprite->setAnchorPoint(Vec2::ZERO);
+    adoptTextSprite(_textSprite);
     setContentSize(_textSprite->getContentSize());
-    if (_blendFuncDirty) _textSprite->setBlendFunc(_blendFunc);
-    _textSprite->retain();
-    _textSprite->updateDisplayedColor(_displayedColor);
-    _textSprite->updateDisplayedOpacity(_displayedOpacity);
+}
+
+void Label::adoptTextSprite(Sprite* sprite) {
+    if (_blendFuncDirty) sprite->setBlendFunc(_blendFunc);
+    sprite->setCameraMask(getCameraMask());
+    sprite->setGlobalZOrder(getGlobalZOrder());
+    sprite->setAnchorPoint(Vec2::ZERO);
+    sprite->retain();
+    sprite->updateDisplayedColor(_displayedColor);
+    sprite->updateDisplayedOpacity(_displayedOpacity);
 }
 
 void Label::createSystemFontShadow(const TextDefinition& definition) {
@@ -1107,14 +1080,8 @@ void Label::createSystemFontShadow(const TextDefinition& definition) {
         texture->release();
     }
     if (!_shadowNode) return;
-    if (_blendFuncDirty) _shadowNode->setBlendFunc(_blendFunc);
-    _shadowNode->setCameraMask(getCameraMask());
-    _shadowNode->setGlobalZOrder(getGlobalZOrder());
-    _shadowNode->setAnchorPoint(Vec2::ZERO);
+    adoptTextSprite(_shadowNode);
     _shadowNode->setPosition(Vec2(_shadowOffset.width, _shadowOffset.height));
-    _shadowNode->retain();
-    _shadowNode->updateDisplayedColor(_displayedColor);
-    _shadowNode->updateDisplayedOpacity(_displayedOpacity);
 }
 
 // ---------------------------------------------------------------------------
@@ -1124,11 +1091,7 @@ void Label::createSystemFontShadow(const TextDefinition& definition) {
 void Label::updateColor() {
     if (_batchNodes.empty()) return;
     Color4B color(_displayedColor, _displayedOpacity);
-    if (_opacityModifyRGB) {
-        color.r = static_cast<uint8_t>(color.r * _displayedOpacity / 255);
-        color.g = static_cast<uint8_t>(color.g * _displayedOpacity / 255);
-        color.b = static_cast<uint8_t>(color.b * _displayedOpacity / 255);
-    }
+    if (_opacityModifyRGB) color = premultiplied(color);
     for (SpriteBatchNode* batch : _batchNodes) {
         TextureAtlas* atlas = batch->getTextureAtlas();
         const long count = atlas->getTotalQuads();
@@ -1210,6 +1173,12 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     }
 }
 
+void Label::drawLettersAt(GLProgram* program, const Mat4& transform) {
+    program->setBuiltinUniforms(transform);
+    for (auto& entry : _letterSprites) entry.second->updateTransform();
+    drawAllLetters();
+}
+
 void Label::drawAllLetters() {
     for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->drawQuads();
     ++_lastDrawPasses;
@@ -1235,19 +1204,19 @@ void Label::renderLetters(const Mat4& transform, bool transformUpdated) {
     switch (_currentEffect) {
         case LabelEffectKind::OUTLINE:
             program->setUniformInt(_uniformEffectType, 1);
-            program->setUniformFloat4(_uniformEffectColor, effect.r, effect.g, effect.b, effect.a);
+            setColorUniform(program, _uniformEffectColor, effect);
             drawAllLetters();
             program->setUniformInt(_uniformEffectType, 0);
-            program->setUniformFloat4(_uniformTextColor, text.r, text.g, text.b, text.a);
+            setColorUniform(program, _uniformTextColor, text);
             drawAllLetters();
             break;
         case LabelEffectKind::GLOW:
-            program->setUniformFloat4(_uniformEffectColor, effect.r, effect.g, effect.b, effect.a);
-            program->setUniformFloat4(_uniformTextColor, text.r, text.g, text.b, text.a);
+            setColorUniform(program, _uniformEffectColor, effect);
+            setColorUniform(program, _uniformTextColor, text);
             drawAllLetters();
             break;
         case LabelEffectKind::NORMAL:
-            program->setUniformFloat4(_uniformTextColor, text.r, text.g, text.b, text.a);
+            setColorUniform(program, _uniformTextColor, text);
             drawAllLetters();
             break;
         default: drawAllLetters(); break;
@@ -1258,16 +1227,14 @@ void Label::drawShadow(GLProgram* program, const Color4F& color) {
     if (_fontKind == FontKind::TRUETYPE) {
         if (_currentEffect == LabelEffectKind::OUTLINE) {
             program->setUniformInt(_uniformEffectType, 2);
-            program->setUniformFloat4(_uniformEffectColor, color.r, color.g, color.b, color.a);
+            setColorUniform(program, _uniformEffectColor, color);
         } else {
-            program->setUniformFloat4(_uniformTextColor, color.r, color.g, color.b, color.a);
+            setColorUniform(program, _uniformTextColor, color);
             if (_currentEffect == LabelEffectKind::GLOW) {
-                program->setUniformFloat4(_uniformEffectColor, color.r, color.g, color.b, color.a);
+                setColorUniform(program, _uniformEffectColor, color);
             }
         }
-        program->setBuiltinUniforms(_shadowTransform);
-        for (auto& entry : _letterSprites) entry.second->updateTransform();
-        drawAllLetters();
+        drawLettersAt(program, _shadowTransform);
         return;
     }
     // Bitmap and character-map letters carry their colour in the vertices:
@@ -1278,9 +1245,7 @@ void Label::drawShadow(GLProgram* program, const Color4F& color) {
     _displayedColor = Color3B(static_cast<uint8_t>(color.r * 255), static_cast<uint8_t>(color.g * 255),
                               static_cast<uint8_t>(color.b * 255));
     updateColor();
-    program->setBuiltinUniforms(_shadowTransform);
-    for (auto& entry : _letterSprites) entry.second->updateTransform();
-    drawAllLetters();
+    drawLettersAt(program, _shadowTransform);
     _displayedOpacity = realOpacity;
     _displayedColor = realColor;
     updateColor();

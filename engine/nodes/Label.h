@@ -128,6 +128,10 @@ public:
     // (logged): the label keeps its text, so getString and the screen agree.
     void setString(const std::string& text) override;
     const std::string& getString() const override { return _utf8Text; }
+    // Tints TrueType letters (through the shader's text colour) and the
+    // system-font text (rendered in it). Bitmap-font and character-map
+    // letters keep the colours of their page image: tint those with the
+    // node colour (setColor), which their vertices carry.
     virtual void setTextColor(const Color4B& color);
     virtual void enableShadow(const Color4B& color = Color4B::BLACK, const Size& offset = Size(2.0f, -2.0f),
                               int blurRadius = 0);
@@ -228,6 +232,8 @@ public:
     bool layoutLines(const std::function<int(const std::u32string&, int, int)>& nextTokenLength);
     bool layoutLinesByWord();
     bool layoutLinesByLetter();
+    // Lays the text out into lines (by word or by letter) and aligns them.
+    void breakIntoLines();
     int nextWordLength(const std::u32string& text, int startIndex, int textLength);
     int nextLetterLength(const std::u32string&, int, int) { return 1; }
     void markLetterUndrawn(int letterIndex, char32_t code);
@@ -258,7 +264,21 @@ protected:
     void drawContent(bool visibleByCamera, Renderer* renderer, uint32_t flags);
     void renderLetters(const Mat4& transform, bool transformUpdated);
     void drawShadow(GLProgram* program, const Color4F& color);
+    // One pass over the letters with the program's transform set to transform.
+    void drawLettersAt(GLProgram* program, const Mat4& transform);
     void drawAllLetters();
+    // The settings a new system-font text or shadow sprite takes from the
+    // label; the label keeps a reference.
+    void adoptTextSprite(Sprite* sprite);
+    // The page the non-letter programs sample: the first of the atlas.
+    Texture2D* firstPageTexture() const;
+    // Stores a layout setting; only a change marks the content for rebuilding.
+    template <class T>
+    void changeLayoutSetting(T& setting, const T& value) {
+        if (value == setting) return;
+        setting = value;
+        _contentDirty = true;
+    }
     void updateFontScale();
     void releaseBatchNodes();
     void releaseTextSprites();

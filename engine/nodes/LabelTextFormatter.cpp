@@ -230,6 +230,18 @@ bool Label::layoutLines(const std::function<int(const std::u32string&, int, int)
     return true;
 }
 
+// Word wrapping needs a width to wrap at and spaces to break on; otherwise
+// any letter may end a line.
+void Label::breakIntoLines() {
+    _linesWidth.clear();
+    if (_maxLineWidth > 0.0f && !_breakWithoutSpaces) {
+        layoutLinesByWord();
+    } else {
+        layoutLinesByLetter();
+    }
+    computeLineOffsets();
+}
+
 // --- Alignment ---
 
 void Label::computeLineOffsets() {
@@ -396,13 +408,7 @@ void Label::shrinkToFit(const std::function<bool()>& exceeds) {
         _fontAtlas->setLetterDefinitions(unscaled);
         _fontAtlas->scaleFontLetterDefinition(ratio);
         _lineHeight = keptLineHeight * ratio;
-        _linesWidth.clear();
-        if (_maxLineWidth > 0.0f && !_breakWithoutSpaces) {
-            layoutLinesByWord();
-        } else {
-            layoutLinesByLetter();
-        }
-        computeLineOffsets();
+        breakIntoLines();
     }
     _lineHeight = keptLineHeight;
     _fontAtlas->setLetterDefinitions(unscaled);

@@ -24,12 +24,7 @@ Layer::~Layer() = default;
 
 Layer* Layer::create() {
     Layer* layer = new Layer();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return autoreleaseIfInitialized(layer, layer->init());
 }
 
 bool Layer::init() {
@@ -46,8 +41,7 @@ void Layer::setTouchEnabled(bool enabled) {
     _touchEnabled = enabled;
 
     if (!enabled) {
-        if (_touchListener && _eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
-        _touchListener = nullptr;
+        removeListener(_touchListener);
         return;
     }
     if (_touchListener) return;
@@ -75,21 +69,34 @@ void Layer::setTouchEnabled(bool enabled) {
         }
         listener = one;
     }
+    registerListener(listener, _touchListener, "Layer::setTouchEnabled error: no touch listener could be registered");
+}
+
+void Layer::rebuildTouchListener() {
+    if (_touchEnabled) {
+        setTouchEnabled(false);
+        setTouchEnabled(true);
+    }
+}
+
+void Layer::removeListener(EventListener*& slot) {
+    if (slot && _eventDispatcher) _eventDispatcher->removeEventListener(slot);
+    slot = nullptr;
+}
+
+void Layer::registerListener(EventListener* listener, EventListener*& slot, const char* failure) {
     if (!listener || !_eventDispatcher) {
-        log("Layer::setTouchEnabled error: no touch listener could be registered");
+        log("%s", failure);
         return;
     }
     _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
-    _touchListener = listener;
+    slot = listener;
 }
 
 void Layer::setTouchMode(int mode) {
     if (mode == _touchMode) return;
     _touchMode = mode;
-    if (_touchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    rebuildTouchListener();
 }
 
 int Layer::getTouchMode() const { return _touchMode; }
@@ -97,10 +104,7 @@ int Layer::getTouchMode() const { return _touchMode; }
 void Layer::setSwallowTouches(bool swallowsTouches) {
     if (swallowsTouches == _swallowsTouches) return;
     _swallowsTouches = swallowsTouches;
-    if (_touchEnabled) {
-        setTouchEnabled(false);
-        setTouchEnabled(true);
-    }
+    rebuildTouchListener();
 }
 
 bool Layer::isSwallowTouches() const { return _swallowsTouches; }
@@ -112,18 +116,13 @@ void Layer::setAccelerometerEnabled(bool enabled) {
     _accelerometerEnabled = enabled;
     Device::setAccelerometerEnabled(enabled);
 
-    if (_accelerationListener && _eventDispatcher) _eventDispatcher->removeEventListener(_accelerationListener);
-    _accelerationListener = nullptr;
+    removeListener(_accelerationListener);
     if (!enabled) return;
 
     EventListenerAcceleration* listener =
         EventListenerAcceleration::create([this](Acceleration* a, Event* e) { onAcceleration(a, e); });
-    if (!listener || !_eventDispatcher) {
-        log("Layer::setAccelerometerEnabled error: no acceleration listener could be registered");
-        return;
-    }
-    _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
-    _accelerationListener = listener;
+    registerListener(listener, _accelerationListener,
+                     "Layer::setAccelerometerEnabled error: no acceleration listener could be registered");
 }
 
 void Layer::setAccelerometerInterval(double interval) {
@@ -136,19 +135,16 @@ void Layer::setKeyboardEnabled(bool enabled) {
     if (enabled == _keyboardEnabled) return;
     _keyboardEnabled = enabled;
 
-    if (_keyboardListener && _eventDispatcher) _eventDispatcher->removeEventListener(_keyboardListener);
-    _keyboardListener = nullptr;
+    removeListener(_keyboardListener);
     if (!enabled) return;
 
     EventListenerKeyboard* listener = EventListenerKeyboard::create();
-    if (!listener || !_eventDispatcher) {
-        log("Layer::setKeyboardEnabled error: no keyboard listener could be registered");
-        return;
+    if (listener) {
+        listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* e) { onKeyPressed(key, e); };
+        listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* e) { onKeyReleased(key, e); };
     }
-    listener->onKeyPressed = [this](EventKeyboard::KeyCode key, Event* e) { onKeyPressed(key, e); };
-    listener->onKeyReleased = [this](EventKeyboard::KeyCode key, Event* e) { onKeyReleased(key, e); };
-    _eventDispatcher->addEventListenerWithSceneGraphPriority(listener, this);
-    _keyboardListener = listener;
+    registerListener(listener, _keyboardListener,
+                     "Layer::setKeyboardEnabled error: no keyboard listener could be registered");
 }
 
 bool Layer::isKeyboardEnabledAlias() const { return _keyboardEnabled; }

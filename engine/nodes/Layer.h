@@ -69,6 +69,15 @@ public:
 protected:
     Layer();
 
+    // Off and on again, so a listener of the current mode and swallow flag
+    // replaces the old one; nothing while touch is off.
+    void rebuildTouchListener();
+    // Unregisters the listener held in slot (when any) and empties slot.
+    void removeListener(EventListener*& slot);
+    // Registers listener at this layer's scene-graph priority and keeps it in
+    // slot; without a listener or a dispatcher logs failure and leaves slot.
+    void registerListener(EventListener* listener, EventListener*& slot, const char* failure);
+
     bool _touchEnabled = false;
     bool _accelerometerEnabled = false;
     bool _keyboardEnabled = false;

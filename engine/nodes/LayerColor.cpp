@@ -19,12 +19,7 @@ LayerColor::~LayerColor() = default;
 
 LayerColor* LayerColor::create() {
     LayerColor* layer = new LayerColor();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return autoreleaseIfInitialized(layer, layer->init());
 }
 
 LayerColor* LayerColor::createFilled(const Color4B& color) {

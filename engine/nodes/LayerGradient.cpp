@@ -14,12 +14,7 @@ LayerGradient::~LayerGradient() = default;
 
 LayerGradient* LayerGradient::create() {
     LayerGradient* layer = new LayerGradient();
-    if (!layer->init()) {
-        delete layer;
-        return nullptr;
-    }
-    layer->autorelease();
-    return layer;
+    return autoreleaseIfInitialized(layer, layer->init());
 }
 
 bool LayerGradient::init() {

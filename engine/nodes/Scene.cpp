@@ -48,12 +48,7 @@ Scene::~Scene() {
 
 Scene* Scene::create() {
     Scene* scene = new Scene();
-    if (!scene->init()) {
-        delete scene;
-        return nullptr;
-    }
-    scene->autorelease();
-    return scene;
+    return autoreleaseIfInitialized(scene, scene->init());
 }
 
 bool Scene::init() {

@@ -14,12 +14,7 @@ TransitionSlideInL::~TransitionSlideInL() = default;
 
 TransitionSlideInL* TransitionSlideInL::create(float duration, Scene* scene) {
     TransitionSlideInL* transition = new TransitionSlideInL();
-    if (!transition->initWithDuration(scene, duration)) {
-        delete transition;
-        return nullptr;
-    }
-    transition->autorelease();
-    return transition;
+    return autoreleaseIfInitialized(transition, transition->initWithDuration(scene, duration));
 }
 
 void TransitionSlideInL::chooseSceneOrder() { _isInSceneOnTop = false; }

@@ -11,12 +11,7 @@ TransitionSlideInR::~TransitionSlideInR() = default;
 
 TransitionSlideInR* TransitionSlideInR::create(float duration, Scene* scene) {
     TransitionSlideInR* transition = new TransitionSlideInR();
-    if (!transition->initWithDuration(scene, duration)) {
-        delete transition;
-        return nullptr;
-    }
-    transition->autorelease();
-    return transition;
+    return autoreleaseIfInitialized(transition, transition->initWithDuration(scene, duration));
 }
 
 void TransitionSlideInR::chooseSceneOrder() { _isInSceneOnTop = true; }

@@ -1,8 +1,5 @@
 #include "ui/EditBox.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "core/Log.h"
 #include "ui/EditBoxImplIOS.h"
 #include "ui/MoUIView.h"
@@ -100,12 +97,7 @@ void EditBox::onExit() {
 // rectangle is recomputed each draw and handed over only when it moved.
 void EditBox::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Widget::draw(renderer, transform, flags);
-    const Size& size = getContentSize();
-    Vec3 corners[2] = {Vec3(0.0f, 0.0f, 0.0f), Vec3(size.width, size.height, 0.0f)};
-    for (Vec3& corner : corners) transform.transformPoint(&corner);
-    const Rect world(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
-                     std::fabs(corners[1].x - corners[0].x), std::fabs(corners[1].y - corners[0].y));
-    const Rect frame = MoUIView::designToView(world);
+    const Rect frame = MoUIView::nodeToView(getContentSize(), transform);
     if (!frame.equals(_impl->getSystemControl()->frameRect())) _impl->updateFrame(frame);
 }
 

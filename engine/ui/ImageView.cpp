@@ -26,23 +26,13 @@ Rect clampCapInsetsToSize(const Rect& capInsets, const Size& size) {
 ImageView* ImageView::create() {
     auto* view = new (std::nothrow) ImageView();
     if (!view) return nullptr;
-    if (!view->init()) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return autoreleaseIfInitialized(view, view->init());
 }
 
 ImageView* ImageView::createWithImage(const std::string& name, TextureSource source) {
     auto* view = new (std::nothrow) ImageView();
     if (!view) return nullptr;
-    if (!view->initWithImage(name, source)) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return autoreleaseIfInitialized(view, view->initWithImage(name, source));
 }
 
 std::string ImageView::describe() const { return "ImageView"; }
@@ -72,14 +62,7 @@ void ImageView::loadImage(const std::string& name, TextureSource source) {
     if (name.empty() || !_imageRenderer) return;
     _imageName = name;
     _textureSource = source;
-    switch (source) {
-        case TextureSource::localFile:
-            _imageRenderer->initWithFile(name);
-            break;
-        case TextureSource::spriteFrame:
-            _imageRenderer->initWithSpriteFrameName(name);
-            break;
-    }
+    loadRendererImage(_imageRenderer, name, source);
     if (!_followsRendererSize && _customSize.equals(Size::ZERO)) _customSize = _imageRenderer->getContentSize();
     onImageLoaded();
 }
@@ -95,13 +78,7 @@ void ImageView::setNineSliceEnabled(bool enabled) {
     if (enabled == _nineSliceEnabled || !_imageRenderer) return;
     _nineSliceEnabled = enabled;
     _imageRenderer->setSliceMode(enabled ? Scale9Sprite::SliceMode::SLICED : Scale9Sprite::SliceMode::SIMPLE);
-    if (enabled) {
-        const bool remembered = _followsRendererSize;
-        setUseRendererSize(false);
-        _rememberedFollowsRendererSize = remembered;
-    } else {
-        setUseRendererSize(_rememberedFollowsRendererSize);
-    }
+    applyNineSliceSizing(enabled, _rememberedFollowsRendererSize);
     setCapInsets(_capInsets);
     _rendererNeedsAdapting = true;
 }

@@ -31,12 +31,7 @@ ObjectFactory::TypeRecord Layout::typeRecord("Layout", +[]() -> Ref* { return La
 Layout* Layout::create() {
     auto* layout = new (std::nothrow) Layout();
     if (!layout) return nullptr;
-    if (!layout->init()) {
-        delete layout;
-        return nullptr;
-    }
-    layout->autorelease();
-    return layout;
+    return autoreleaseIfInitialized(layout, layout->init());
 }
 
 Layout::Layout() : _stencilStateManager(new (std::nothrow) StencilStateManager()) {}
@@ -287,24 +282,7 @@ void Layout::stencilClippingVisit(Renderer* renderer, const Mat4& parentTransfor
     _afterDrawStencilCmd.setCallback([manager] { manager->afterDrawStencil(); });
     renderer->addCommand(&_afterDrawStencilCmd);
 
-    sortAllChildren();
-    sortAllProtectedChildren();
-    // Indexes, re-read each step, as the protected node visits.
-    size_t i = 0;
-    for (; i < _children.size(); ++i) {
-        Node* child = _children.at(i);
-        if (child->getLocalZOrder() >= 0) break;
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    size_t j = 0;
-    for (; j < _protectedChildren.size(); ++j) {
-        Node* child = _protectedChildren.at(j);
-        if (child->getLocalZOrder() >= 0) break;
-        child->visit(renderer, _modelViewTransform, flags);
-    }
-    if (drawable) draw(renderer, _modelViewTransform, flags);
-    for (; j < _protectedChildren.size(); ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
-    for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
+    visitInZOrder(renderer, flags, drawable);
 
     _afterVisitCmdStencil.init(_globalZOrder, _modelViewTransform, flags);
     _afterVisitCmdStencil.setCallback([manager] { manager->afterVisit(); });
@@ -578,77 +556,45 @@ Widget* Layout::searchNextFocusedWidget(FocusDirection direction, Widget* curren
 }
 
 Widget* Layout::getNextFocusedWidget(FocusDirection direction, Widget* current) {
+    return stepFocusedWidget(direction, current, true);
+}
+
+Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current) {
+    return stepFocusedWidget(direction, current, false);
+}
+
+Widget* Layout::stepFocusedWidget(FocusDirection direction, Widget* current, bool forward) {
     Widget* candidate = current;
     // A chain of children that cannot take the focus ends after one full
     // round; a looping layout must not spin on it.
     size_t steps = 0;
     const size_t limit = 2 * _children.size() + 2;
+    const long count = static_cast<long>(_children.size());
     while (steps++ < limit) {
         const std::ptrdiff_t position = _children.getIndex(candidate);
-        long index = position >= 0 ? static_cast<long>(position) + 1 : 0;
+        // The neighbour in the stepping direction (a candidate not among the
+        // children steps forward to the first), and whether it exists.
+        const long neighbour = forward ? (position >= 0 ? static_cast<long>(position) + 1 : 0)
+                                       : static_cast<long>(position) - 1;
+        const bool inside = forward ? neighbour < count : position >= 1;
         Widget* result = nullptr;
-        if (index < static_cast<long>(_children.size())) {
-            Widget* widget = getChildWidgetByIndex(index);
+        if (inside || _loopFocus) {
+            if (!inside && !hasFocusEnabledChild()) {
+                return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
+            }
+            // Past the end a looping layout wraps round to the other end.
+            Widget* widget = getChildWidgetByIndex(inside ? neighbour : (forward ? 0 : count - 1));
             if (!widget) return candidate;
             if (!widget->isFocusEnabled()) {
                 candidate = widget;
                 continue;
             }
             result = widget;
-        } else if (!_loopFocus) {
+        } else {
             if (!isLastWidgetInContainer(this, direction) || isAncestorLoopingFocus(this, direction)) {
                 return Widget::findNextFocusedWidget(direction, this);
             }
             return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-        } else {
-            if (!hasFocusEnabledChild()) return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-            Widget* widget = getChildWidgetByIndex(0);
-            if (!widget) return candidate;
-            if (!widget->isFocusEnabled()) {
-                candidate = widget;
-                continue;
-            }
-            result = widget;
-        }
-        if (auto* layout = dynamic_cast<Layout*>(result)) {
-            layout->_isFocusPassing = true;
-            return layout->findNextFocusedWidget(direction, layout);
-        }
-        dispatchFocusChange(current, result);
-        return result;
-    }
-    return current;
-}
-
-Widget* Layout::getPreviousFocusedWidget(FocusDirection direction, Widget* current) {
-    Widget* candidate = current;
-    size_t steps = 0;
-    const size_t limit = 2 * _children.size() + 2;
-    while (steps++ < limit) {
-        const std::ptrdiff_t position = _children.getIndex(candidate);
-        Widget* result = nullptr;
-        if (position >= 1) {
-            Widget* widget = getChildWidgetByIndex(static_cast<long>(position) - 1);
-            if (!widget) return candidate;
-            if (!widget->isFocusEnabled()) {
-                candidate = widget;
-                continue;
-            }
-            result = widget;
-        } else if (!_loopFocus) {
-            if (!isLastWidgetInContainer(this, direction) || isAncestorLoopingFocus(this, direction)) {
-                return Widget::findNextFocusedWidget(direction, this);
-            }
-            return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-        } else {
-            if (!hasFocusEnabledChild()) return dynamic_cast<Layout*>(candidate) ? candidate : _focusedWidget;
-            Widget* widget = getChildWidgetByIndex(static_cast<long>(_children.size()) - 1);
-            if (!widget) return candidate;
-            if (!widget->isFocusEnabled()) {
-                candidate = widget;
-                continue;
-            }
-            result = widget;
         }
         if (auto* layout = dynamic_cast<Layout*>(result)) {
             layout->_isFocusPassing = true;
@@ -745,44 +691,37 @@ void Layout::chooseFocusSearchFunction(FocusDirection direction, Widget* base) {
 }
 
 int Layout::findNearestChildWidgetIndex(FocusDirection direction, Widget* base) {
-    if (!base || base == this) return findFirstFocusEnabledWidgetIndex();
-    if (static_cast<int>(direction) > 3) return 0;
-    const Vec2 centre = getWorldCenterPoint(base);
-    float best = std::numeric_limits<float>::max();
-    int found = 0;
-    for (size_t i = 0; i < _children.size(); ++i) {
-        auto* widget = dynamic_cast<Widget*>(_children.at(i));
-        if (!widget || !widget->isFocusEnabled()) continue;
-        float distance;
-        if (auto* layout = dynamic_cast<Layout*>(widget)) {
-            distance = calculateNearestDistance(layout, base);
-        } else {
-            distance = getWorldCenterPoint(widget).distance(centre);
-        }
-        if (distance < best) {
-            best = distance;
-            found = static_cast<int>(i);
-        }
-    }
-    return found;
+    return findClosestOrFarthestChildIndex(direction, base, true);
 }
 
 int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* base) {
+    return findClosestOrFarthestChildIndex(direction, base, false);
+}
+
+float Layout::calculateNearestDistance(Layout* layout, Widget* base) {
+    return calculateClosestOrFarthestDistance(layout, base, true);
+}
+
+float Layout::calculateFarthestDistance(Layout* layout, Widget* base) {
+    return calculateClosestOrFarthestDistance(layout, base, false);
+}
+
+int Layout::findClosestOrFarthestChildIndex(FocusDirection direction, Widget* base, bool nearest) {
     if (!base || base == this) return findFirstFocusEnabledWidgetIndex();
     if (static_cast<int>(direction) > 3) return 0;
     const Vec2 centre = getWorldCenterPoint(base);
-    float best = -std::numeric_limits<float>::max();
+    float best = nearest ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     int found = 0;
     for (size_t i = 0; i < _children.size(); ++i) {
         auto* widget = dynamic_cast<Widget*>(_children.at(i));
         if (!widget || !widget->isFocusEnabled()) continue;
         float distance;
         if (auto* layout = dynamic_cast<Layout*>(widget)) {
-            distance = calculateFarthestDistance(layout, base);
+            distance = calculateClosestOrFarthestDistance(layout, base, nearest);
         } else {
             distance = getWorldCenterPoint(widget).distance(centre);
         }
-        if (distance > best) {
+        if (nearest ? distance < best : distance > best) {
             best = distance;
             found = static_cast<int>(i);
         }
@@ -790,38 +729,20 @@ int Layout::findFarthestChildWidgetIndex(FocusDirection direction, Widget* base)
     return found;
 }
 
-float Layout::calculateNearestDistance(Layout* layout, Widget* base) {
-    float best = std::numeric_limits<float>::max();
+float Layout::calculateClosestOrFarthestDistance(Layout* layout, Widget* base, bool nearest) {
+    float best = nearest ? std::numeric_limits<float>::max() : -std::numeric_limits<float>::max();
     if (!layout || !base) return best;
     const Vec2 centre = getWorldCenterPoint(base);
     for (Node* node : layout->getChildren()) {
         float distance;
         if (auto* child = dynamic_cast<Layout*>(node)) {
-            distance = std::trunc(calculateNearestDistance(child, base));
+            distance = std::trunc(calculateClosestOrFarthestDistance(child, base, nearest));
         } else {
             auto* widget = dynamic_cast<Widget*>(node);
             if (!widget || !widget->isFocusEnabled()) continue;
             distance = std::trunc(getWorldCenterPoint(widget).distance(centre));
         }
-        if (distance < best) best = distance;
-    }
-    return best;
-}
-
-float Layout::calculateFarthestDistance(Layout* layout, Widget* base) {
-    float best = -std::numeric_limits<float>::max();
-    if (!layout || !base) return best;
-    const Vec2 centre = getWorldCenterPoint(base);
-    for (Node* node : layout->getChildren()) {
-        float distance;
-        if (auto* child = dynamic_cast<Layout*>(node)) {
-            distance = std::trunc(calculateFarthestDistance(child, base));
-        } else {
-            auto* widget = dynamic_cast<Widget*>(node);
-            if (!widget || !widget->isFocusEnabled()) continue;
-            distance = std::trunc(getWorldCenterPoint(widget).distance(centre));
-        }
-        if (distance > best) best = distance;
+        if (nearest ? distance < best : distance > best) best = distance;
     }
     return best;
 }

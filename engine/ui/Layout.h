@@ -161,6 +161,11 @@ protected:
     int findFarthestChildWidgetIndex(FocusDirection direction, Widget* base);
     float calculateNearestDistance(Layout* layout, Widget* base);
     float calculateFarthestDistance(Layout* layout, Widget* base);
+    // The four above: nearest picks the smallest distance to base's centre,
+    // else the largest; a layout child counts with its own pick among its
+    // descendants.
+    int findClosestOrFarthestChildIndex(FocusDirection direction, Widget* base, bool nearest);
+    float calculateClosestOrFarthestDistance(Layout* layout, Widget* base, bool nearest);
     Vec2 getWorldCenterPoint(Widget* widget) const;
     Size getLayoutAccumulatedSize(const Layout* layout) const;
     int findFirstFocusEnabledWidgetIndex();
@@ -169,6 +174,8 @@ protected:
     bool hasFocusEnabledChild() const;
     Widget* getPreviousFocusedWidget(FocusDirection direction, Widget* current);
     Widget* getNextFocusedWidget(FocusDirection direction, Widget* current);
+    // The two above: forward steps to later children, else to earlier ones.
+    Widget* stepFocusedWidget(FocusDirection direction, Widget* current, bool forward);
     bool isLastWidgetInContainer(Widget* widget, FocusDirection direction) const;
     bool isAncestorLoopingFocus(Widget* widget, FocusDirection direction) const;
 

@@ -12,15 +12,72 @@ namespace ui {
 
 const char* const LayoutComponent::COMPONENT_NAME = "__ui_layout";
 
+namespace {
+
+// One axis of a layout: the horizontal one runs from the left edge (low) to
+// the right (high), the vertical one from the bottom to the top.
+struct AxisRule {
+    int edge;  // the edge enums' values: 0 none, 1 low, 2 high, 3 centre
+    float parentLength;
+    float anchor;
+    float lowMargin;
+    float highMargin;
+    bool stretch;
+    bool usingPositionPercent;
+    float positionPercent;
+    bool usingPercentLength;
+    float percentLength;
+};
+
+// Both axes follow the same rules; length and position are the owner's on
+// that axis, changed in place.
+void placeOnAxis(const AxisRule& r, bool percentOnly, float& length, float& position) {
+    switch (r.edge) {
+        case 0:
+            if (r.stretch && !percentOnly) {
+                length = r.parentLength * r.percentLength;
+                position = r.lowMargin + length * r.anchor;
+            } else {
+                if (r.usingPositionPercent) position = r.parentLength * r.positionPercent;
+                if (r.usingPercentLength) length = r.parentLength * r.percentLength;
+            }
+            break;
+        case 1:
+            if (percentOnly) break;
+            if (r.usingPercentLength || r.stretch) length = r.parentLength * r.percentLength;
+            position = r.lowMargin + r.anchor * length;
+            break;
+        case 2:
+            if (percentOnly) break;
+            if (r.usingPercentLength || r.stretch) length = r.parentLength * r.percentLength;
+            position = r.parentLength - (r.highMargin + (1.0f - r.anchor) * length);
+            break;
+        case 3:
+            if (percentOnly) break;
+            if (r.stretch) {
+                length = std::max(r.parentLength - r.lowMargin - r.highMargin, 0.0f);
+                position = r.lowMargin + r.anchor * length;
+            } else {
+                if (r.usingPercentLength) length = r.parentLength * r.percentLength;
+                position = r.parentLength * r.positionPercent;
+            }
+            break;
+        default: break;
+    }
+}
+
+static_assert(static_cast<int>(LayoutComponent::HorizontalEdge::RIGHT) == 2 &&
+                  static_cast<int>(LayoutComponent::VerticalEdge::TOP) == 2 &&
+                  static_cast<int>(LayoutComponent::HorizontalEdge::CENTER) == 3 &&
+                  static_cast<int>(LayoutComponent::VerticalEdge::CENTER) == 3,
+              "placeOnAxis reads both edge enums by value");
+
+}  // namespace
+
 LayoutComponent* LayoutComponent::create() {
     auto* component = new (std::nothrow) LayoutComponent();
     if (!component) return nullptr;
-    if (!component->init()) {
-        delete component;
-        return nullptr;
-    }
-    component->autorelease();
-    return component;
+    return autoreleaseIfInitialized(component, component->init());
 }
 
 bool LayoutComponent::init() {
@@ -80,69 +137,13 @@ void LayoutComponent::applyLayout() {
     Size size = _owner->getContentSize();
     Vec2 position = _owner->getPosition();
 
-    switch (_horizontalEdge) {
-        case HorizontalEdge::NONE:
-            if (_stretchWidth && !_percentOnly) {
-                size.width = parent.width * _percentWidth;
-                position.x = _leftMargin + size.width * a.x;
-            } else {
-                if (_usingPositionPercentX) position.x = parent.width * _positionPercentX;
-                if (_usingPercentWidth) size.width = parent.width * _percentWidth;
-            }
-            break;
-        case HorizontalEdge::LEFT:
-            if (_percentOnly) break;
-            if (_usingPercentWidth || _stretchWidth) size.width = parent.width * _percentWidth;
-            position.x = _leftMargin + a.x * size.width;
-            break;
-        case HorizontalEdge::RIGHT:
-            if (_percentOnly) break;
-            if (_usingPercentWidth || _stretchWidth) size.width = parent.width * _percentWidth;
-            position.x = parent.width - (_rightMargin + (1.0f - a.x) * size.width);
-            break;
-        case HorizontalEdge::CENTER:
-            if (_percentOnly) break;
-            if (_stretchWidth) {
-                size.width = std::max(parent.width - _leftMargin - _rightMargin, 0.0f);
-                position.x = _leftMargin + a.x * size.width;
-            } else {
-                if (_usingPercentWidth) size.width = parent.width * _percentWidth;
-                position.x = parent.width * _positionPercentX;
-            }
-            break;
-    }
-
-    switch (_verticalEdge) {
-        case VerticalEdge::NONE:
-            if (_stretchHeight && !_percentOnly) {
-                size.height = parent.height * _percentHeight;
-                position.y = _bottomMargin + size.height * a.y;
-            } else {
-                if (_usingPositionPercentY) position.y = parent.height * _positionPercentY;
-                if (_usingPercentHeight) size.height = parent.height * _percentHeight;
-            }
-            break;
-        case VerticalEdge::BOTTOM:
-            if (_percentOnly) break;
-            if (_usingPercentHeight || _stretchHeight) size.height = parent.height * _percentHeight;
-            position.y = _bottomMargin + a.y * size.height;
-            break;
-        case VerticalEdge::TOP:
-            if (_percentOnly) break;
-            if (_usingPercentHeight || _stretchHeight) size.height = parent.height * _percentHeight;
-            position.y = parent.height - (_topMargin + (1.0f - a.y) * size.height);
-            break;
-        case VerticalEdge::CENTER:
-            if (_percentOnly) break;
-            if (_stretchHeight) {
-                size.height = std::max(parent.height - _topMargin - _bottomMargin, 0.0f);
-                position.y = _bottomMargin + a.y * size.height;
-            } else {
-                if (_usingPercentHeight) size.height = parent.height * _percentHeight;
-                position.y = parent.height * _positionPercentY;
-            }
-            break;
-    }
+    placeOnAxis(AxisRule{static_cast<int>(_horizontalEdge), parent.width, a.x, _leftMargin, _rightMargin,
+                         _stretchWidth, _usingPositionPercentX, _positionPercentX, _usingPercentWidth, _percentWidth},
+                _percentOnly, size.width, position.x);
+    placeOnAxis(AxisRule{static_cast<int>(_verticalEdge), parent.height, a.y, _bottomMargin, _topMargin,
+                         _stretchHeight, _usingPositionPercentY, _positionPercentY, _usingPercentHeight,
+                         _percentHeight},
+                _percentOnly, size.height, position.y);
 
     _owner->setPosition(position);
     _owner->setContentSize(size);

@@ -25,12 +25,7 @@ ListView::~ListView() {
 ListView* ListView::create() {
     auto* list = new (std::nothrow) ListView();
     if (!list) return nullptr;
-    if (!list->init()) {
-        delete list;
-        return nullptr;
-    }
-    list->autorelease();
-    return list;
+    return autoreleaseIfInitialized(list, list->init());
 }
 
 std::string ListView::describe() const { return "ListView"; }

@@ -14,12 +14,7 @@ ObjectFactory::TypeRecord LoadingBar::typeRecord("LoadingBar", +[]() -> Ref* { r
 LoadingBar* LoadingBar::create() {
     auto* bar = new (std::nothrow) LoadingBar();
     if (!bar) return nullptr;
-    if (!bar->init()) {
-        delete bar;
-        return nullptr;
-    }
-    bar->autorelease();
-    return bar;
+    return autoreleaseIfInitialized(bar, bar->init());
 }
 
 std::string LoadingBar::describe() const { return "LoadingBar"; }
@@ -84,14 +79,7 @@ void LoadingBar::loadTexture(const std::string& name, TextureSource source) {
     if (name.empty() || !_barRenderer) return;
     _imageName = name;
     _textureSource = source;
-    switch (source) {
-        case TextureSource::localFile:
-            _barRenderer->initWithFile(name);
-            break;
-        case TextureSource::spriteFrame:
-            _barRenderer->initWithSpriteFrameName(name);
-            break;
-    }
+    loadRendererImage(_barRenderer, name, source);
     onBarTextureLoaded();
 }
 
@@ -136,13 +124,7 @@ void LoadingBar::setNineSliceEnabled(bool enabled) {
     if (enabled == _nineSliceEnabled || !_barRenderer) return;
     _nineSliceEnabled = enabled;
     _barRenderer->setSlicingEnabled(enabled);
-    if (enabled) {
-        const bool remembered = _followsRendererSize;
-        setUseRendererSize(false);
-        _rememberedFollowsRendererSize = remembered;
-    } else {
-        setUseRendererSize(_rememberedFollowsRendererSize);
-    }
+    applyNineSliceSizing(enabled, _rememberedFollowsRendererSize);
     setCapInsets(_capInsets);
     updateProgress();
     _rendererNeedsFitting = true;

@@ -1,5 +1,8 @@
 #include "ui/MoUIView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/EventListenerCustom.h"
@@ -51,6 +54,14 @@ Rect MoUIView::designToView(const Rect& r) {
     const float left = (port.origin.x + r.origin.x * view->getScaleX()) / csf;
     const float top = (frameHeight - port.origin.y - (r.origin.y + r.size.height) * view->getScaleY()) / csf;
     return Rect(left, top, r.size.width * view->getScaleX() / csf, r.size.height * view->getScaleY() / csf);
+}
+
+Rect MoUIView::nodeToView(const Size& size, const Mat4& transform) {
+    Vec3 corners[2] = {Vec3(0.0f, 0.0f, 0.0f), Vec3(size.width, size.height, 0.0f)};
+    for (Vec3& corner : corners) transform.transformPoint(&corner);
+    const Rect world(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
+                     std::fabs(corners[1].x - corners[0].x), std::fabs(corners[1].y - corners[0].y));
+    return designToView(world);
 }
 
 float MoUIView::pointsToDesign(float points) {

@@ -22,6 +22,10 @@ public:
     // and back, through the director's GL view.
     static Rect viewToDesign(const Rect& viewFrame);
     static Rect designToView(const Rect& designRect);
+    // The rectangle a node of that content size covers under transform (its
+    // model-view transform), in view coordinates: where a native view over
+    // the node goes.
+    static Rect nodeToView(const Size& contentSize, const Mat4& transform);
     // Points of the view to design units.
     static float pointsToDesign(float points);
     static float designToPoints(float design);

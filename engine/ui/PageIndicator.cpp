@@ -19,12 +19,7 @@ const char* const dotImage = "iVBORw0KGgoAAAANSUhEUgAAACAAAAAgCAQAAADZc7J/AAAAqU
 PageIndicator* PageIndicator::create() {
     auto* indicator = new (std::nothrow) PageIndicator();
     if (!indicator) return nullptr;
-    if (!indicator->init()) {
-        delete indicator;
-        return nullptr;
-    }
-    indicator->autorelease();
-    return indicator;
+    return autoreleaseIfInitialized(indicator, indicator->init());
 }
 
 PageIndicator::~PageIndicator() { _indexNodes.clear(); }

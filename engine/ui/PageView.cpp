@@ -22,12 +22,7 @@ ObjectFactory::TypeRecord PageView::typeRecord("PageView", +[]() -> Ref* { retur
 PageView* PageView::create() {
     auto* view = new (std::nothrow) PageView();
     if (!view) return nullptr;
-    if (!view->init()) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return autoreleaseIfInitialized(view, view->init());
 }
 
 PageView::~PageView() {

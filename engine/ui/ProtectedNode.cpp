@@ -175,6 +175,11 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     director->pushMatrix(Director::MatrixStackType::MODELVIEW);
     director->loadMatrix(Director::MatrixStackType::MODELVIEW, _modelViewTransform);
 
+    visitInZOrder(renderer, flags, drawable);
+    director->popMatrix(Director::MatrixStackType::MODELVIEW);
+}
+
+void ProtectedNode::visitInZOrder(Renderer* renderer, uint32_t flags, bool drawable) {
     sortAllChildren();
     sortAllProtectedChildren();
 
@@ -195,8 +200,6 @@ void ProtectedNode::visit(Renderer* renderer, const Mat4& parentTransform, uint3
     if (drawable) draw(renderer, _modelViewTransform, flags);
     for (; j < _protectedChildren.size(); ++j) _protectedChildren.at(j)->visit(renderer, _modelViewTransform, flags);
     for (; i < _children.size(); ++i) _children.at(i)->visit(renderer, _modelViewTransform, flags);
-
-    director->popMatrix(Director::MatrixStackType::MODELVIEW);
 }
 
 void ProtectedNode::setGlobalZOrder(float globalZOrder) {

@@ -53,6 +53,11 @@ public:
 protected:
     ProtectedNode() = default;
 
+    // The middle of visit, in the order above, with the transform already
+    // prepared and pushed: sorts both lists, then visits them around draw
+    // (drawn only when drawable).
+    void visitInZOrder(Renderer* renderer, uint32_t flags, bool drawable);
+
     Vector<Node*> _protectedChildren;
     bool _reorderProtectedChildDirty = false;
 };

@@ -54,12 +54,7 @@ ScrollView::~ScrollView() {
 ScrollView* ScrollView::create() {
     auto* view = new (std::nothrow) ScrollView();
     if (!view) return nullptr;
-    if (!view->init()) {
-        delete view;
-        return nullptr;
-    }
-    view->autorelease();
-    return view;
+    return autoreleaseIfInitialized(view, view->init());
 }
 
 std::string ScrollView::describe() const { return "ScrollView"; }

@@ -34,12 +34,7 @@ ScrollViewBar::ScrollViewBar(ScrollView* parent, int direction) : _parentScroll(
 ScrollViewBar* ScrollViewBar::create(ScrollView* parent, int direction) {
     auto* bar = new (std::nothrow) ScrollViewBar(parent, direction);
     if (!bar) return nullptr;
-    if (!bar->init()) {
-        delete bar;
-        return nullptr;
-    }
-    bar->autorelease();
-    return bar;
+    return autoreleaseIfInitialized(bar, bar->init());
 }
 
 bool ScrollViewBar::init() {

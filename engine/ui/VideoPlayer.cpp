@@ -1,6 +1,5 @@
 #include "ui/VideoPlayer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "ui/UIVideoViewWrapperIos.h"
@@ -101,12 +100,7 @@ void VideoPlayer::onExit() {
 // rectangle is recomputed each draw and handed over only when it moved.
 void VideoPlayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags) {
     Widget::draw(renderer, transform, flags);
-    const Size& size = getContentSize();
-    Vec3 corners[2] = {Vec3(0.0f, 0.0f, 0.0f), Vec3(size.width, size.height, 0.0f)};
-    for (Vec3& corner : corners) transform.transformPoint(&corner);
-    const Rect world(std::min(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y),
-                     std::fabs(corners[1].x - corners[0].x), std::fabs(corners[1].y - corners[0].y));
-    const Rect frame = mosaic::ui::MoUIView::designToView(world);
+    const Rect frame = mosaic::ui::MoUIView::nodeToView(getContentSize(), transform);
     const int left = static_cast<int>(std::lround(frame.origin.x));
     const int top = static_cast<int>(std::lround(frame.origin.y));
     const int width = static_cast<int>(std::lround(frame.size.width));

@@ -12,6 +12,7 @@
 #include "nodes/Camera.h"
 #include "ui/Layout.h"
 #include "ui/LayoutComponent.h"
+#include "ui/Scale9Sprite.h"
 
 namespace mosaic {
 namespace ui {
@@ -45,12 +46,7 @@ Widget* Widget::_focusedWidget = nullptr;
 Widget* Widget::create() {
     auto* widget = new (std::nothrow) Widget();
     if (!widget) return nullptr;
-    if (!widget->init()) {
-        delete widget;
-        return nullptr;
-    }
-    widget->autorelease();
-    return widget;
+    return autoreleaseIfInitialized(widget, widget->init());
 }
 
 Widget::~Widget() {
@@ -573,6 +569,30 @@ void Widget::copyProperties(Widget* source) {
     }
     // The clone uses the parameter kind its source used.
     _layoutParameterKind = source->_layoutParameterKind;
+}
+
+// --- Image widgets ---
+
+void Widget::loadRendererImage(Scale9Sprite* renderer, const std::string& name, TextureSource source) {
+    switch (source) {
+        case TextureSource::localFile:
+            renderer->initWithFile(name);
+            break;
+        case TextureSource::spriteFrame:
+            renderer->initWithSpriteFrameName(name);
+            break;
+    }
+}
+
+void Widget::applyNineSliceSizing(bool nineSliceEnabled, bool& remembered) {
+    if (nineSliceEnabled) {
+        // Read first: the override of setUseRendererSize overwrites it.
+        const bool followed = _followsRendererSize;
+        setUseRendererSize(false);
+        remembered = followed;
+    } else {
+        setUseRendererSize(remembered);
+    }
 }
 
 }  // namespace ui

@@ -29,6 +29,7 @@ class Touch;
 namespace ui {
 
 class LayoutComponent;
+class Scale9Sprite;
 
 // What an image name refers to: an image file, or a frame of the
 // sprite-frame cache.
@@ -191,6 +192,13 @@ protected:
     bool areAncestorsEnabledAndVisible() const;
     // The size of the parent widget, else of the plain parent; zero without one.
     Size parentContentSize() const;
+    // What the image widgets share: loading their renderer's image from a
+    // file or a sprite frame, and the sizing that goes with nine-slicing (a
+    // sliced renderer is stretched to the custom size, so slicing stops
+    // following the renderer's size and unslicing restores the remembered
+    // choice, which a subclass's setUseRendererSize keeps in remembered).
+    static void loadRendererImage(Scale9Sprite* renderer, const std::string& name, TextureSource source);
+    void applyNineSliceSizing(bool nineSliceEnabled, bool& remembered);
 
     ClickCallback _clickCallback;
     TouchCallback _touchCallback;

@@ -569,14 +569,19 @@ void FFmpegVideoPlayback::startAudio() {
 void FFmpegVideoPlayback::clearAudio() {
     if (!_source) return;
     alSourceStop(_source);
+    reclaimPlayedBuffers();
+    _buffersQueued = 0;
+}
+
+int FFmpegVideoPlayback::reclaimPlayedBuffers() {
     ALint processed = 0;
     alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0) {
+    for (ALint i = 0; i < processed; ++i) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(_source, 1, &buffer);
         _freeBuffers.push_back(buffer);
     }
-    _buffersQueued = 0;
+    return processed > 0 ? processed : 0;
 }
 
 void FFmpegVideoPlayback::feedAudio(Shared& shared) {
@@ -600,14 +605,7 @@ void FFmpegVideoPlayback::feedAudio(Shared& shared) {
         }
         alSourcei(_source, AL_SOURCE_RELATIVE, AL_TRUE);
     }
-    ALint processed = 0;
-    alGetSourcei(_source, AL_BUFFERS_PROCESSED, &processed);
-    while (processed-- > 0) {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(_source, 1, &buffer);
-        _freeBuffers.push_back(buffer);
-        --_buffersQueued;
-    }
+    _buffersQueued -= reclaimPlayedBuffers();
     while (!_freeBuffers.empty() && !shared.sound.empty()) {
         AudioChunk& chunk = shared.sound.front();
         const double seconds = double(chunk.samples.size() / 2) / kSoundRate;

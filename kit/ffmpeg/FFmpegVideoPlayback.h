@@ -53,6 +53,8 @@ private:
     // With the worker's mutex held.
     void stopWorker();
     void clearAudio();
+    // Unqueues the buffers the source has played into the free list; how many.
+    int reclaimPlayedBuffers();
     void feedAudio(Shared& shared);
     void startAudio();
 

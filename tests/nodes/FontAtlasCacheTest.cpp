@@ -4,6 +4,7 @@
 // be opened caching nothing.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/EventDispatcher.h"
 #include "core/EventListenerCustom.h"
 #include "nodes/FontTestSupport.h"
+#include "nodes/LabelTestSupport.h"
 
 using namespace mosaic;
 using fonttest::heavyFont;
@@ -18,6 +20,9 @@ using fonttest::heavyFont;
 namespace {
 
 using FontAtlasCacheTest = fonttest::FontGLTest;
+// With a director that runs a scene: bitmap fonts and character maps load
+// their images as textures.
+using FontAtlasCacheScaleTest = labeltest::LabelTest;
 
 TEST_F(FontAtlasCacheTest, KeysDescribeSizeOutlineAndDistanceField) {
     const std::string file = heavyFont();
@@ -71,6 +76,42 @@ TEST_F(FontAtlasCacheTest, EqualKeysShareOneAtlas) {
     auto* font = static_cast<FontFreeType*>(outlined->getFont());
     EXPECT_FALSE(font->isDistanceFieldEnabled());
     EXPECT_EQ(font->getOutlineSize(), 1.0f);
+}
+
+// An atlas holds glyphs measured in pixels of one content scale factor: the
+// same font asked for at another factor must get an atlas of its own.
+TEST_F(FontAtlasCacheScaleTest, EachContentScaleFactorHasItsOwnAtlas) {
+    const std::string fixtures = std::string(MOSAIC_SOURCE_DIR) + "/tests/fixtures/fonts/";
+    struct Case {
+        const char* what;
+        std::function<FontAtlas*()> request;
+    } cases[] = {
+        {"TrueType", [] { return FontAtlasCache::atlasForTTF(TrueTypeConfig(heavyFont(), 20)); }},
+        {"bitmap font", [&] { return FontAtlasCache::atlasForBMFont(fixtures + "bitmap.fnt"); }},
+        {"character map file",
+         [&] { return FontAtlasCache::atlasForCharMapFile(fixtures + "charmap.png", 16, 32, 48); }},
+        {"character map plist", [&] { return FontAtlasCache::atlasForCharMapPlist(fixtures + "charmap.plist"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        director->setContentScaleFactor(1.0f);
+        FontAtlas* atOne = c.request();
+        director->setContentScaleFactor(2.0f);
+        FontAtlas* atTwo = c.request();
+        ASSERT_NE(atOne, nullptr);
+        ASSERT_NE(atTwo, nullptr);
+        EXPECT_NE(atOne, atTwo);
+        EXPECT_EQ(c.request(), atTwo) << "the same factor shares one";
+        director->setContentScaleFactor(1.0f);
+        EXPECT_EQ(c.request(), atOne);
+        EXPECT_EQ(FontAtlasCache::getAtlasCount(), 2u);
+        FontAtlasCache::releaseAll();
+    }
+    // At factor 1 the key is the plain description (see the key table above).
+    const TrueTypeConfig config(heavyFont(), 20);
+    const std::string plain = FontAtlasCache::keyForTTF(config);
+    director->setContentScaleFactor(2.0f);
+    EXPECT_EQ(FontAtlasCache::keyForTTF(config), "csf 2.00 " + plain);
 }
 
 TEST_F(FontAtlasCacheTest, ReferencesOfTheCacheAndOfLabels) {
