@@ -34,8 +34,7 @@ KGame::KGame() {
     director = mosaic::Director::getInstance();
     scheduler = director->getScheduler();
     eventDispatcher = director->getEventDispatcher();
-    userDefault = mosaic::UserDefault::getInstance();
-    soundEnabled = userDefault->getBoolForKey("sound", true);
+    soundEnabled = store()->getBoolForKey("sound", true);
 
     downloader.taskProgressed = [](const mosaic::network::DownloadTask&, int64_t, int64_t, int64_t) {};
     downloader.fileTaskSucceeded = [this](const mosaic::network::DownloadTask&) {
@@ -49,8 +48,12 @@ KGame::KGame() {
     kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
     center.addObserver(this, kit::kApplicationDidEnterBackground, [this](const kit::Notification&) { saveNow(); });
     center.addObserver(this, kit::kApplicationWillTerminate, [this](const kit::Notification&) { saveNow(); });
-    _directorResetListener = eventDispatcher->addCustomEventListener(
-        mosaic::Director::EVENT_RESET, [this](mosaic::EventCustom*) { saveNow(); });
+    auto onReset = [this](mosaic::EventCustom*) {
+        saveNow();
+        // The reset destroys the store; nothing may keep its address.
+        userDefault = nullptr;
+    };
+    _directorResetListener = eventDispatcher->addCustomEventListener(mosaic::Director::EVENT_RESET, onReset);
     if (_directorResetListener) _directorResetListener->retain();
 }
 
@@ -72,10 +75,10 @@ void KGame::sendCustomEvent(const std::string& event) {
 
 // --- Coins ---
 
-int KGame::getCoins() { return userDefault->getIntegerForKey("coins", kStartingCoins); }
+int KGame::getCoins() { return store()->getIntegerForKey("coins", kStartingCoins); }
 
 void KGame::setCoins(int coins) {
-    userDefault->setIntegerForKey("coins", coins);
+    store()->setIntegerForKey("coins", coins);
     saveData();
     sendCustomEvent(EVENT_COINS_UPDATED);
 }
@@ -118,7 +121,7 @@ void KGame::saveData() {
     const float interval = kSaveDelay > frames ? kSaveDelay - frames : 0.0f;
     scheduler->scheduleCallback(
         [this](float) {
-            userDefault->flush();
+            store()->flush();
             savePending = false;
         },
         this, interval, 0, 0.0f, false, kSaveKey);
@@ -129,9 +132,15 @@ void KGame::saveNow() {
         scheduler->unscheduleCallback(kSaveKey, this);
         savePending = false;
     }
-    // Asked again rather than cached: at the end of the program the director
-    // may have destroyed the store this object first saw.
-    mosaic::UserDefault::getInstance()->flush();
+    store()->flush();
+}
+
+mosaic::UserDefault* KGame::store() {
+    // Asked for on every use rather than kept: this object lives for the
+    // process, and every end or reset of the director destroys the store
+    // it saw before.
+    userDefault = mosaic::UserDefault::getInstance();
+    return userDefault;
 }
 
 // --- Screen ---
@@ -156,7 +165,7 @@ int KGame::screenHeightTypeFor(float width, float height) {
 
 void KGame::setSoundEnabled(bool enabled) {
     soundEnabled = enabled;
-    userDefault->setBoolForKey("sound", enabled);
+    store()->setBoolForKey("sound", enabled);
     saveData();
 }
 
@@ -167,8 +176,8 @@ void KGame::playSound(const std::string& file) {
 
 void KGame::removeAd() {
     PCHideBannerAd();
-    userDefault->setBoolForKey("ad", false);
+    store()->setBoolForKey("ad", false);
     saveData();
 }
 
-bool KGame::isAdRemoved() { return !userDefault->getBoolForKey("ad", true); }
+bool KGame::isAdRemoved() { return !store()->getBoolForKey("ad", true); }

@@ -69,6 +69,10 @@ public:
     void removeAd();
     bool isAdRemoved();
 
+    // The current user-defaults store (the director's reset replaces it);
+    // userDefault holds the last one asked for.
+    mosaic::UserDefault* store();
+
     // The grouping of getCoinsGrouped, for any balance.
     static std::string groupDigits(int value);
     // The class getScreenHeightType gives for a visible size.

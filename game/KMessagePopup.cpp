@@ -10,6 +10,7 @@
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/KScene.h"
+#include "game/WebAddress.h"
 #include "kit/UrlOpener.h"
 #include "nodes/LayerColor.h"
 #include "platform/Application.h"
@@ -46,13 +47,6 @@ bool KMessagePopup::isAcceptableIconName(const std::string& name) {
     }
     if (name.find("..") != std::string::npos) return false;
     return endsWith(name, ".png") || endsWith(name, ".webp") || endsWith(name, ".jpg");
-}
-
-bool KMessagePopup::isWebAddress(const std::string& link) {
-    const std::size_t colon = link.find(':');
-    if (colon == std::string::npos) return false;
-    const std::string scheme = link.substr(0, colon);
-    return scheme == "http" || scheme == "https";
 }
 
 void KMessagePopup::openInBrowser(const std::string& url) {

@@ -27,8 +27,6 @@ public:
     // A plain file name ([A-Za-z0-9_.-], no leading dot) ending in .png,
     // .webp or .jpg: nothing that could leave "popup_icons/".
     static bool isAcceptableIconName(const std::string& name);
-    // The scheme before the first ':' is exactly "http" or "https".
-    static bool isWebAddress(const std::string& link);
     // Through the application object when there is one, else the installed
     // URL opener (as the application would).
     static void openInBrowser(const std::string& url);

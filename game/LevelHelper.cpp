@@ -16,7 +16,7 @@ LevelHelper* LevelHelper::getInstance() {
         s_LevelHelper = new LevelHelper();
         // A stored position from another data file (or a damaged store) must
         // not point past the list: the play screen would lay out nothing.
-        const int stored = s_LevelHelper->userDefault->getIntegerForKey("pos", 0);
+        const int stored = s_LevelHelper->store()->getIntegerForKey("pos", 0);
         s_LevelHelper->pos = std::clamp(stored, 0, s_LevelHelper->getTotalQuestions());
         if (s_LevelHelper->pos != stored) {
             mosaic::log("LevelHelper::getInstance: stored position %d is outside 0..%d, using %d", stored,
@@ -26,14 +26,20 @@ LevelHelper* LevelHelper::getInstance() {
     return s_LevelHelper;
 }
 
+mosaic::UserDefault* LevelHelper::store() {
+    // Asked for on every use: the director's reset replaces the store.
+    userDefault = game->store();
+    return userDefault;
+}
+
 void LevelHelper::destroyInstance() {
     delete s_LevelHelper;
     s_LevelHelper = nullptr;
 }
 
 LevelHelper::LevelHelper() {
-    userDefault = mosaic::UserDefault::getInstance();
     game = KGame::getInstance();
+    userDefault = game->store();
 
     load(mosaic::FileUtils::getInstance()->getStringFromFile("levels.json"));
 }
@@ -74,7 +80,7 @@ void LevelHelper::incrementPos() {
         return;
     }
     ++pos;
-    userDefault->setIntegerForKey("pos", pos);
+    store()->setIntegerForKey("pos", pos);
     game->saveData();
 }
 

@@ -42,6 +42,9 @@ public:
     // One question further, stored at once and flushed by the deferred save;
     // never past the question count.
     void incrementPos();
+    // The current user-defaults store (the director's reset replaces it);
+    // userDefault holds the last one asked for.
+    mosaic::UserDefault* store();
 
     // The member of question i exactly as stored; "" for an index outside
     // the list, a missing member or one that is not a string.

@@ -5,6 +5,7 @@
 #include "game/KGame.h"
 #include "game/KMessagePopup.h"
 #include "game/KScene.h"
+#include "game/WebAddress.h"
 #include "nodes/LayerColor.h"
 #include "ui/WebView.h"
 
@@ -54,7 +55,7 @@ void MoreApps::handleJavascript(const std::string& url) {
         webView->autorelease();
         autorelease();
         hide();
-    } else if (KMessagePopup::isWebAddress(rest)) {
+    } else if (isWebAddress(rest)) {
         KMessagePopup::openInBrowser(rest);
     } else {
         mosaic::log("MoreApps::handleJavascript error: only http and https addresses are opened");

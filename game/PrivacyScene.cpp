@@ -8,6 +8,7 @@
 #include "game/GameScene.h"
 #include "game/KGame.h"
 #include "game/StartScene.h"
+#include "game/WebAddress.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
 #include "platform/Application.h"
@@ -66,10 +67,6 @@ bool PrivacyScene::init() {
     return true;
 }
 
-bool PrivacyScene::isOutsideLink(const std::string& url) {
-    return url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
-}
-
 void PrivacyScene::showTermsAndConditions() { buildPage(false); }
 
 void PrivacyScene::showAdConsent() {
@@ -115,7 +112,9 @@ void PrivacyScene::buildPage(bool consent) {
         web->setBackgroundTransparent();
         web->setJavascriptInterfaceScheme("http");
         web->setOnJSCallback([](mosaic::experimental::ui::WebView*, const std::string& url) {
-            if (isOutsideLink(url)) {
+            // Outside links of the pages leave for the browser only when
+            // they are web addresses.
+            if (isWebAddress(url)) {
                 mosaic::Application::getInstance()->openExternalUrl(url);
             } else {
                 mosaic::log("PrivacyScene::openLink error: %s is not a web address; not opened", url.c_str());

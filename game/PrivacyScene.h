@@ -21,9 +21,6 @@ public:
     void handleClick(mosaic::Ref* sender);
     void startGame();
 
-    // Outside links of the pages leave for the browser only when they are
-    // web addresses.
-    static bool isOutsideLink(const std::string& url);
 
 protected:
     PrivacyScene() = default;

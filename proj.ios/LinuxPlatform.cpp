@@ -60,6 +60,17 @@ void LinuxPlatform::consentUpdated(bool promptDue) {
 void LinuxPlatform::requestPushPermission() {
     ++_pushPermissionRequests;
     mosaic::log("LinuxPlatform: notification permission requested (badge, sound, alert)");
+    // The desktop asks the player nothing, so the permission stands granted;
+    // the registration answers later, as the system's does.
+    if (!_services.push) return;
+    post([this] {
+        const std::string token = _services.push->deviceToken();
+        if (!token.empty()) didRegisterForRemoteNotificationsWithDeviceToken(token);
+    });
+}
+
+void LinuxPlatform::didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token) {
+    _analytics->registerForRemoteNotificationsWithDeviceToken(token);
 }
 
 void LinuxPlatform::setActive(bool active) { _notifications->setActive(active); }

@@ -12,6 +12,7 @@
 #include "kit/AdService.h"
 #include "kit/AnalyticsLog.h"
 #include "kit/NotificationScheduler.h"
+#include "kit/PushRegistration.h"
 #include "kit/SocialService.h"
 #include "proj.ios/AdHelper.h"
 #include "proj.ios/AnalyticsHelper.h"
@@ -29,6 +30,7 @@ public:
         std::shared_ptr<kit::AnalyticsLog> analytics;
         std::shared_ptr<kit::SocialService> social;
         std::shared_ptr<kit::DesktopNotifier> notifier;  // may be null
+        std::shared_ptr<kit::PushRegistration> push;      // null: no push service
         MainQueuePost post;                               // null runs at once
         std::function<int64_t()> clock;                   // seconds since 1970; null is the game clock
         SocialShareHelper::Settings socialSettings;
@@ -55,8 +57,13 @@ public:
     // game, anything else asks for notification permission. Both are
     // queued, never called from here.
     void consentUpdated(bool promptDue);
+    // Asks for the notification permission and registers for remote
+    // notifications: the push service answers on a later turn with the
+    // device token.
     void requestPushPermission();
     int pushPermissionRequests() const { return _pushPermissionRequests; }
+    // The push service's answer: the token goes to the analytics helper.
+    void didRegisterForRemoteNotificationsWithDeviceToken(const std::string& token);
     // Background and foreground of the application.
     void setActive(bool active);
 

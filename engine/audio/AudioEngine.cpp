@@ -96,6 +96,9 @@ struct ProfileRecord {
 struct AudioInstanceInfo {
     ProfileRecord* profileRecord = nullptr;
     AudioInstanceState state = AudioInstanceState::Starting;
+    // Paused by pauseAll rather than by its own pause: only these resume
+    // with resumeAll.
+    bool pausedByPauseAll = false;
 };
 
 constexpr int kWorkerThreadCount = 4;
@@ -197,20 +200,40 @@ void AudioEngine::preload(const std::string& filePath, const std::function<void(
     s_audioEngineImpl->preload(filePath, callback);
 }
 
+bool AudioEngine::pause(int audioID) {
+    auto found = s_audioIDInfoMap.find(audioID);
+    if (found == s_audioIDInfoMap.end() || found->second.state != AudioInstanceState::Playing) return false;
+    s_audioEngineImpl->pause(audioID);
+    found->second.state = AudioInstanceState::Paused;
+    found->second.pausedByPauseAll = false;
+    return true;
+}
+
+bool AudioEngine::resume(int audioID) {
+    auto found = s_audioIDInfoMap.find(audioID);
+    if (found == s_audioIDInfoMap.end() || found->second.state != AudioInstanceState::Paused) return false;
+    s_audioEngineImpl->resume(audioID);
+    found->second.state = AudioInstanceState::Playing;
+    found->second.pausedByPauseAll = false;
+    return true;
+}
+
 void AudioEngine::pauseAll() {
     for (auto& entry : s_audioIDInfoMap) {
         if (entry.second.state == AudioInstanceState::Playing) {
             s_audioEngineImpl->pause(entry.first);
             entry.second.state = AudioInstanceState::Paused;
+            entry.second.pausedByPauseAll = true;
         }
     }
 }
 
 void AudioEngine::resumeAll() {
     for (auto& entry : s_audioIDInfoMap) {
-        if (entry.second.state == AudioInstanceState::Paused) {
+        if (entry.second.state == AudioInstanceState::Paused && entry.second.pausedByPauseAll) {
             s_audioEngineImpl->resume(entry.first);
             entry.second.state = AudioInstanceState::Playing;
+            entry.second.pausedByPauseAll = false;
         }
     }
 }

@@ -45,7 +45,14 @@ public:
     // receives true when it is ready to play, false when it failed.
     static void preload(const std::string& filePath,
                         const std::function<void(bool)>& callback = nullptr);
+    // Pauses one playing instance (false when the id is not live or not
+    // playing); resume undoes only such a pause. resumeAll leaves an
+    // instance paused this way alone: a sound the game stopped must not
+    // start again when the application comes back to the front.
+    static bool pause(int audioID);
+    static bool resume(int audioID);
     static void pauseAll();
+    // Resumes exactly the instances the last pauseAll paused.
     static void resumeAll();
     // Destroys the worker pool (queued decodings are dropped) and the back
     // end, and forgets the live instances.

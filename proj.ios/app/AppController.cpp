@@ -7,7 +7,6 @@
 #include "core/Scheduler.h"
 #include "kit/Folders.h"
 #include "kit/GLSurface.h"
-#include "kit/NotificationCenter.h"
 #include "kit/RunLoop.h"
 #include "kit/webkit/GDBusDesktopNotifier.h"
 #include "kit/webkit/WebKitGtkHost.h"
@@ -16,13 +15,14 @@
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "proj.ios/ApplicationEvents.h"
 
 using namespace mosaic;
 
 AppController::AppController(AppDelegate* app, Options options) : _app(app), _options(std::move(options)) {}
 
 AppController::~AppController() {
-    kit::NotificationCenter::defaultCenter().removeObserver(this);
+    _events.reset();
     PlatformBackend::install(nullptr);
 }
 
@@ -40,6 +40,7 @@ bool AppController::didFinishLaunching() {
     services.analytics = std::make_shared<kit::FileAnalyticsLog>(userFolder);
     services.social = social;
     services.notifier = kit::GDBusDesktopNotifier::create("Vantorel");
+    services.push = std::make_shared<kit::FilePushRegistration>(userFolder);
     services.post = [](std::function<void()> work) { kit::RunLoop::main().post(std::move(work)); };
     _platform = std::make_shared<LinuxPlatform>(services);
     PlatformBackend::install(_platform);
@@ -64,21 +65,9 @@ bool AppController::didFinishLaunching() {
     Director* director = Director::getInstance();
     director->setGLView(GLViewImpl::newForExistingView(_rootView));
 
-    kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
-    center.addObserver(this, kit::kApplicationDidBecomeActive,
-                       [this](const kit::Notification&) { _platform->setActive(true); });
-    // A notification reaches the game only while the application is active;
-    // otherwise the desktop shows it.
-    center.addObserver(this, kit::kApplicationWillResignActive,
-                       [this](const kit::Notification&) { _platform->setActive(false); });
-    center.addObserver(this, kit::kApplicationDidEnterBackground, [this](const kit::Notification&) {
-        _platform->setActive(false);
-        _app->applicationDidEnterBackground();
-    });
-    center.addObserver(this, kit::kApplicationWillEnterForeground,
-                       [this](const kit::Notification&) { _app->applicationWillEnterForeground(); });
-    center.addObserver(this, kit::kApplicationWillTerminate,
-                       [this](const kit::Notification&) { _platform->analyticsHelper().trackGameEnded(); });
+    // Minimise, restore, focus and closing reach the application object
+    // and the platform.
+    _events = std::make_unique<ApplicationEvents>(_app, _platform.get());
 
     // 7. The engine's set-up and the first scene; frames start after this.
     _app->run();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/AdService.h"
+#include "proj.ios/ApplicationEvents.h"
 #include "proj.ios/LinuxPlatform.h"
 
 namespace mosaic {
@@ -48,6 +49,7 @@ private:
     Options _options;
     std::shared_ptr<kit::LocalAdService> _ads;
     std::shared_ptr<LinuxPlatform> _platform;
+    std::unique_ptr<ApplicationEvents> _events;
     mosaic::MoEAGLView* _rootView = nullptr;
     mosaic::Node* _overlay = nullptr;
     mosaic::Label* _overlayText = nullptr;

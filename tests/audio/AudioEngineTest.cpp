@@ -186,6 +186,33 @@ TEST_F(AudioEngineTest, PauseAllAndResumeAllActOnPlayingInstancesOnly) {
     EXPECT_EQ(stateOf(playing), AudioInstanceState::Playing);
 }
 
+TEST_F(AudioEngineTest, ResumeAllLeavesAnInstancePausedOnItsOwnPaused) {
+    ASSERT_TRUE(preloadAndWait(shortWav));
+    int kept = AudioEngine::play(shortWav, true);
+    int stopped = AudioEngine::play(shortWav, true);
+    ASSERT_TRUE(pumpUntil([&] {
+        return stateOf(kept) == AudioInstanceState::Playing && stateOf(stopped) == AudioInstanceState::Playing;
+    }));
+    EXPECT_TRUE(AudioEngine::pause(stopped));
+    EXPECT_FALSE(AudioEngine::pause(stopped)) << "already paused";
+    EXPECT_EQ(sourceState(impl()->getSourceOf(stopped)), AL_PAUSED);
+
+    AudioEngine::pauseAll();
+    EXPECT_EQ(sourceState(impl()->getSourceOf(kept)), AL_PAUSED);
+    AudioEngine::resumeAll();
+    EXPECT_EQ(stateOf(kept), AudioInstanceState::Playing);
+    EXPECT_EQ(sourceState(impl()->getSourceOf(kept)), AL_PLAYING);
+    EXPECT_EQ(stateOf(stopped), AudioInstanceState::Paused);
+    EXPECT_EQ(sourceState(impl()->getSourceOf(stopped)), AL_PAUSED);
+
+    // Its own resume starts it again; a paused-by-all instance resumed on
+    // its own is no longer resumed again by resumeAll, nor paused twice.
+    EXPECT_TRUE(AudioEngine::resume(stopped));
+    EXPECT_EQ(sourceState(impl()->getSourceOf(stopped)), AL_PLAYING);
+    EXPECT_FALSE(AudioEngine::resume(stopped)) << "already playing";
+    EXPECT_FALSE(AudioEngine::pause(kept + 100)) << "not a live id";
+}
+
 TEST_F(AudioEngineTest, BackEndPausesAndResumesOneId) {
     ASSERT_TRUE(preloadAndWait(shortWav));
     int id = AudioEngine::play(shortWav, true);

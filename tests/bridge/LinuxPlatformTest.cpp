@@ -5,11 +5,14 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "kit/PushRegistration.h"
+#include "kit/TemporaryFolders.h"
 #include "kit/UrlOpener.h"
 #include "proj.ios/LinuxPlatform.h"
 #include "tests/bridge/BridgeTestSupport.h"
@@ -28,11 +31,11 @@ protected:
         notifier = std::make_shared<kit::RecordingDesktopNotifier>();
         opener = std::make_shared<kit::RecordingUrlOpener>();
         kit::installUrlOpener(opener);
-        LinuxPlatform::Services services;
         services.ads = ads;
         services.analytics = log;
         services.social = social;
         services.notifier = notifier;
+        services.push = push;
         services.post = queue.post();
         services.clock = [this] { return now; };
         services.socialSettings.machine = "x86_64";
@@ -50,6 +53,8 @@ protected:
     std::shared_ptr<kit::RecordingSocialService> social;
     std::shared_ptr<kit::RecordingDesktopNotifier> notifier;
     std::shared_ptr<kit::RecordingUrlOpener> opener;
+    std::shared_ptr<kit::PushRegistration> push = std::make_shared<kit::FixedPushRegistration>();
+    LinuxPlatform::Services services;
     std::unique_ptr<LinuxPlatform> platform;
 };
 
@@ -101,6 +106,61 @@ TEST_F(LinuxPlatformTest, RepeatedConsentReportsQueueOnePromptUntilAnswered) {
     EXPECT_EQ(platform->pushPermissionRequests(), 1) << "queued, not called";
     queue.run();
     EXPECT_EQ(platform->pushPermissionRequests(), 2);
+}
+
+// What the program logs to either stream while the function runs.
+std::string bothLogsOf(const std::function<void()>& function) {
+    testing::internal::CaptureStderr();
+    const std::string out = logOf(function);
+    return out + testing::internal::GetCapturedStderr();
+}
+
+TEST_F(LinuxPlatformTest, DeviceTokenReachesAnalyticsOnlyAfterThePermissionRequestAndNeverALog) {
+    // The fixed token's digits, trimmed of its brackets and spaces.
+    const std::string expected = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const struct {
+        const char* route;
+        std::function<void()> request;
+    } routes[] = {
+        {"no consent prompt due", [this] { platform->consentUpdated(false); }},
+        {"consent given", [this] { platform->iosNotifyConsent(1); }},
+        {"consent refused", [this] { platform->iosNotifyConsent(0); }},
+    };
+    for (const auto& r : routes) {
+        SCOPED_TRACE(r.route);
+        SetUp();  // a fresh platform per route
+        EXPECT_EQ(platform->analyticsHelper().pushToken(), "") << "no token before the permission is asked for";
+        std::string logged = bothLogsOf(r.request);
+        EXPECT_EQ(platform->analyticsHelper().pushToken(), "") << "the registration answers on a later turn";
+        logged += bothLogsOf([&] { queue.run(); });
+        EXPECT_EQ(platform->pushPermissionRequests(), 1);
+        EXPECT_EQ(platform->analyticsHelper().pushToken(), expected);
+        EXPECT_EQ(logged.find("00112233"), std::string::npos) << logged;
+        for (const std::string& line : log->lines) EXPECT_EQ(line.find("00112233"), std::string::npos) << line;
+    }
+}
+
+TEST_F(LinuxPlatformTest, WithoutAPushServiceNoTokenIsHanded) {
+    services.push = nullptr;
+    LinuxPlatform run(services);
+    run.consentUpdated(false);
+    queue.run();
+    EXPECT_EQ(run.pushPermissionRequests(), 1);
+    EXPECT_EQ(run.analyticsHelper().pushToken(), "");
+}
+
+TEST_F(LinuxPlatformTest, SecondRunHandsOverTheTokenTheFirstKept) {
+    kit::TemporaryFolders folders;
+    auto runOnce = [&] {
+        services.push = std::make_shared<kit::FilePushRegistration>(folders.documents());
+        LinuxPlatform run(services);
+        run.requestPushPermission();
+        queue.run();
+        return run.analyticsHelper().pushToken();
+    };
+    const std::string first = runOnce();
+    EXPECT_EQ(first.size(), 64u) << first;
+    EXPECT_EQ(runOnce(), first);
 }
 
 TEST_F(LinuxPlatformTest, SocialLoginSucceedsOnlyWithAUserIdSet) {

@@ -13,6 +13,7 @@
 #include "game/GameConstants.h"
 #include "game/KGame.h"
 #include "kit/NotificationCenter.h"
+#include "platform/UserDefault.h"
 #include "support/GameTestSupport.h"
 
 namespace {
@@ -193,6 +194,21 @@ TEST_F(KGameTest, PendingSaveIsWrittenWhenTheDirectorEnds) {
     director->shutdownNow();
     EXPECT_EQ(coinsOnDisk(), 77);
     EXPECT_FALSE(game->isSavePending()) << "no timer is left to fire on a director that is gone";
+}
+
+TEST_F(KGameTest, GameOutlivingTheDirectorsEndUsesTheStoreMadeAfterIt) {
+    game->setCoins(77);
+    // The end destroys the user-defaults store the game first saw; the game
+    // itself lives on for the process.
+    director->shutdownNow();
+    mosaic::UserDefault* current = mosaic::UserDefault::getInstance();
+    EXPECT_EQ(game->getCoins(), 77) << "read back from disk by the new store";
+    current->setIntegerForKey("coins", 5);
+    EXPECT_EQ(game->getCoins(), 5);
+    game->addCoins(3);
+    game->saveNow();
+    EXPECT_EQ(coinsOnDisk(), 8);
+    EXPECT_EQ(game->userDefault, current);
 }
 
 TEST_F(KGameTest, SoundSwitchIsStoredAndReadBackByTheNextGame) {

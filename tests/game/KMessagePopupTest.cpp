@@ -1,6 +1,6 @@
 // The message popup: the card with and without its icon, missing texts,
 // hostile icon names refused, the slide up and down, the link opened in the
-// browser only for http and https (scheme compared exactly), every other link
+// browser only for http and https (the game's one web-address rule), every other link
 // handed to the deep-link handler, the close button and back key opening
 // nothing, and the link escaped in the analytics events.
 #include <gtest/gtest.h>
@@ -54,7 +54,7 @@ protected:
     GameScene* scene = nullptr;
 };
 
-TEST(KMessagePopupRules, IconNamesAndWebAddresses) {
+TEST(KMessagePopupRules, IconNames) {
     const struct {
         const char* name;
         bool accepted;
@@ -66,16 +66,6 @@ TEST(KMessagePopupRules, IconNamesAndWebAddresses) {
         {"gift%2F..png", false},      {"a..png", false},         {"gift\\x.png", false},
     };
     for (const auto& c : icons) EXPECT_EQ(KMessagePopup::isAcceptableIconName(c.name), c.accepted) << c.name;
-
-    const struct {
-        const char* link;
-        bool web;
-    } links[] = {
-        {"http://example.org/", true}, {"https://example.org/a?b=1", true}, {"httpx://example.org/", false},
-        {"https-evil:x", false},       {"http", false},                     {"javascript:alert(1)", false},
-        {"vantorel://hint", false},    {"", false},                         {"file:///etc/passwd", false},
-    };
-    for (const auto& c : links) EXPECT_EQ(KMessagePopup::isWebAddress(c.link), c.web) << c.link;
 }
 
 TEST_F(KMessagePopupTest, WithAnIconTheTitleIsLeftAlignedBesideIt) {

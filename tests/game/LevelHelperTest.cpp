@@ -131,6 +131,19 @@ TEST_F(LevelFileTest, PositionStartsAtZeroAndSurvivesARestart) {
     EXPECT_EQ(helper->getPos(), 1);
 }
 
+TEST_F(LevelFileTest, PositionIsStoredInTheStoreMadeAfterTheDirectorsEnd) {
+    writeLevels(kTwoQuestions);
+    load();
+    // The end destroys the store the helper first saw; the helper lives on.
+    director->shutdownNow();
+    helper->incrementPos();
+    KGame::getInstance()->saveNow();
+    auto onDisk = storedOnDisk("pos");
+    ASSERT_NE(onDisk, nullptr);
+    EXPECT_EQ(onDisk->getInteger(), 1);
+    EXPECT_EQ(helper->userDefault, mosaic::UserDefault::getInstance());
+}
+
 TEST_F(LevelFileTest, PositionStaysWithinTheList) {
     writeLevels(kTwoQuestions);
     const struct {

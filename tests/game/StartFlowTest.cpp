@@ -230,14 +230,4 @@ TEST(StartSceneLayout, WelcomePanelHeightAndScale) {
     }
 }
 
-TEST(PrivacyLinks, OnlyWebAddressesLeaveForTheBrowser) {
-    const struct {
-        const char* url;
-        bool opens;
-    } cases[] = {{"https://vantorel.example/privacy", true}, {"http://ads.example/", true},
-                 {"file:///etc/passwd", false},              {"javascript:alert(1)", false},
-                 {"mosaicjs:accept", false},                 {"", false}};
-    for (const auto& c : cases) EXPECT_EQ(PrivacyScene::isOutsideLink(c.url), c.opens) << c.url;
-}
-
 }  // namespace
