@@ -1,6 +1,7 @@
 # The two commands of the README, and a few more for developers.
 #   make run    set up, build (Release) and start the program
 #   make test   set up, build and run every test
+#   make mouse-run  play the first question by mouse under Xvfb, screenshot to docs/screens
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 APP ?= vantorel
@@ -14,7 +15,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 # The environment every test relies on (CTest sets it too, per test).
 TEST_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=2
 
-.PHONY: setup configure build run test bench asan tsan clean
+.PHONY: setup configure build run test bench asan tsan clean mouse-run
 
 setup:
 	@tools/setup
@@ -33,6 +34,19 @@ run: configure
 test: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target test-programs
 	cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
+
+# The game in a real window under Xvfb, played by mouse clicks through the
+# X server to the first reward panel on a fresh user folder; keeps the
+# window's screenshots (terms page, reward panel) in docs/screens/.
+mouse-run: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target vantorel vantorel-mouse-run
+	@home=$$(mktemp -d /tmp/vantorel-mouse-run-home-XXXXXX) && \
+	xvfb-run -a env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME=$$home XDG_DATA_HOME=$$home/data \
+	  XDG_CONFIG_HOME=$$home/config XDG_CACHE_HOME=$$home/cache XDG_RUNTIME_DIR=$$home \
+	  SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
+	  $(BUILD_DIR)/bin/vantorel-mouse-run --screenshot docs/screens/xvfb-mouse-run-reward.png \
+	  --terms-screenshot docs/screens/xvfb-mouse-run-terms.png; \
+	status=$$?; rm -rf $$home; exit $$status
 
 bench: setup
 	cmake -S . -B $(BUILD_DIR)-bench -DCMAKE_BUILD_TYPE=Release -DMOSAIC_TESTS=OFF -DMOSAIC_BENCH=ON >/dev/null

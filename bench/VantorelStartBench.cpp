@@ -1,18 +1,35 @@
-// Cold start of the game program: the real vantorel, offscreen, from exec to
-// its first drawn frame (as the program reports it), and the peak resident
-// memory of a short run. Each iteration is a fresh process with a fresh user
-// folder. Targets: first frame under 300 ms, peak RSS under 120 MB.
+// Cold start of the game program: the real vantorel, offscreen, each run a
+// fresh process with a fresh user folder.
+//  - to its first drawn frame (the start scene) of a new player, and
+//  - to the first frame of the play screen of a returning player (defaults
+//    with an account and no terms due), which passes the 2 s splash and the
+//    launch preloading first.
+// Mesa keeps compiled shaders in a disk cache. The returning-player runs
+// and the baseline share one cache folder, warmed by an untimed run first,
+// as on a machine that has run the game before; the first-launch run gets
+// an empty one each time (every shader compiled by LLVM).
+// Times are taken two ways: from exec as this program sees the line arrive
+// on the pipe (dynamic loading included), and as the program reports them
+// (from its static initialisation, after loading). Peak RSS is the child's
+// ru_maxrss over the whole run. Targets: first frame under 300 ms, peak RSS
+// under 120 MB. The same is measured for mosaic-gl-baseline, an SDL2 + GL ES 2
+// program that does nothing else: the part of the figures that is Mesa's.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,77 +37,210 @@ extern char** environ;
 
 namespace {
 
-std::string programPath() {
+std::string programPath(const char* name = "vantorel") {
     char self[4096];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0) return "vantorel";
+    if (length <= 0) return name;
     self[length] = '\0';
     std::string path(self);
-    return path.substr(0, path.rfind('/') + 1) + "vantorel";
+    return path.substr(0, path.rfind('/') + 1) + name;
 }
+
+// A returning player: an account, a cohort, the terms accepted.
+const char* const kReturningDefaults = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>cohortNumber</key><integer>3</integer>
+  <key>user_account</key><string>guest</string>
+  <key>show_terms</key><false/>
+</dict>
+</plist>
+)";
 
 struct Run {
     bool ok = false;
-    double firstFrameMs = 0;
+    double firstFrameMs = 0;      // from exec, seen here
+    double playFrameMs = 0;       // from exec, seen here (0: none)
+    double reportedFirstMs = 0;   // as the program reports it
+    double reportedPlayMs = 0;
     double peakRssMb = 0;
 };
 
-Run startOnce(const std::string& program, int frames) {
+// The shader cache the warm runs share, removed at exit.
+const std::string& sharedShaderCache() {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/vantorel-bench-shaders-XXXXXX";
+        const std::string made = mkdtemp(pattern) ? pattern : "/tmp";
+        std::atexit([] { std::system(("rm -rf '" + sharedShaderCache() + "'").c_str()); });
+        return made;
+    }();
+    return folder;
+}
+
+Run startOnce(const std::string& program, int frames, bool returningPlayer, bool warmShaders = true) {
     Run run;
     char home[] = "/tmp/vantorel-bench-XXXXXX";
     if (!mkdtemp(home)) return run;
-    const std::string out = std::string(home) + "/out.txt";
-    std::vector<std::string> env = {"HOME=" + std::string(home), "XDG_DATA_HOME=" + std::string(home) + "/data",
-                                    "XDG_CONFIG_HOME=" + std::string(home) + "/config",
-                                    "XDG_CACHE_HOME=" + std::string(home) + "/cache",
-                                    "XDG_RUNTIME_DIR=" + std::string(home), "SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null", "LP_NUM_THREADS=2"};
+    const std::string base(home);
+    if (returningPlayer) {
+        mkdir((base + "/config").c_str(), 0700);
+        mkdir((base + "/config/mosaic").c_str(), 0700);
+        std::ofstream(base + "/config/mosaic/defaults.plist") << kReturningDefaults;
+    }
+    // LP_NUM_THREADS is passed on as this program got it (unset: llvmpipe
+    // starts a thread per core, as a player's machine would).
+    std::vector<std::string> env = {"HOME=" + base, "XDG_DATA_HOME=" + base + "/data",
+                                    "XDG_CONFIG_HOME=" + base + "/config", "XDG_CACHE_HOME=" + base + "/cache",
+                                    "XDG_RUNTIME_DIR=" + base, "SDL_VIDEODRIVER=offscreen",
+                                    "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+                                    "MESA_SHADER_CACHE_DIR=" + (warmShaders ? sharedShaderCache() : base + "/shaders")};
+    if (const char* threads = getenv("LP_NUM_THREADS")) env.push_back(std::string("LP_NUM_THREADS=") + threads);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
     std::string framesText = std::to_string(frames);
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>("--frames"), framesText.data(),
                                nullptr};
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return run;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
+    const auto spawnedAt = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
     if (spawned == 0) {
+        // Lines are timed as they arrive (the program flushes after each).
+        std::string pending;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            const std::chrono::duration<double, std::milli> at = std::chrono::steady_clock::now() - spawnedAt;
+            pending.append(buffer, static_cast<size_t>(got));
+            size_t end;
+            while ((end = pending.find('\n')) != std::string::npos) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                double reported = 0;
+                if (std::sscanf(line.c_str(), "vantorel: first frame after %lf ms", &reported) == 1 ||
+                    std::sscanf(line.c_str(), "gl-baseline: first frame after %lf ms", &reported) == 1) {
+                    run.firstFrameMs = at.count();
+                    run.reportedFirstMs = reported;
+                } else if (std::sscanf(line.c_str(), "vantorel: first play frame after %lf ms", &reported) == 1) {
+                    run.playFrameMs = at.count();
+                    run.reportedPlayMs = reported;
+                }
+            }
+        }
         int status = 0;
         rusage usage{};
         if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             run.peakRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-            if (FILE* file = std::fopen(out.c_str(), "r")) {
-                char line[512];
-                while (std::fgets(line, sizeof line, file)) {
-                    if (std::sscanf(line, "vantorel: first frame after %lf ms", &run.firstFrameMs) == 1) run.ok = true;
-                }
-                std::fclose(file);
-            }
+            run.ok = run.firstFrameMs > 0 && (!returningPlayer || run.playFrameMs > 0);
         }
     }
-    std::system(("rm -rf '" + std::string(home) + "'").c_str());
+    close(out[0]);
+    std::system(("rm -rf '" + base + "'").c_str());
     return run;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The iteration time is the exec-to-frame time; the counters give medians
+// of both measures and the highest peak RSS seen.
+void report(benchmark::State& state, const std::vector<Run>& runs, bool play) {
+    std::vector<double> fromExec, reported;
+    double rss = 0;
+    for (const Run& run : runs) {
+        fromExec.push_back(play ? run.playFrameMs : run.firstFrameMs);
+        reported.push_back(play ? run.reportedPlayMs : run.reportedFirstMs);
+        rss = std::max(rss, run.peakRssMb);
+    }
+    state.counters["exec_to_frame_ms"] = median(fromExec);
+    state.counters["reported_ms"] = median(reported);
+    state.counters["peak_rss_MB"] = rss;
 }
 
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
     const std::string program = programPath();
-    double rss = 0;
+    startOnce(program, 30, false);  // warms the shared shader cache
+    std::vector<Run> runs;
     for (auto _ : state) {
-        const Run run = startOnce(program, 30);
+        const Run run = startOnce(program, 30, false);
         if (!run.ok) {
             state.SkipWithError("vantorel did not report its first frame");
             return;
         }
         state.SetIterationTime(run.firstFrameMs / 1000.0);
-        if (run.peakRssMb > rss) rss = run.peakRssMb;
+        runs.push_back(run);
     }
-    state.counters["peak_rss_MB"] = rss;
+    report(state, runs, false);
 }
-BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The very first launch on a machine: no compiled shader kept anywhere.
+void BM_FirstLaunchToFirstFrame(benchmark::State& state) {
+    const std::string program = programPath();
+    std::vector<Run> runs;
+    for (auto _ : state) {
+        const Run run = startOnce(program, 30, false, /*warmShaders=*/false);
+        if (!run.ok) {
+            state.SkipWithError("vantorel did not report its first frame");
+            return;
+        }
+        state.SetIterationTime(run.firstFrameMs / 1000.0);
+        runs.push_back(run);
+    }
+    report(state, runs, false);
+}
+BENCHMARK(BM_FirstLaunchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The floor: an SDL2 + GL ES 2 program that only makes its context, one
+// program and one texture and presents one frame (mosaic-gl-baseline).
+void BM_BaselineSdlGlStartToFirstFrame(benchmark::State& state) {
+    const std::string program = programPath("mosaic-gl-baseline");
+    startOnce(program, 1, false);
+    std::vector<Run> runs;
+    for (auto _ : state) {
+        const Run run = startOnce(program, 1, false);
+        if (!run.ok) {
+            state.SkipWithError("mosaic-gl-baseline did not report its first frame");
+            return;
+        }
+        state.SetIterationTime(run.firstFrameMs / 1000.0);
+        runs.push_back(run);
+    }
+    report(state, runs, false);
+}
+BENCHMARK(BM_BaselineSdlGlStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// 200 frames at the display's pace: the 2 s splash, the launch work and
+// the first frames of the play screen.
+void BM_ColdStartToFirstPlayFrame(benchmark::State& state) {
+    const std::string program = programPath();
+    startOnce(program, 200, true);
+    std::vector<Run> runs;
+    for (auto _ : state) {
+        const Run run = startOnce(program, 200, true);
+        if (!run.ok) {
+            state.SkipWithError("vantorel did not report a frame of the play screen");
+            return;
+        }
+        state.SetIterationTime(run.playFrameMs / 1000.0);
+        runs.push_back(run);
+    }
+    report(state, runs, true);
+}
+BENCHMARK(BM_ColdStartToFirstPlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -14,6 +14,10 @@ class Ref;
 
 class StartScene : public KScene {
 public:
+    // The splash sheet's image from the bundle's root: the program decodes it
+    // while the GL context is being made, before the scene asks for it.
+    static constexpr const char* kLaunchImage = "sprite_frames/splash-screen.png";
+
     // The panel height and scale of the welcome screen for a window height.
     struct PanelLayout {
         float height;

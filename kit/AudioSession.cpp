@@ -84,8 +84,11 @@ std::string TestAudioSessionBackend::currentRoute() {
 AudioSession::AudioSession() : _backend(std::make_shared<SystemAudioSessionBackend>()) {}
 
 AudioSession& AudioSession::shared() {
-    static AudioSession session;
-    return session;
+    // Never destroyed: the audio engine leaves it from the application
+    // object's static destructor, which runs after statics made on first
+    // use, as this one would be, are gone.
+    static AudioSession* const session = new AudioSession();
+    return *session;
 }
 
 void AudioSession::setBackend(std::shared_ptr<AudioSessionBackend> backend) {

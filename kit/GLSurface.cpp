@@ -104,7 +104,14 @@ bool GLSurface::makeCurrent() {
 
 bool GLSurface::isCurrent() const { return _context && SDL_GL_GetCurrentContext() == _context; }
 
-void GLSurface::present() { SDL_GL_SwapWindow(_window); }
+void GLSurface::present() {
+    // Swapping a pbuffer does nothing, flush included, so the software
+    // rasteriser would pile frame after frame into one queue (tens of MB)
+    // and draw them all at once when it fills. A frame presented offscreen
+    // is handed to the rasteriser now, as a window's swap hands it.
+    if (_offscreen) glFlush();
+    SDL_GL_SwapWindow(_window);
+}
 
 bool GLSurface::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 

@@ -105,9 +105,19 @@ constexpr int kWorkerThreadCount = 4;
 
 AudioEngineImpl* s_audioEngineImpl = nullptr;
 AudioWorkerPool* s_threadPool = nullptr;
-std::unordered_map<int, AudioInstanceInfo> s_audioIDInfoMap;
+// The registries are never destroyed: the application object shuts the
+// engine down from its own static destructor, and statics of different
+// files are destroyed in no fixed order (the program's own files, built
+// first, are destroyed last), so they must outlive every static.
+std::unordered_map<int, AudioInstanceInfo>& audioIDInfoMap() {
+    static auto* const map = new std::unordered_map<int, AudioInstanceInfo>();
+    return *map;
+}
 // Records are never removed, so the pointers instances hold stay valid.
-std::unordered_map<std::string, ProfileRecord> s_audioPathProfileRecordMap;
+std::unordered_map<std::string, ProfileRecord>& audioPathProfileRecordMap() {
+    static auto* const map = new std::unordered_map<std::string, ProfileRecord>();
+    return *map;
+}
 
 }  // namespace
 
@@ -143,11 +153,11 @@ int AudioEngine::play(const std::string& filePath, bool loop, float volume,
 
     ProfileRecord* record = nullptr;
     if (profile) {
-        record = &s_audioPathProfileRecordMap[profile->name];
+        record = &audioPathProfileRecordMap()[profile->name];
         record->profile = *profile;
     }
 
-    if (s_audioIDInfoMap.size() >= static_cast<size_t>(MAX_INSTANCES)) {
+    if (audioIDInfoMap().size() >= static_cast<size_t>(MAX_INSTANCES)) {
         mosaic::log("Fail to play %s cause by limited max instance of AudioEngine",
                     filePath.c_str());
         return INVALID_AUDIO_ID;
@@ -178,7 +188,7 @@ int AudioEngine::play(const std::string& filePath, bool loop, float volume,
     int audioID = s_audioEngineImpl->play(filePath, loop, volume);
     if (audioID == INVALID_AUDIO_ID) return INVALID_AUDIO_ID;
 
-    AudioInstanceInfo& info = s_audioIDInfoMap[audioID];
+    AudioInstanceInfo& info = audioIDInfoMap()[audioID];
     info.state = AudioInstanceState::Starting;
     info.profileRecord = record;
     if (record) {
@@ -201,8 +211,8 @@ void AudioEngine::preload(const std::string& filePath, const std::function<void(
 }
 
 bool AudioEngine::pause(int audioID) {
-    auto found = s_audioIDInfoMap.find(audioID);
-    if (found == s_audioIDInfoMap.end() || found->second.state != AudioInstanceState::Playing) return false;
+    auto found = audioIDInfoMap().find(audioID);
+    if (found == audioIDInfoMap().end() || found->second.state != AudioInstanceState::Playing) return false;
     s_audioEngineImpl->pause(audioID);
     found->second.state = AudioInstanceState::Paused;
     found->second.pausedByPauseAll = false;
@@ -210,8 +220,8 @@ bool AudioEngine::pause(int audioID) {
 }
 
 bool AudioEngine::resume(int audioID) {
-    auto found = s_audioIDInfoMap.find(audioID);
-    if (found == s_audioIDInfoMap.end() || found->second.state != AudioInstanceState::Paused) return false;
+    auto found = audioIDInfoMap().find(audioID);
+    if (found == audioIDInfoMap().end() || found->second.state != AudioInstanceState::Paused) return false;
     s_audioEngineImpl->resume(audioID);
     found->second.state = AudioInstanceState::Playing;
     found->second.pausedByPauseAll = false;
@@ -219,7 +229,7 @@ bool AudioEngine::resume(int audioID) {
 }
 
 void AudioEngine::pauseAll() {
-    for (auto& entry : s_audioIDInfoMap) {
+    for (auto& entry : audioIDInfoMap()) {
         if (entry.second.state == AudioInstanceState::Playing) {
             s_audioEngineImpl->pause(entry.first);
             entry.second.state = AudioInstanceState::Paused;
@@ -229,7 +239,7 @@ void AudioEngine::pauseAll() {
 }
 
 void AudioEngine::resumeAll() {
-    for (auto& entry : s_audioIDInfoMap) {
+    for (auto& entry : audioIDInfoMap()) {
         if (entry.second.state == AudioInstanceState::Paused && entry.second.pausedByPauseAll) {
             s_audioEngineImpl->resume(entry.first);
             entry.second.state = AudioInstanceState::Playing;
@@ -248,23 +258,23 @@ void AudioEngine::shutdown() {
     }
     // The instances died with the back end; a new back end hands out ids
     // from 0 again, which must not meet stale records.
-    s_audioIDInfoMap.clear();
-    for (auto& entry : s_audioPathProfileRecordMap) entry.second.audioIDs.clear();
+    audioIDInfoMap().clear();
+    for (auto& entry : audioPathProfileRecordMap()) entry.second.audioIDs.clear();
 }
 
 void AudioEngine::removeInstance(int audioID) {
-    auto found = s_audioIDInfoMap.find(audioID);
-    if (found == s_audioIDInfoMap.end()) return;
+    auto found = audioIDInfoMap().find(audioID);
+    if (found == audioIDInfoMap().end()) return;
     if (ProfileRecord* record = found->second.profileRecord) {
         auto& ids = record->audioIDs;
         ids.erase(std::remove(ids.begin(), ids.end(), audioID), ids.end());
     }
-    s_audioIDInfoMap.erase(found);
+    audioIDInfoMap().erase(found);
 }
 
 void AudioEngine::markInstancePlaying(int audioID) {
-    auto found = s_audioIDInfoMap.find(audioID);
-    if (found != s_audioIDInfoMap.end() && found->second.state == AudioInstanceState::Starting) {
+    auto found = audioIDInfoMap().find(audioID);
+    if (found != audioIDInfoMap().end() && found->second.state == AudioInstanceState::Starting) {
         found->second.state = AudioInstanceState::Playing;
     }
 }
@@ -274,11 +284,11 @@ void AudioEngine::postTask(std::function<void()> task) {
     if (s_audioEngineImpl && s_threadPool) s_threadPool->post(std::move(task));
 }
 
-int AudioEngine::getInstanceCount() { return static_cast<int>(s_audioIDInfoMap.size()); }
+int AudioEngine::getInstanceCount() { return static_cast<int>(audioIDInfoMap().size()); }
 
 bool AudioEngine::getInstanceState(int audioID, AudioInstanceState* state) {
-    auto found = s_audioIDInfoMap.find(audioID);
-    if (found == s_audioIDInfoMap.end()) return false;
+    auto found = audioIDInfoMap().find(audioID);
+    if (found == audioIDInfoMap().end()) return false;
     if (state) *state = found->second.state;
     return true;
 }

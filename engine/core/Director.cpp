@@ -772,6 +772,9 @@ void Director::shutdownNow() {
 
     // Also removes the action manager's update.
     _scheduler->unscheduleAll();
+    // Actions retain their targets: a scene that never entered (or lies under
+    // the running one) got no cleanup, and its nodes would outlive the reset.
+    _actionManager->removeAllActions();
     _eventDispatcher->removeAllEventListeners();
 
     if (_overlayNode) {

@@ -1,5 +1,5 @@
-// The built-in programs: their texts by kind, loading, and the rebuild of
-// the lit programs when the light counts change.
+// The built-in programs: their texts by kind, building on first request, and
+// the rebuild of the lit programs when the light counts change.
 #include "renderer/GLProgramCache.h"
 
 #include "core/Configuration.h"
@@ -85,12 +85,6 @@ const ProgramTexts* programTexts() {
     return texts;
 }
 
-// Loading order: the particle programs come as colour before texture.
-const int loadOrder[GLProgramCache::KIND_COUNT] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17,
-    18, 19, 20, 21, 22, 23, 24, 26, 25, 27, 28, 29, 30, 31, 32, 33, 34,
-};
-
 const int litKinds[] = {
     GLProgramCache::POSITION_NORMAL_3D,
     GLProgramCache::POSITION_NORMAL_TEXTURE_3D,
@@ -140,7 +134,6 @@ GLProgramCache::~GLProgramCache() {
 }
 
 bool GLProgramCache::init() {
-    loadPrograms();
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     _configLoadedListener =
         EventListenerCustom::create(CONFIG_LOADED_EVENT, [this](EventCustom*) { reloadLitPrograms(); });
@@ -151,25 +144,22 @@ bool GLProgramCache::init() {
     return true;
 }
 
-void GLProgramCache::loadPrograms() {
-    for (int kind : loadOrder) {
-        const char* name = programTexts()[kind].name;
-        if (_programs.count(name)) {
-            continue;
-        }
-        auto* program = new (std::nothrow) GLProgram();
-        if (!program) {
-            continue;
-        }
-        // A program that failed stays out of the cache, so findProgram never
-        // hands out one that draws nothing.
-        if (!loadProgram(program, kind)) {
-            log("GLProgramCache::loadPrograms error: built-in program '%s' is not available", name);
-            program->release();
-            continue;
-        }
-        _programs.emplace(name, program);
+GLProgram* GLProgramCache::buildProgram(int kind) {
+    const char* name = programTexts()[kind].name;
+    auto* program = new (std::nothrow) GLProgram();
+    if (!program) {
+        return nullptr;
     }
+    // A program that failed stays out of the cache, so findProgram never
+    // hands out one that draws nothing.
+    if (!loadProgram(program, kind)) {
+        log("GLProgramCache::findProgram error: built-in program '%s' is not available", name);
+        program->release();
+        _failed.set(static_cast<std::size_t>(kind));
+        return nullptr;
+    }
+    _programs.emplace(name, program);
+    return program;
 }
 
 std::string GLProgramCache::lightDefines() {
@@ -238,13 +228,29 @@ void GLProgramCache::reloadLitPrograms() {
             log("GLProgramCache::reloadLitPrograms error: program '%s' did not rebuild", name);
             _programs.erase(it);
             program->release();
+            _failed.set(static_cast<std::size_t>(kind));
+        } else {
+            _failed.reset(static_cast<std::size_t>(kind));
         }
     }
 }
 
 GLProgram* GLProgramCache::findProgram(const std::string& name) const {
     auto it = _programs.find(name);
-    return it == _programs.end() ? nullptr : it->second;
+    if (it != _programs.end()) {
+        return it->second;
+    }
+    for (int kind = 0; kind < KIND_COUNT; ++kind) {
+        if (name == programTexts()[kind].name) {
+            if (_failed.test(static_cast<std::size_t>(kind))) {
+                return nullptr;
+            }
+            // Building on first request changes nothing a caller can see but
+            // time, so the finder stays const for its callers.
+            return const_cast<GLProgramCache*>(this)->buildProgram(kind);
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace mosaic

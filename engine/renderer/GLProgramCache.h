@@ -1,11 +1,15 @@
-// The built-in shader programs, compiled once when the cache is first used
-// and handed out by name. The lit 3D programs depend on the configured
-// light counts and are rebuilt in place when a configuration is loaded.
-// Engine thread only, with the GL context current.
+// The built-in shader programs, handed out by name. Each is compiled the
+// first time it is asked for (a 2D game uses a handful of the 35, and every
+// one costs the driver milliseconds and megabytes), then kept. The lit 3D
+// programs depend on the configured light counts and are rebuilt in place
+// when a configuration is loaded. Engine thread only, with the GL context
+// current.
 #pragma once
 
 #include "core/Ref.h"
 
+#include <bitset>
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 
@@ -66,7 +70,11 @@ public:
     ~GLProgramCache() override;
 
     bool init();
+    // The program of that name, built now if it has not been asked for
+    // before; null for a name that is not built in or does not build.
     GLProgram* findProgram(const std::string& name) const;
+    // Programs built so far.
+    std::size_t builtProgramCount() const { return _programs.size(); }
 
     // Builds the program of that kind in place; false when it does not
     // compile or link (the driver's message is logged).
@@ -79,9 +87,12 @@ public:
     static std::string lightDefines();
 
 private:
-    void loadPrograms();
+    GLProgram* buildProgram(int kind);
 
     std::unordered_map<std::string, GLProgram*> _programs;
+    // Kinds that did not build, so a failing program is not retried on every
+    // request (a draw asks each frame).
+    std::bitset<KIND_COUNT> _failed;
     EventListenerCustom* _configLoadedListener = nullptr;  // retained
 };
 

@@ -2,8 +2,12 @@
 // delivery of what it decoded.
 #include "renderer/TextureCache.h"
 
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <vector>
 
 #include "core/Director.h"
 #include "core/Log.h"
@@ -42,7 +46,61 @@ void attachAlphaTexture(Texture2D* texture, Image* alphaImage, PixelFormat forma
     alphaTexture->release();
 }
 
+// --- Prefetched images ---
+
+struct Prefetch {
+    std::string canonicalPath;
+    std::future<Image*> image;  // null when the decode failed
+};
+
+std::vector<Prefetch>& prefetches() {
+    static std::vector<Prefetch> list;
+    return list;
+}
+
+// The same file however its path is spelt (search paths, "..", links).
+std::string canonicalPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+// Whether the file was prefetched; if so *image is its decoded image,
+// waited for (null when the decode failed), which the caller releases.
+bool takePrefetched(const std::string& fullPath, Image** image) {
+    std::vector<Prefetch>& list = prefetches();
+    if (list.empty()) {
+        return false;
+    }
+    const std::string wanted = canonicalPath(fullPath);
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->canonicalPath == wanted) {
+            *image = it->image.get();
+            list.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
+
+void TextureCache::prefetchImage(const std::string& fullPath) {
+    // The file utilities are made here, on the engine thread; the worker only
+    // reads through them, as the loading thread does.
+    if (fullPath.empty() || !FileUtils::getInstance()) {
+        return;
+    }
+    prefetches().push_back(Prefetch{canonicalPath(fullPath), std::async(std::launch::async, [fullPath]() -> Image* {
+                                        auto* image = new Image();
+                                        if (!image->loadFromFullPath(fullPath)) {
+                                            image->release();
+                                            return nullptr;
+                                        }
+                                        return image;
+                                    })});
+}
+
+size_t TextureCache::pendingPrefetchCount() { return prefetches().size(); }
 
 TextureCache::TextureCache() = default;
 
@@ -80,10 +138,19 @@ Texture2D* TextureCache::addImage(const std::string& path) {
         return cached->second;
     }
 
-    Image image;
-    if (!image.loadFromFullPath(fullPath)) {
+    Image* taken = nullptr;
+    const bool wasPrefetched = takePrefetched(fullPath, &taken);
+    std::unique_ptr<Image, void (*)(Image*)> prefetched(taken, [](Image* i) {
+        if (i) i->release();
+    });
+    if (wasPrefetched && !prefetched) {
+        return nullptr;  // the image said why, on the worker
+    }
+    Image decoded;
+    if (!prefetched && !decoded.loadFromFullPath(fullPath)) {
         return nullptr;  // the image said why
     }
+    Image& image = prefetched ? *prefetched : decoded;
     auto* texture = new Texture2D();
     if (!texture->initWithImage(&image)) {
         texture->release();

@@ -5,7 +5,8 @@
 // callback on the director's scheduler). Also adds the alpha companion of ETC
 // images ("@alpha" files) and the cap insets of ".9.png" images.
 // Engine thread only; the loading thread touches only the requests handed to
-// it and the two queues, each under its own mutex.
+// it and the two queues, each under its own mutex, and a prefetch worker only
+// the image it decodes.
 #pragma once
 
 #include <chrono>
@@ -55,6 +56,15 @@ public:
     // The loads still complete and are cached; only the callbacks are dropped.
     virtual void dropAsyncCallback(const std::string& callbackKey);
     virtual void dropAllAsyncCallbacks();
+    // Starts decoding the image file (a full path) on a worker thread of its
+    // own, before any texture cache exists: a program does it at launch for
+    // the first scene's images while the GL context is being made. The next
+    // addImage of that file takes the decoded image (waiting for it if need
+    // be) instead of decoding the file again; after a failed decode (logged
+    // by the worker) that addImage gives null. Engine thread only.
+    static void prefetchImage(const std::string& fullPath);
+    // Prefetched images no addImage has taken yet.
+    static size_t pendingPrefetchCount();
     // Blocks the engine thread until a decoded image waits for the next frame
     // (or nothing is outstanding), at most for timeout. For programs and
     // tests that must finish loading before going on; false on time-out.

@@ -34,6 +34,11 @@ public:
         _window = gtk_window_new(GTK_WINDOW_POPUP);
         gtk_window_set_decorated(GTK_WINDOW(_window), FALSE);
         _view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+        // Pages are drawn in software: over the game's GL window on an X
+        // server without a GPU (Xvfb) the accelerated compositor left them
+        // empty, and the game's short local pages gain nothing from it.
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(_view),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         gtk_container_add(GTK_CONTAINER(_window), GTK_WIDGET(_view));
         gtk_widget_show(GTK_WIDGET(_view));
         g_signal_connect(_view, "decide-policy", G_CALLBACK(onDecidePolicy), this);
@@ -77,6 +82,11 @@ public:
         }
     }
     void setBackgroundClear() override {
+        // Without a compositor nothing shows through a window: a clear page
+        // would be drawn on black, so it keeps the web's white instead.
+        if (!gdk_screen_is_composited(gtk_widget_get_screen(_window))) {
+            return;
+        }
         const GdkRGBA clear = {0.0, 0.0, 0.0, 0.0};
         webkit_web_view_set_background_color(_view, &clear);
     }
@@ -278,7 +288,10 @@ private:
 // --- The host ---
 
 std::shared_ptr<WebKitGtkHost> WebKitGtkHost::create(Placement placement) {
-    static bool gtkReady = gtk_init_check(nullptr, nullptr);
+    // GTK would switch the whole process to the environment's locale; the
+    // engine writes and reads numbers (JSON, property lists, printf) in the C
+    // locale, and a page opened mid-game must not change that.
+    static bool gtkReady = (gtk_disable_setlocale(), gtk_init_check(nullptr, nullptr));
     if (!gtkReady) {
         logLine("WebKitGtkHost::create: no display for GTK; web pages cannot be shown");
         return nullptr;

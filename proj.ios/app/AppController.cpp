@@ -6,15 +6,18 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "kit/Folders.h"
+#include "kit/ModuleWebHost.h"
 #include "kit/GLSurface.h"
 #include "kit/RunLoop.h"
 #include "kit/webkit/GDBusDesktopNotifier.h"
-#include "kit/webkit/WebKitGtkHost.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "game/StartScene.h"
+#include "platform/FileUtils.h"
+#include "renderer/TextureCache.h"
 #include "proj.ios/ApplicationEvents.h"
 
 using namespace mosaic;
@@ -46,8 +49,13 @@ bool AppController::didFinishLaunching() {
     PlatformBackend::install(_platform);
     _platform->configureAnalytics();
 
-    // Web pages show over the game window.
-    if (auto host = kit::WebKitGtkHost::create()) kit::installWebHost(host);
+    // Web pages show over the game window. GTK and WebKit load when the
+    // first page opens, not at launch: most sessions never open one.
+    kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
+
+    // Making the GL context is the longest step of the launch (Mesa loads
+    // LLVM); the start scene's splash sheet decodes meanwhile.
+    TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(StartScene::kLaunchImage));
 
     // 3. GL attributes, then the formats the view is made with.
     _app->initGLContextAttrs();

@@ -4,22 +4,32 @@
 //   vantorel [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen]
 //            [--consent-prompt] [--push-json JSON] [--social-user ID]
 //            [--ad-outcome complete|closed|unavailable] [--watch-video PLACEMENT]
+//            [--tap-report FILE.json] [--fixed-step]
 //
 // --watch-video asks for a rewarded video at launch, as the hint dialog
 // does, to show the ad overlay without playing up to it.
 //
-// --frames N ends after N frames; --screenshot saves the last one.
+// --frames N ends after N frames; --screenshot saves the last one. With it,
+// the times from start to the first frame and to the first frame of the
+// play screen are printed (the start-up benchmark reads them).
+//
+// For scripted runs: --tap-report keeps FILE.json naming the settled screen
+// and where its tappable things are (see TapReport.h); --fixed-step moves
+// the game 1/60 s a frame however long a frame really takes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
+#include "game/GameScene.h"
 #include "kit/ApplicationMain.h"
 #include "kit/ApplicationState.h"
+#include "kit/Clock.h"
 #include "kit/GLSurface.h"
 #include "kit/NotificationCenter.h"
 #include "kit/PngWriter.h"
@@ -28,6 +38,7 @@
 #include "proj.ios/AppDelegate.h"
 #include "proj.ios/PlatformCaller.h"
 #include "proj.ios/app/AppController.h"
+#include "proj.ios/app/TapReport.h"
 
 using namespace mosaic;
 
@@ -49,6 +60,8 @@ struct Options {
     std::string screenshot;
     bool offscreen = false;
     std::string watchVideo;
+    std::string tapReport;
+    bool fixedStep = false;
 };
 
 bool parse(int argc, char** argv, Options* options) {
@@ -71,6 +84,10 @@ bool parse(int argc, char** argv, Options* options) {
             }
             options->app.width = width;
             options->app.height = height;
+        } else if (arg == "--tap-report" && hasValue) {
+            options->tapReport = argv[++i];
+        } else if (arg == "--fixed-step") {
+            options->fixedStep = true;
         } else if (arg == "--offscreen") {
             options->offscreen = true;
         } else if (arg == "--consent-prompt") {
@@ -104,10 +121,16 @@ bool parse(int argc, char** argv, Options* options) {
 void watchFrames(const Options& options, MoEAGLView* view) {
     if (options.frames < 0) return;
     Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [options, view, count = 0L](EventCustom*) mutable {
+        Director::EVENT_AFTER_DRAW, [options, view, count = 0L, played = false](EventCustom*) mutable {
+            const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - s_started;
             if (++count == 1) {
-                const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - s_started;
                 std::printf("vantorel: first frame after %.1f ms\n", elapsed.count());
+                std::fflush(stdout);
+            }
+            if (!played && dynamic_cast<GameScene*>(Director::getInstance()->getRunningScene())) {
+                played = true;
+                std::printf("vantorel: first play frame after %.1f ms\n", elapsed.count());
+                std::fflush(stdout);
             }
             if (count != options.frames) return;
             if (!options.screenshot.empty()) {
@@ -131,13 +154,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: %s [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen] [--consent-prompt]\n"
                      "          [--push-json JSON] [--social-user ID] [--ad-outcome complete|closed|unavailable]\n"
-                     "          [--watch-video PLACEMENT]\n",
+                     "          [--watch-video PLACEMENT] [--tap-report FILE.json] [--fixed-step]\n",
                      argv[0]);
         return 2;
     }
     if (!kit::initVideo(options.offscreen)) return 1;
+    // Each run loop turn is then one refresh of game time, taken at once.
+    if (options.fixedStep) kit::installClock(std::make_shared<kit::ManualClock>(kit::currentClock()->now()));
 
     AppController controller(&s_sharedApplication, options.app);
+    std::unique_ptr<TapReport> tapReport;
     const int status = kit::runApplication([&] {
         if (!controller.didFinishLaunching()) return false;
         kit::GLSurface* surface = controller.rootView()->context();
@@ -147,6 +173,11 @@ int main(int argc, char** argv) {
         // Nobody can close an offscreen window: draw a while and end.
         if (surface->isOffscreen() && options.frames < 0) options.frames = 120;
         watchFrames(options, controller.rootView());
+        if (options.fixedStep) kit::RunLoop::main().setRefreshPeriod(1.0 / 60.0);
+        if (!options.tapReport.empty()) {
+            tapReport = std::make_unique<TapReport>(options.tapReport, controller.rootView());
+            tapReport->start();
+        }
         if (!options.watchVideo.empty()) PCWatchVideo(options.watchVideo);
         return true;
     });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <thread>
 
@@ -21,6 +22,17 @@ using audiotest::pumpUntil;
 using audiotest::sourceState;
 
 namespace {
+
+// Shuts the engine down from a static destructor, as the application object
+// does at exit. This file is initialised before the audio library's, so this
+// object is destroyed after every static of the library.
+struct ShutdownAtExit {
+    bool armed = false;
+    ~ShutdownAtExit() {
+        if (armed) AudioEngine::shutdown();
+    }
+};
+ShutdownAtExit s_shutdownAtExit;
 
 class AudioEngineTest : public testing::Test {
 protected:
@@ -382,6 +394,23 @@ TEST_F(AudioEngineTest, ShutdownWithSoundsPlayingStartingAndDecoding) {
 
     // A new back end works as the first did.
     EXPECT_EQ(AudioEngine::play(shortWav), 0);
+}
+
+// The program ends with sounds known to the engine and its shutdown comes
+// from the application object's static destructor, after the library's own
+// statics are gone: the engine's registries must still be there (once they
+// were destroyed first and the shutdown wrote into freed memory).
+TEST_F(AudioEngineTest, ShutdownFromTheLastStaticDestructorAtExit) {
+    EXPECT_EXIT(
+        {
+            s_shutdownAtExit.armed = true;
+            ASSERT_TRUE(preloadAndWait(shortWav));
+            for (int i = 0; i < 6; ++i) AudioEngine::play(i % 2 ? shortWav : shortMp3);
+            pumpUntil([] { return AudioEngine::getInstanceCount() == 0; });
+            AudioEngine::play(shortWav, true);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/DirectorTestSupport.h"
+#include "core/ActionInterval.h"
 #include "core/AutoreleasePool.h"
 #include "core/Configuration.h"
 #include "core/Director.h"
@@ -531,6 +532,29 @@ TEST(DirectorReset, ResetReleasesEveryObjectAndTheDirectorLeavesNothingBehind) {
         EXPECT_TRUE(log.empty());
 
         AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+        director->release();
+    }
+    EXPECT_EQ(Ref::getLiveObjectCount(), before);
+}
+
+TEST(DirectorReset, AFirstSceneThatNeverEnteredIsFreedWithItsActions) {
+    CallLog log;
+    const unsigned int before = Ref::getLiveObjectCount();
+    {
+        Director* director = Director::getInstance();
+        director->setGLView(testsupport::FakeGLView::create(800.0f, 1280.0f));
+        RecordingScene* scene = RecordingScene::create("A", &log);
+        RecordingNode* node = RecordingNode::create("n", &log);
+        scene->addChild(node);
+        // Scenes start their actions in init, before the director shows them.
+        node->runAction(MoveBy::create(1.0f, Vec2(10.0f, 0.0f)));
+        director->startWithScene(scene);
+
+        director->shutdownNow();
+        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+        EXPECT_NE(joined(log).find("A.deleted"), std::string::npos);
+        EXPECT_NE(joined(log).find("n.deleted"), std::string::npos);
+
         director->release();
     }
     EXPECT_EQ(Ref::getLiveObjectCount(), before);

@@ -243,16 +243,55 @@ TEST_F(GLProgramCacheTest, ProgramsThatFailAreNotRegistered) {
     const mosaic::gl::Functions* previous = mosaic::gl::setFunctions(&failing);
     testing::internal::CaptureStdout();
     GLProgramCache* broken = GLProgramCache::getInstance();
+    std::vector<GLProgram*> found;
+    for (int kind = 0; broken && kind < GLProgramCache::KIND_COUNT; ++kind) {
+        found.push_back(broken->findProgram(GLProgramCache::programName(kind)));
+    }
     const std::string output = testing::internal::GetCapturedStdout();
     mosaic::gl::setFunctions(previous);
 
     ASSERT_NE(broken, nullptr);
     for (int kind = 0; kind < GLProgramCache::KIND_COUNT; ++kind) {
-        EXPECT_EQ(broken->findProgram(GLProgramCache::programName(kind)), nullptr) << GLProgramCache::programName(kind);
+        EXPECT_EQ(found[kind], nullptr) << GLProgramCache::programName(kind);
     }
+    EXPECT_EQ(broken->builtProgramCount(), 0u);
     EXPECT_NE(output.find("GLProgram::link error"), std::string::npos);
     EXPECT_NE(output.find("built-in program 'ShaderPositionColor' is not available"), std::string::npos);
+    // A program that failed is not built again on every request (a draw
+    // asks each frame), even once the driver would succeed.
+    {
+        CallRecorder recorder;
+        EXPECT_EQ(broken->findProgram("ShaderPositionColor"), nullptr);
+        EXPECT_EQ(recorder.count("glLinkProgram"), 0u);
+    }
     GLProgramCache::destroyInstance();
+}
+
+// The cache builds a program when it is first asked for, once: a start-up
+// that draws with three programs does not pay for thirty-five.
+TEST_F(GLProgramCacheTest, ProgramsAreBuiltOnFirstRequestOnly) {
+    GLProgramCache::destroyInstance();
+    {
+        CallRecorder recorder;
+        cache = GLProgramCache::getInstance();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(recorder.count("glLinkProgram"), 0u);
+    }
+    EXPECT_EQ(cache->builtProgramCount(), 0u);
+    GLProgram* first = nullptr;
+    {
+        CallRecorder recorder;
+        first = cache->findProgram("ShaderPositionTextureColor_noMVP");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(recorder.count("glLinkProgram"), 1u);
+    }
+    {
+        CallRecorder recorder;
+        EXPECT_EQ(cache->findProgram("ShaderPositionTextureColor_noMVP"), first);
+        EXPECT_EQ(cache->findProgram("NotABuiltInProgram"), nullptr);
+        EXPECT_EQ(recorder.count("glLinkProgram"), 0u);
+    }
+    EXPECT_EQ(cache->builtProgramCount(), 1u);
 }
 
 }  // namespace

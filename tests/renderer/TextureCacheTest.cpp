@@ -105,6 +105,37 @@ TEST_F(TextureCacheTest, MissingAndCorruptFilesGiveNullAndOneLogLine) {
     EXPECT_EQ(cache->describe(), "<TextureCache | Number of textures = 0>");
 }
 
+// Files decoded on a worker before any cache existed (as the program does
+// while its GL context is made): the first addImage of each takes its image,
+// however the path is spelt, and caches it under the path it resolved; a
+// decode that failed gives null with its one log line; a prefetch nobody
+// asks for stays pending.
+TEST_F(TextureCacheTest, PrefetchedImagesAreTakenByTheFirstLoadOfTheirFile) {
+    const std::string aPath = png("a.png", 6, 3, 1);
+    png("b.png", 2, 2, 2);
+    writeFile("corrupt.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3});
+    LogCapture log;
+    TextureCache::prefetchImage(folders.base() + "./a.png");
+    TextureCache::prefetchImage(folders.base() + "corrupt.png");
+    TextureCache::prefetchImage(folders.base() + "b.png");
+    ASSERT_EQ(TextureCache::pendingPrefetchCount(), 3u);
+
+    Texture2D* a = cache->addImage("a.png");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getPixelsWide(), 6);
+    EXPECT_EQ(a->getPixelsHigh(), 3);
+    EXPECT_EQ(cache->findKeyOfTexture(a), aPath);
+    EXPECT_EQ(cache->addImage(aPath), a);
+    EXPECT_EQ(cache->addImage("corrupt.png"), nullptr);
+    EXPECT_EQ(TextureCache::pendingPrefetchCount(), 1u) << "b.png was not asked for";
+    EXPECT_EQ(log.lines().size(), 1u) << "the corrupt file is reported once, by its decode";
+
+    Texture2D* b = cache->addImage("b.png");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getPixelsWide(), 2);
+    EXPECT_EQ(TextureCache::pendingPrefetchCount(), 0u);
+}
+
 TEST_F(TextureCacheTest, ImagesMadeInMemoryAreCachedUnderTheirKey) {
     const Bytes pixels(2 * 2 * 4, 200);
     mosaic::Image image;

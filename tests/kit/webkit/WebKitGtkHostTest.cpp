@@ -117,6 +117,42 @@ TEST_F(WebKitGtkHostTest, AlertReachesTheDelegateAndTheScriptGoesOnOnceDismissed
     EXPECT_EQ(recorder.decided.back(), "mosaicjs://after");
 }
 
+struct Rgb {
+    int r, g, b;
+};
+
+// The pixel as the X screen shows it, whichever window is on top there.
+Rgb screenPixel(int x, int y) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+    if (!pixbuf) return {-1, -1, -1};
+    const guchar* p = gdk_pixbuf_get_pixels(pixbuf);
+    const Rgb rgb = {p[0], p[1], p[2]};
+    g_object_unref(pixbuf);
+    return rgb;
+}
+
+// What a person sees: the page is drawn on the screen at its frame, and a
+// clear page on a screen without a compositor, where nothing can show
+// through, keeps white rather than black.
+TEST_F(WebKitGtkHostTest, ClearPageIsDrawnOnTheScreenAtItsFrame) {
+    const std::string url = writePage(
+        "webkit-drawn.html",
+        "<html><body style='margin:0;background:transparent'>"
+        "<div style='width:160px;height:240px;background:#ff0000'></div></body></html>");
+    page->setBackgroundClear();
+    page->setDelegate(recorder.delegate("mosaicjs"));
+    page->loadRequest(url, false, 60.0);
+    ASSERT_TRUE(waitFor([&] { return !recorder.finished.empty(); }));
+
+    const auto red = [](Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; };
+    ASSERT_TRUE(waitFor([&] { return red(screenPixel(80, 120)); })) << "the page's red block never showed";
+    if (!gdk_screen_is_composited(gdk_screen_get_default())) {
+        const Rgb clear = screenPixel(240, 120);
+        EXPECT_TRUE(clear.r > 200 && clear.g > 200 && clear.b > 200)
+            << "clear part drawn as " << clear.r << "," << clear.g << "," << clear.b;
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -1,0 +1,171 @@
+// The real program in a real X window (a fresh Xvfb server per run), played
+// by vantorel-mouse-run with mouse clicks through the X server as a
+// first-time player: terms, consent, welcome, the tutorial, the answer spelt
+// key by key. The run must reach the reward panel (its screenshot shows it)
+// and leave the saved state and the analytics of one solved question; the
+// terms page, a WebKit window over the game's, must show.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/PropertyList.h"
+#include "renderer/Image.h"
+#include "support/FileTestSupport.h"
+
+namespace {
+
+const std::string kBin = std::string(MOSAIC_TEST_OUTPUT_DIR) + "/../bin/";
+
+class MouseRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test runs under xvfb-run)";
+        if (!testsupport::fileExists(kBin + "vantorel-mouse-run") || !testsupport::fileExists(kBin + "vantorel")) {
+            GTEST_SKIP() << "vantorel or vantorel-mouse-run is not built";
+        }
+        char pattern[] = "/tmp/vantorel-mouse-home-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        home = pattern;
+    }
+    void TearDown() override {
+        if (!home.empty()) std::system(("rm -rf '" + home + "'").c_str());
+    }
+
+    // Runs the driver in a fresh home; its output, and its exit status. In
+    // sanitizer builds the program's exit would otherwise fail on what GTK,
+    // fontconfig and D-Bus keep allocated until the end (not ours).
+    std::string run(int* status) {
+        const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0"
+                                    " HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
+                                    "/config' XDG_CACHE_HOME='" + home + "/cache' XDG_RUNTIME_DIR='" + home +
+                                    "' SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin +
+                                    "vantorel-mouse-run' --timeout 45 --screenshot '" + home +
+                                    "/reward.png' --terms-screenshot '" + home + "/terms.png' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[4096];
+        size_t got = 0;
+        while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+        *status = pipe ? pclose(pipe) : -1;
+        return output;
+    }
+
+    // The stored value of a key of the user defaults; null when absent.
+    std::unique_ptr<mosaic::PropertyList> stored(const std::string& key) const {
+        const std::string bytes = testsupport::readFile(home + "/config/mosaic/defaults.plist");
+        mosaic::PropertyList root;
+        if (!mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) return nullptr;
+        const auto found = root.getDictionary().find(key);
+        if (found == root.getDictionary().end()) return nullptr;
+        return std::make_unique<mosaic::PropertyList>(found->second);
+    }
+
+    std::string home;
+};
+
+bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Null when the file is no image.
+mosaic::Image* loadPng(const std::string& path) {
+    const std::string png = testsupport::readFile(path);
+    auto* image = new mosaic::Image();
+    if (!image->loadFromData(reinterpret_cast<const unsigned char*>(png.data()), ssize_t(png.size()))) {
+        image->release();
+        return nullptr;
+    }
+    return image;
+}
+
+// The share of pixels in the rectangle that are near white.
+double lightShare(mosaic::Image* image, int left, int top, int width, int height) {
+    int light = 0, seen = 0;
+    for (int y = std::max(top, 0); y < std::min(top + height, image->getHeight()); y += 2) {
+        for (int x = std::max(left, 0); x < std::min(left + width, image->getWidth()); x += 2) {
+            const unsigned char* p = image->getData() + (size_t(y) * size_t(image->getWidth()) + size_t(x)) * 4;
+            ++seen;
+            if (p[0] > 200 && p[1] > 200 && p[2] > 200) ++light;
+        }
+    }
+    return seen ? double(light) / seen : 0.0;
+}
+
+// The terms page is a WebKit window over the game's: once the driver saw its
+// text drawn, the page area is mostly the page's white (a clear page on an X
+// server without a compositor would be drawn on black).
+TEST_F(MouseRunTest, TermsPageIsDrawnOverTheWindowOnWhite) {
+    int status = -1;
+    const std::string output = run(&status);
+    ASSERT_EQ(status, 0) << output;
+    const size_t at = output.find("terms: the page at (");
+    ASSERT_NE(at, std::string::npos) << output;
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "terms: the page at (%d, %d) %d x %d", &x, &y, &w, &h), 4);
+    mosaic::Image* image = loadPng(home + "/terms.png");
+    ASSERT_TRUE(image);
+    EXPECT_GT(lightShare(image, x - w / 2, y - h / 2, w, h), 0.6);
+    image->release();
+}
+
+TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
+    int status = -1;
+    const std::string output = run(&status);
+    ASSERT_EQ(status, 0) << output;
+    // Each step came from a click on what the screen showed.
+    for (const char* step : {"terms: click terms_accept", "consent: click accept", "welcome: click play_as_guest",
+                             "play: click tut_next", "play: click expose", "play: click remove",
+                             "play: click tut_skip", "play: slot", "play: the reward panel is up after question 1",
+                             "play: click continue", "play: question 1 is up, coins 31"}) {
+        EXPECT_TRUE(has(output, step)) << step << "\n" << output;
+    }
+
+    // One question solved: one coin more than a new player's 30, the
+    // position on the second question, the terms and tutorial done.
+    const auto coins = stored("coins");
+    const auto position = stored("pos");
+    ASSERT_TRUE(coins && position) << testsupport::readFile(home + "/config/mosaic/defaults.plist");
+    EXPECT_EQ(coins->getInteger(), 31);
+    EXPECT_EQ(position->getInteger(), 1);
+    const auto terms = stored("show_terms");
+    ASSERT_TRUE(terms);
+    EXPECT_FALSE(terms->getBoolean());
+    const auto tutorial = stored("tut_shown");
+    ASSERT_TRUE(tutorial);
+    EXPECT_TRUE(tutorial->getBoolean());
+
+    const std::string events = testsupport::readFile(home + "/data/mosaic/Documents/analytics.jsonl");
+    for (const char* event : {"\"name\":\"newPlayer\"", "\"name\":\"termsAndConditionsAccepted\"",
+                              "\"name\":\"adConsentAccepted\"", "\"name\":\"questionCompleted\"",
+                              "\"questionAnswer\":\"JINGLEBELLS\"", "\"name\":\"gameEnded\""}) {
+        EXPECT_TRUE(has(events, event)) << event << "\n" << events;
+    }
+    EXPECT_LT(events.find("termsAndConditionsAccepted"), events.find("questionCompleted"));
+
+    // The screenshot is the real window with the panel's green continue
+    // button at the place the report gave for it.
+    mosaic::Image* image = loadPng(home + "/reward.png");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->getWidth(), 400);
+    EXPECT_EQ(image->getHeight(), 640);
+    const size_t at = output.find("play: click continue at (");
+    int x = -1, y = -1;
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_EQ(std::sscanf(output.c_str() + at, "play: click continue at (%d, %d)", &x, &y), 2);
+    ASSERT_TRUE(x >= 0 && x < image->getWidth() && y >= 0 && y < image->getHeight());
+    // Across the button's row, past the white letters, most is green.
+    int green = 0, seen = 0;
+    for (int dx = -60; dx <= 60; dx += 4) {
+        if (x + dx < 0 || x + dx >= image->getWidth()) continue;
+        const unsigned char* p = image->getData() + (size_t(y) * size_t(image->getWidth()) + size_t(x + dx)) * 4;
+        ++seen;
+        if (p[1] > p[0] + 40 && p[1] > p[2] + 40) ++green;
+    }
+    EXPECT_GT(green * 2, seen) << green << " of " << seen << " pixels green at the continue button";
+    image->release();
+}
+
+}  // namespace
