@@ -30,7 +30,9 @@ run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target $(APP)
 	$(BUILD_DIR)/bin/$(APP) $(ARGS)
 
-test: build
+# Only what the tests run: the demonstration programs are left to `make build`.
+test: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target test-programs
 	cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The game in a real window under Xvfb, played by mouse clicks through the
@@ -53,12 +55,12 @@ bench: setup
 # Sanitizer builds of the tests, each in its own folder.
 asan: setup
 	cmake -S . -B $(BUILD_DIR)-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSAIC_ASAN=ON >/dev/null
-	cmake --build $(BUILD_DIR)-asan -j $(JOBS)
+	cmake --build $(BUILD_DIR)-asan -j $(JOBS) --target test-programs
 	cd $(BUILD_DIR)-asan && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 tsan: setup
 	cmake -S . -B $(BUILD_DIR)-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMOSAIC_TSAN=ON >/dev/null
-	cmake --build $(BUILD_DIR)-tsan -j $(JOBS)
+	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test-programs
 	cd $(BUILD_DIR)-tsan && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 clean:

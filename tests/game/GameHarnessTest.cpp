@@ -1,7 +1,8 @@
 // The game tests' harness itself: tap lands on a node's centre through the
 // GL view wherever the node sits in the tree, and a touch beside it misses;
 // frames move the director and the game clock in fixed steps; the frame is
-// drawn into the 800 x 1280 offscreen surface; the random engine repeats.
+// drawn into the 800 x 1280 offscreen surface, and after a step of many
+// frames the pixels are those of its last; the random engine repeats.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "core/EventListenerTouchOneByOne.h"
 #include "core/Scheduler.h"
 #include "core/Touch.h"
+#include "renderer/GL.h"
 #include "renderer/Renderer.h"
 #include "support/GameTestSupport.h"
 #include "ui/Widget.h"
@@ -152,6 +154,28 @@ TEST_F(GameHarness, FrameIsDrawnIntoTheFullSizeSurface) {
     const testsupport::Rgba green{0, 255, 0, 255};
     EXPECT_EQ(testsupport::readPixel(0, 0), green);
     EXPECT_EQ(testsupport::readPixel(799, 1279), green);
+}
+
+TEST_F(GameHarness, PixelsReadAfterAStepOfManyFramesAreThoseOfItsLastFrame) {
+    runScene(mosaic::Scene::create());
+    const mosaic::Color4F red(1, 0, 0, 1), blue(0, 0, 1, 1);
+    int frames = 0;
+    director->getScheduler()->schedulePerFrame(
+        [&](float) { director->getRenderer()->setClearColor(++frames == 30 ? blue : red); }, this, 0, false);
+    step(30);
+    EXPECT_EQ(frames, 30) << "every frame ran its updates";
+    EXPECT_EQ(testsupport::readPixel(400, 640), (testsupport::Rgba{0, 0, 255, 255}));
+    director->getRenderer()->setClearColor(red);
+    step();
+    EXPECT_EQ(testsupport::readPixel(400, 640), (testsupport::Rgba{255, 0, 0, 255})) << "a one-frame step is drawn";
+    director->getScheduler()->unscheduleUpdate(this);
+}
+
+TEST_F(GameHarness, WhileGLCallsAreRecordedEveryFrameReachesTheDriver) {
+    runScene(mosaic::Scene::create());
+    mosaic::gl::CallRecorder recorder;
+    step(5);
+    EXPECT_EQ(recorder.count("glClear"), 5u);
 }
 
 TEST_F(GameHarness, EveryTestStartsFromTheSameRandomNumbersAndClock) {

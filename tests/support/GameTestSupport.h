@@ -1,6 +1,7 @@
 // The game and bridge tests' harness: a fresh director per test drawing into
 // the offscreen surface at 800 x 1280 through a GL view with the game's
-// design resolution, a fixed-step frame driver (1/60 s per frame), the game
+// design resolution, a fixed-step frame driver (1/60 s per frame) that has
+// the driver rasterise only the last frame of each call, the game
 // clock set by hand and moved by the frames, the shared random engine seeded
 // the same way for every test, a temporary folder tree (and so user defaults)
 // per test, a RecordingPlatform installed as the platform, and tap(node),
@@ -35,6 +36,7 @@
 #include "platform/GLView.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefault.h"
+#include "renderer/GL.h"
 #include "proj.ios/PlatformBackend.h"
 #include "proj.ios/RecordingPlatform.h"
 #include "support/DirectorTestSupport.h"
@@ -108,16 +110,29 @@ protected:
 
     // --- Frames ---
 
-    // Runs frames of 1/60 s each; the game clock moves with them.
+    // Runs frames of 1/60 s each; the game clock moves with them. Every
+    // frame runs whole (updates, visit, render commands, every GL state,
+    // buffer and texture call), but only the last one is rasterised: the
+    // frames before it are overdrawn unseen, and filling 800 x 1280 pixels
+    // on a software rasteriser was nearly all of the game tests' time. So
+    // pixels read after a step are those of the frame it ended with.
     void step(int frames = 1) {
         for (int i = 0; i < frames; ++i) {
             _clockRemainder += 1000.0 / 60.0;
             const double whole = std::floor(_clockRemainder);
             _clockRemainder -= whole;
             GameClock::advanceMilliseconds(static_cast<int64_t>(whole));
-            director->runFrameWithDelta(kFrame);
+            if (i + 1 < frames && !rasteriseEveryFrame) {
+                runUnrasterisedFrame();
+            } else {
+                director->runFrameWithDelta(kFrame);
+            }
         }
     }
+
+    // A test that draws into a render target during one step and shows it in
+    // a later one sets this, so no frame goes unrasterised.
+    bool rasteriseEveryFrame = false;
 
     // Runs the frames of that many seconds.
     void advance(double seconds) { step(static_cast<int>(std::lround(seconds * 60.0))); }
@@ -198,6 +213,30 @@ protected:
     FakeGLView* view = nullptr;
 
 private:
+    // A GL table that passes everything to the driver but the three calls
+    // that fill pixels. Installed only over the driver's own table: a test
+    // recording GL calls sees every frame drawn.
+    static void GL_APIENTRY skipClear(GLbitfield) {}
+    static void GL_APIENTRY skipDrawArrays(GLenum, GLint, GLsizei) {}
+    static void GL_APIENTRY skipDrawElements(GLenum, GLsizei, GLenum, const void*) {}
+
+    void runUnrasterisedFrame() {
+        if (&mosaic::gl::functions() != &mosaic::gl::driverFunctions()) {
+            director->runFrameWithDelta(kFrame);
+            return;
+        }
+        static const mosaic::gl::Functions unrasterised = [] {
+            mosaic::gl::Functions table = mosaic::gl::driverFunctions();
+            table.Clear = &skipClear;
+            table.DrawArrays = &skipDrawArrays;
+            table.DrawElements = &skipDrawElements;
+            return table;
+        }();
+        const mosaic::gl::Functions* previous = mosaic::gl::setFunctions(&unrasterised);
+        director->runFrameWithDelta(kFrame);
+        mosaic::gl::setFunctions(previous);
+    }
+
     double _clockRemainder = 0.0;
     intptr_t _touchId = 1;
 };
