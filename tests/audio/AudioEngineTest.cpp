@@ -282,6 +282,63 @@ TEST_F(AudioEngineTest, LoopingStreamedSoundGoesOnPastItsEnd) {
     EXPECT_EQ(sourceState(impl()->getSourceOf(id)), AL_PLAYING);
 }
 
+// Stopping a streamed instance's source behind the engine's back marks every
+// queued buffer processed and leaves the source stopped, as running dry does
+// when the streaming thread falls behind under load.
+TEST_F(AudioEngineTest, StreamedSoundThatRunsDryIsRestartedAndPlaysToItsRealEnd) {
+    for (bool loop : {true, false}) {
+        auto start = std::chrono::steady_clock::now();
+        int id = AudioEngine::play(longWav, loop);
+        ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+        ASSERT_TRUE(pumpUntil([&] { return stateOf(id) == AudioInstanceState::Playing; }));
+        ALuint source = impl()->getSourceOf(id);
+        for (int underrun = 0; underrun < 3; ++underrun) {
+            alSourceStop(source);
+            ASSERT_TRUE(pumpUntil([&] { return !isLive(id) || sourceState(source) == AL_PLAYING; }))
+                << "loop " << loop << ", underrun " << underrun;
+            ASSERT_TRUE(isLive(id)) << "loop " << loop << ", underrun " << underrun;
+        }
+        if (loop) {
+            ASSERT_TRUE(pumpUntil([&] {
+                return !isLive(id) ||
+                       std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2500);
+            }));
+            EXPECT_TRUE(isLive(id));
+            EXPECT_EQ(sourceState(source), AL_PLAYING);
+            AudioEngine::shutdown();
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return !isLive(id); }));
+            // Each forced stop drops at most the three queued buffers
+            // (0.15 s); the rest of its 1.5 s played, so it ended with the
+            // file, not at a stop.
+            EXPECT_GT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
+            EXPECT_EQ(impl()->getPlayerCount(), 0);
+            EXPECT_EQ(impl()->getFreeSourceCount(), AudioEngineImpl::kMaxAudioSources);
+        }
+    }
+}
+
+TEST_F(AudioEngineTest, StreamedSoundThatRanDryWhilePausedStaysPausedUntilResumed) {
+    int id = AudioEngine::play(longWav, true);
+    ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+    ASSERT_TRUE(pumpUntil([&] { return stateOf(id) == AudioInstanceState::Playing; }));
+    ALuint source = impl()->getSourceOf(id);
+    AudioEngine::pauseAll();
+    alSourceStop(source);
+    // Several of the streaming thread's wake intervals: it must neither
+    // restart the paused source nor have it retired.
+    int ticks = 0;
+    pumpUntil([&] { return !isLive(id) || sourceState(source) != AL_STOPPED || ++ticks == 60; });
+    ASSERT_TRUE(isLive(id));
+    EXPECT_EQ(stateOf(id), AudioInstanceState::Paused);
+    EXPECT_EQ(sourceState(source), AL_STOPPED);
+
+    AudioEngine::resumeAll();
+    EXPECT_EQ(stateOf(id), AudioInstanceState::Playing);
+    ASSERT_TRUE(pumpUntil([&] { return !isLive(id) || sourceState(source) == AL_PLAYING; }));
+    EXPECT_TRUE(isLive(id));
+}
+
 // --- Limits ---
 
 TEST_F(AudioEngineTest, TwentyFourInstancesAtMost) {

@@ -215,9 +215,7 @@ void AudioEngineImpl::_play2d(AudioCache* cache, int audioID) {
 bool AudioEngineImpl::pause(int audioID) {
     auto found = _audioPlayers.find(audioID);
     if (found == _audioPlayers.end()) return false;
-    alGetError();
-    alSourcePause(found->second->_alSource);
-    ALenum error = alGetError();
+    ALenum error = found->second->pause();
     if (error != AL_NO_ERROR) {
         ALOGE("%s: audio id = %d, error = %x", __PRETTY_FUNCTION__, audioID, error);
         return false;
@@ -228,9 +226,7 @@ bool AudioEngineImpl::pause(int audioID) {
 bool AudioEngineImpl::resume(int audioID) {
     auto found = _audioPlayers.find(audioID);
     if (found == _audioPlayers.end()) return false;
-    alGetError();
-    alSourcePlay(found->second->_alSource);
-    ALenum error = alGetError();
+    ALenum error = found->second->resume();
     if (error != AL_NO_ERROR) {
         ALOGE("%s: audio id = %d, error = %x", __PRETTY_FUNCTION__, audioID, error);
         return false;
@@ -242,13 +238,9 @@ void AudioEngineImpl::update(float /*dt*/) {
     for (auto it = _audioPlayers.begin(); it != _audioPlayers.end();) {
         const int audioID = it->first;
         AudioPlayer* player = it->second;
-        // Ready is read before the state: a recycled source still reports
-        // the stop of its previous sound until the start path plays it, and
-        // ready is only set after that.
-        const bool ready = player->isReady();
-        ALint state = 0;
-        alGetSourcei(player->_alSource, AL_SOURCE_STATE, &state);
-        if (player->isRemovalRequested() || (ready && state == AL_STOPPED)) {
+        // A stopped streamed source whose stream goes on has run dry under
+        // load: its streaming thread restarts it, so it is not retired.
+        if (player->isRemovalRequested() || player->hasFinished()) {
             AudioEngine::removeInstance(audioID);
             {
                 std::lock_guard<std::mutex> lock(_threadMutex);

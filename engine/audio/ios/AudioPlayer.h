@@ -2,8 +2,10 @@
 // AudioCache, either from the cache's shared buffer or, for a streamed cache,
 // through three buffers that a streaming thread of its own keeps refilling.
 // Threading: started by the back end's start path (worker or engine thread),
-// destroyed on the engine thread; the streaming thread touches only the
-// source, its buffers and its own decoder.
+// paused, resumed and destroyed on the engine thread; the streaming thread
+// touches only the source, its buffers and its own decoder, and restarts the
+// source after an underrun under the sleep mutex, which pause and resume take
+// too.
 #pragma once
 
 #include <AL/al.h>
@@ -36,10 +38,19 @@ public:
     // streaming thread. A second call does nothing.
     void destroy();
     void wakeStreamingThread();
+    // Pause and resume for the engine; each returns the OpenAL error of its
+    // call. A streamed source that ran dry is not restarted while paused.
+    ALenum pause();
+    ALenum resume();
 
     bool isStreaming() const { return _streamingSource; }
     bool isReady() const { return _ready.load(std::memory_order_acquire); }
     bool isRemovalRequested() const { return _removeByAudioEngine.load(); }
+    // True once a started player has played out: for a streamed one, only
+    // after its streaming thread reached the end of the stream (or gave up),
+    // since until then a stopped source is an underrun it will restart.
+    // Engine thread.
+    bool hasFinished() const;
     ALuint getSource() const { return _alSource; }
 
 private:
@@ -61,6 +72,9 @@ private:
     std::mutex _sleepMutex;
     std::atomic<bool> _isStreamingThreadExited{false};
     std::atomic<bool> _needWakeupStreamingThread{false};
+    // Set by the engine's pause, cleared by its resume; guarded by
+    // _sleepMutex.
+    bool _pausedByEngine = false;
 
     std::mutex _play2dMutex;
 
