@@ -14,7 +14,9 @@
 //               CPU (waits for llvmpipe's rasteriser threads, or other
 //               programs' turns on a busy machine),
 //   thread_ms   the main thread's CPU time, both together (measured over
-//               frames without the timing table),
+//               frames without the timing table): the upper bound of
+//               engine_ms, which depends on how well the timings' own cost
+//               is taken off,
 //   process_ms  the whole process's CPU time (llvmpipe's rasteriser threads
 //               too),
 // and GL calls per frame. Target: under 2 ms of engine CPU per frame.
@@ -234,16 +236,21 @@ void BM_PlayScreenFrameWithKeysFlying(benchmark::State& state) {
     s_glCalls = 0;
     long frames = 0;
     const double process0 = processCpuMs();
+    const double timedThread0 = threadCpuMs();
     for (auto _ : state) {
         runFrame();
         ++frames;
     }
     const double processMs = processCpuMs() - process0;
+    const double timedThreadMs = threadCpuMs() - timedThread0;
     gl::setFunctions(previous);
 
     const double n = double(frames > 0 ? frames : 1);
     const double glCpu = std::max(0.0, s_glCpuMs - 0.5 * cost * double(s_glCalls)) / n;
-    state.counters["engine_ms"] = plainThreadMs - glCpu;
+    // From the same frames as the GL figure: the thread's CPU less the
+    // timings' own cost and the time inside GL (the plain frames differ).
+    const double timedEngine = (timedThreadMs - cost * double(s_glCalls)) / n - glCpu;
+    state.counters["engine_ms"] = std::max(0.0, timedEngine);
     state.counters["gl_ms"] = glCpu;
     state.counters["gl_offcpu_ms"] = std::max(0.0, s_glWallMs - s_glCpuMs) / n;
     state.counters["thread_ms"] = plainThreadMs;

@@ -67,15 +67,20 @@ struct Run {
     double peakRssMb = 0;
 };
 
-// The shader cache the warm runs share, removed at exit.
+// The shader cache the warm runs share, removed at exit. Never destroyed:
+// the exit handler, registered while it is being made, runs after the
+// destructor of a plain static would have.
 const std::string& sharedShaderCache() {
-    static const std::string folder = [] {
+    static const std::string* const folder = [] {
         char pattern[] = "/tmp/vantorel-bench-shaders-XXXXXX";
-        const std::string made = mkdtemp(pattern) ? pattern : "/tmp";
+        if (!mkdtemp(pattern)) {
+            std::fprintf(stderr, "VantorelStartBench: cannot make a shader cache folder, runs share none\n");
+            return new std::string(std::string("/tmp/vantorel-bench-no-cache-") + std::to_string(getpid()));
+        }
         std::atexit([] { std::system(("rm -rf '" + sharedShaderCache() + "'").c_str()); });
-        return made;
+        return new std::string(pattern);
     }();
-    return folder;
+    return *folder;
 }
 
 Run startOnce(const std::string& program, int frames, bool returningPlayer, bool warmShaders = true) {
@@ -170,75 +175,46 @@ void report(benchmark::State& state, const std::vector<Run>& runs, bool play) {
     state.counters["peak_rss_MB"] = rss;
 }
 
-void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    const std::string program = programPath();
-    startOnce(program, 30, false);  // warms the shared shader cache
+// Starts the program once per iteration (after one untimed start when the
+// shader cache is shared, to warm it) and times it to the frame asked for.
+void measure(benchmark::State& state, const std::string& program, int frames, bool play, bool warmShaders) {
+    if (warmShaders) startOnce(program, frames, play);
     std::vector<Run> runs;
     for (auto _ : state) {
-        const Run run = startOnce(program, 30, false);
+        const Run run = startOnce(program, frames, play, warmShaders);
         if (!run.ok) {
-            state.SkipWithError("vantorel did not report its first frame");
+            state.SkipWithError((program + (play ? " did not report a frame of the play screen"
+                                                 : " did not report its first frame")).c_str());
             return;
         }
-        state.SetIterationTime(run.firstFrameMs / 1000.0);
+        state.SetIterationTime((play ? run.playFrameMs : run.firstFrameMs) / 1000.0);
         runs.push_back(run);
     }
-    report(state, runs, false);
+    report(state, runs, play);
+}
+
+void BM_ColdStartToFirstFrame(benchmark::State& state) {
+    measure(state, programPath(), 30, false, true);
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // The very first launch on a machine: no compiled shader kept anywhere.
 void BM_FirstLaunchToFirstFrame(benchmark::State& state) {
-    const std::string program = programPath();
-    std::vector<Run> runs;
-    for (auto _ : state) {
-        const Run run = startOnce(program, 30, false, /*warmShaders=*/false);
-        if (!run.ok) {
-            state.SkipWithError("vantorel did not report its first frame");
-            return;
-        }
-        state.SetIterationTime(run.firstFrameMs / 1000.0);
-        runs.push_back(run);
-    }
-    report(state, runs, false);
+    measure(state, programPath(), 30, false, false);
 }
 BENCHMARK(BM_FirstLaunchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The floor: an SDL2 + GL ES 2 program that only makes its context, one
 // program and one texture and presents one frame (mosaic-gl-baseline).
 void BM_BaselineSdlGlStartToFirstFrame(benchmark::State& state) {
-    const std::string program = programPath("mosaic-gl-baseline");
-    startOnce(program, 1, false);
-    std::vector<Run> runs;
-    for (auto _ : state) {
-        const Run run = startOnce(program, 1, false);
-        if (!run.ok) {
-            state.SkipWithError("mosaic-gl-baseline did not report its first frame");
-            return;
-        }
-        state.SetIterationTime(run.firstFrameMs / 1000.0);
-        runs.push_back(run);
-    }
-    report(state, runs, false);
+    measure(state, programPath("mosaic-gl-baseline"), 1, false, true);
 }
 BENCHMARK(BM_BaselineSdlGlStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // 200 frames at the display's pace: the 2 s splash, the launch work and
 // the first frames of the play screen.
 void BM_ColdStartToFirstPlayFrame(benchmark::State& state) {
-    const std::string program = programPath();
-    startOnce(program, 200, true);
-    std::vector<Run> runs;
-    for (auto _ : state) {
-        const Run run = startOnce(program, 200, true);
-        if (!run.ok) {
-            state.SkipWithError("vantorel did not report a frame of the play screen");
-            return;
-        }
-        state.SetIterationTime(run.playFrameMs / 1000.0);
-        runs.push_back(run);
-    }
-    report(state, runs, true);
+    measure(state, programPath(), 200, true, true);
 }
 BENCHMARK(BM_ColdStartToFirstPlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioEngine.h"
 #include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "core/RandomEngine.h"
@@ -134,6 +135,8 @@ public:
         _director->shutdownNow();
         AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
         _director->release();
+        // Closes the sound device the screens opened, as the game does at exit.
+        experimental::AudioEngine::shutdown();
         UserDefault::destroyInstance();
         FileUtils::destroyInstance();
         kit::installDefaultsStore(nullptr);

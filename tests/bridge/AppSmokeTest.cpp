@@ -7,44 +7,37 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "support/FileTestSupport.h"
+#include "support/ProgramRunSupport.h"
 
 namespace {
 
-const std::string kProgram = std::string(MOSAIC_TEST_OUTPUT_DIR) + "/../bin/vantorel";
+const std::string kProgram = testsupport::builtProgram("vantorel");
 
 class AppSmokeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::fileExists(kProgram)) GTEST_SKIP() << "vantorel is not built";
-        char pattern[] = "/tmp/vantorel-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-    }
-    void TearDown() override {
-        if (!home.empty()) std::system(("rm -rf '" + home + "'").c_str());
+        fresh.reset(new testsupport::FreshHome("vantorel-home"));
+        home = fresh->path();
+        ASSERT_FALSE(home.empty());
     }
 
     // Runs the program with these arguments; its output, and its exit status.
     std::string run(const std::string& arguments, int* status) {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME='" + home +
-                                    "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                    "/config' XDG_CACHE_HOME='" + home + "/cache' XDG_RUNTIME_DIR='" + home +
-                                    "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
-                                    kProgram + "' " + arguments + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string output;
-        char buffer[4096];
-        size_t got = 0;
-        while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        *status = pipe ? pclose(pipe) : -1;
-        return output;
+        return testsupport::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
+                                           fresh->environment() +
+                                           " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
+                                           kProgram + "' " + arguments + " 2>/dev/null",
+                                       status);
     }
 
-    std::string analytics() const { return testsupport::readFile(home + "/data/mosaic/Documents/analytics.jsonl"); }
+    std::string analytics() const { return testsupport::readFile(fresh->analyticsFile()); }
 
+    std::unique_ptr<testsupport::FreshHome> fresh;
     std::string home;
 };
 
@@ -112,7 +105,7 @@ TEST_F(AppSmokeTest, FirstRunIsANewPlayerWithACohortAndTheSecondIsNot) {
     EXPECT_EQ(countOf(lines, "\"channel\":\"analytics\",\"name\":\"newPlayer\""), 1u) << lines;
     EXPECT_EQ(countOf(lines, "\"name\":\"AppLaunch\""), 1u) << lines;
     EXPECT_EQ(countOf(lines, "\"name\":\"gameEnded\""), 1u) << lines;
-    const std::string defaults = testsupport::readFile(home + "/config/mosaic/defaults.plist");
+    const std::string defaults = testsupport::readFile(fresh->defaultsFile());
     EXPECT_NE(defaults.find("cohortNumber"), std::string::npos) << "the cohort is stored";
 
     run("--frames 200", &status);

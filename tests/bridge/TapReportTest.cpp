@@ -8,35 +8,34 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "support/FileTestSupport.h"
+#include "support/ProgramRunSupport.h"
 
 namespace {
 
-const std::string kProgram = std::string(MOSAIC_TEST_OUTPUT_DIR) + "/../bin/vantorel";
+const std::string kProgram = testsupport::builtProgram("vantorel");
 
 class TapReportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!testsupport::fileExists(kProgram)) GTEST_SKIP() << "vantorel is not built";
-        char pattern[] = "/tmp/vantorel-taps-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-    }
-    void TearDown() override {
-        if (!home.empty()) std::system(("rm -rf '" + home + "'").c_str());
+        fresh.reset(new testsupport::FreshHome("vantorel-taps"));
+        home = fresh->path();
+        ASSERT_FALSE(home.empty());
     }
 
     int run(const std::string& arguments) {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS HOME='" + home +
-                                    "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                    "/config' XDG_CACHE_HOME='" + home + "/cache' XDG_RUNTIME_DIR='" + home +
-                                    "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
+        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
+                                    fresh->environment() +
+                                    " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
                                     kProgram + "' " + arguments + " >/dev/null 2>&1";
         return std::system(command.c_str());
     }
 
+    std::unique_ptr<testsupport::FreshHome> fresh;
     std::string home;
 };
 

@@ -16,10 +16,11 @@
 #include "platform/PropertyList.h"
 #include "renderer/Image.h"
 #include "support/FileTestSupport.h"
+#include "support/ProgramRunSupport.h"
 
 namespace {
 
-const std::string kBin = std::string(MOSAIC_TEST_OUTPUT_DIR) + "/../bin/";
+const std::string kBin = testsupport::builtProgram("");
 
 class MouseRunTest : public ::testing::Test {
 protected:
@@ -28,36 +29,25 @@ protected:
         if (!testsupport::fileExists(kBin + "vantorel-mouse-run") || !testsupport::fileExists(kBin + "vantorel")) {
             GTEST_SKIP() << "vantorel or vantorel-mouse-run is not built";
         }
-        char pattern[] = "/tmp/vantorel-mouse-home-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-    }
-    void TearDown() override {
-        if (!home.empty()) std::system(("rm -rf '" + home + "'").c_str());
+        fresh.reset(new testsupport::FreshHome("vantorel-mouse-home"));
+        home = fresh->path();
+        ASSERT_FALSE(home.empty());
     }
 
     // Runs the driver in a fresh home; its output, and its exit status. In
     // sanitizer builds the program's exit would otherwise fail on what GTK,
     // fontconfig and D-Bus keep allocated until the end (not ours).
     std::string run(int* status) {
-        const std::string command = "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0"
-                                    " HOME='" + home + "' XDG_DATA_HOME='" + home + "/data' XDG_CONFIG_HOME='" + home +
-                                    "/config' XDG_CACHE_HOME='" + home + "/cache' XDG_RUNTIME_DIR='" + home +
-                                    "' SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin +
-                                    "vantorel-mouse-run' --timeout 45 --screenshot '" + home +
-                                    "/reward.png' --terms-screenshot '" + home + "/terms.png' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        std::string output;
-        char buffer[4096];
-        size_t got = 0;
-        while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-        *status = pipe ? pclose(pipe) : -1;
-        return output;
+        return testsupport::runCommand(
+            "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + fresh->environment() +
+                " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' --timeout 45 --screenshot '" +
+                home + "/reward.png' --terms-screenshot '" + home + "/terms.png' 2>&1",
+            status);
     }
 
     // The stored value of a key of the user defaults; null when absent.
     std::unique_ptr<mosaic::PropertyList> stored(const std::string& key) const {
-        const std::string bytes = testsupport::readFile(home + "/config/mosaic/defaults.plist");
+        const std::string bytes = testsupport::readFile(fresh->defaultsFile());
         mosaic::PropertyList root;
         if (!mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) return nullptr;
         const auto found = root.getDictionary().find(key);
@@ -65,6 +55,7 @@ protected:
         return std::make_unique<mosaic::PropertyList>(found->second);
     }
 
+    std::unique_ptr<testsupport::FreshHome> fresh;
     std::string home;
 };
 
@@ -127,7 +118,7 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
     // position on the second question, the terms and tutorial done.
     const auto coins = stored("coins");
     const auto position = stored("pos");
-    ASSERT_TRUE(coins && position) << testsupport::readFile(home + "/config/mosaic/defaults.plist");
+    ASSERT_TRUE(coins && position) << testsupport::readFile(fresh->defaultsFile());
     EXPECT_EQ(coins->getInteger(), 31);
     EXPECT_EQ(position->getInteger(), 1);
     const auto terms = stored("show_terms");
@@ -137,7 +128,7 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
     ASSERT_TRUE(tutorial);
     EXPECT_TRUE(tutorial->getBoolean());
 
-    const std::string events = testsupport::readFile(home + "/data/mosaic/Documents/analytics.jsonl");
+    const std::string events = testsupport::readFile(fresh->analyticsFile());
     for (const char* event : {"\"name\":\"newPlayer\"", "\"name\":\"termsAndConditionsAccepted\"",
                               "\"name\":\"adConsentAccepted\"", "\"name\":\"questionCompleted\"",
                               "\"questionAnswer\":\"JINGLEBELLS\"", "\"name\":\"gameEnded\""}) {
