@@ -53,16 +53,21 @@ public:
 
     void drawFrame() { director_->runFrameWithDelta(1.0f / 60.0f); }
 
-    // Saves the last frame to path and checks the probes, naming each in a
-    // column nameWidth wide; the number of wrong pixels, or -1 when the
-    // frame could not be read or saved.
-    int saveAndCheck(const std::string& path, const std::vector<spritedemo::Probe>& probes, int nameWidth) {
-        const std::vector<std::uint8_t> frame = surface_->readFrame();
+    // Reads the last frame back and saves it to path; empty (after saying
+    // so) when it could not be read or saved.
+    std::vector<std::uint8_t> saveFrame(const std::string& path) {
+        std::vector<std::uint8_t> frame = surface_->readFrame();
         if (frame.empty() || !kit::writePng(path, frame.data(), size_, size_)) {
             std::fprintf(stderr, "could not save %s\n", path.c_str());
-            return -1;
+            return {};
         }
-        std::printf("saved %s\n", path.c_str());
+        return frame;
+    }
+
+    // Checks the probes in a frame read back (rows top to bottom), naming
+    // each in a column nameWidth wide; the number of wrong pixels.
+    int check(const std::vector<std::uint8_t>& frame, const std::vector<spritedemo::Probe>& probes,
+              int nameWidth) const {
         int wrong = 0;
         for (const spritedemo::Probe& p : probes) {
             // Rows of the saved frame run top to bottom.
@@ -75,6 +80,15 @@ public:
                         px[3], ok ? "ok" : "WRONG");
         }
         return wrong;
+    }
+
+    // Saves the last frame to path, says so and checks the probes; the
+    // number of wrong pixels, or -1 when the frame could not be read or saved.
+    int saveAndCheck(const std::string& path, const std::vector<spritedemo::Probe>& probes, int nameWidth) {
+        const std::vector<std::uint8_t> frame = saveFrame(path);
+        if (frame.empty()) return -1;
+        std::printf("saved %s\n", path.c_str());
+        return check(frame, probes, nameWidth);
     }
 
     // Stops the director and lets go of what the run made; the surface goes
