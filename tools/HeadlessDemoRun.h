@@ -24,8 +24,9 @@ namespace demorun {
 class HeadlessDemoRun {
 public:
     // Opens the surface and starts the director on an empty scene of
-    // size x size points; false (after saying so) when there is no GL ES 2.
-    bool start(const char* title, int size) {
+    // size x size points, cleared to clear; false (after saying so) when
+    // there is no GL ES 2.
+    bool start(const char* title, int size, const mosaic::Color4F& clear = mosaic::Color4F::BLACK) {
         size_ = size;
         kit::GLSurfaceOptions options;
         options.title = title;
@@ -42,7 +43,7 @@ public:
         director_->setProjection(mosaic::Director::Projection::TWO_D);
         view_ = spritedemo::SurfaceView::create(size, size);
         director_->setGLView(view_);
-        director_->getRenderer()->setClearColor(mosaic::Color4F::BLACK);
+        director_->getRenderer()->setClearColor(clear);
         scene_ = mosaic::Scene::create();
         director_->startWithScene(scene_);
         return true;
