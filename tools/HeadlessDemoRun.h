@@ -21,6 +21,13 @@
 
 namespace demorun {
 
+// The folder of an output path with its closing slash ("./" for a bare
+// name): where a demonstration writes the images it shows.
+inline std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
 class HeadlessDemoRun {
 public:
     // Opens the surface and starts the director on an empty scene of

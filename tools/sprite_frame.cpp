@@ -16,21 +16,12 @@
 #include "tools/HeadlessDemoRun.h"
 #include "tools/SpriteDemoScene.h"
 
-namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const std::string output = argc > 1 ? argv[1] : "sprite-frame.png";
 
     demorun::HeadlessDemoRun run;
     if (!run.start("mosaic-sprite-frame", 256)) return 1;
-    if (!spritedemo::loadSheet(folderOf(output)) || !spritedemo::addDemoSprites(run.scene())) {
+    if (!spritedemo::loadSheet(demorun::folderOf(output)) || !spritedemo::addDemoSprites(run.scene())) {
         std::fprintf(stderr, "the demonstration sheet could not be written or loaded next to %s\n", output.c_str());
         return 1;
     }

@@ -15,22 +15,13 @@
 #include "tools/HeadlessDemoRun.h"
 #include "tools/WidgetDemoScene.h"
 
-namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     const std::string output = argc > 1 ? argv[1] : "widget-demo.png";
 
     demorun::HeadlessDemoRun run;
     if (!run.start("mosaic-widget-demo", widgetdemo::SIZE)) return 1;
     std::vector<std::string> log;
-    const std::string folder = folderOf(output);
+    const std::string folder = demorun::folderOf(output);
     if (!widgetdemo::writeImages(folder) || !widgetdemo::addDemoWidgets(run.scene(), folder, &log)) {
         std::fprintf(stderr, "the demonstration images could not be written or loaded in %s\n", folder.c_str());
         return 1;
