@@ -39,16 +39,11 @@ bool CoinsScene::init() {
     PCEngagementWithDecisionPoint("IAPScreenOpened",
                                   mosaic::StringUtils::format("{\"coinBalance\":%d, \"questionNumber\": %d}",
                                                               game->getCoins(), LevelHelper::getInstance()->getPos()));
-    if (!nav.build(this, true, [this](mosaic::Ref* sender) { handleClick(sender); })) {
-        mosaic::log("CoinsScene::init error: the navigation bar could not be built");
+    PanelLayout layout{};
+    if (!buildBarAndPanel("CoinsScene", true, [this](mosaic::Ref* sender) { handleClick(sender); }, &panelLayoutFor,
+                          &layout)) {
         return false;
     }
-    coinsLabel = nav.coinsLabel;
-    levelLabel = nav.levelLabel;
-    xpBar = nav.xpBar;
-
-    const PanelLayout layout = panelLayoutFor(screenSize.height, nav.height);
-    panel = ScenePanel::create(layer, layout);
 
     const float P = layout.height;
     const struct {
@@ -100,8 +95,7 @@ void CoinsScene::handlePackClick(mosaic::Ref* sender) {
 
 void CoinsScene::onNewCustomEvent(std::string event) {
     if (event == EVENT_COINS_UPDATED) {
-        coinsLabel->setString(game->getCoinsGrouped());
-        updateXP();
+        showCoins();
         return;
     }
     if (!enabled) return;
@@ -114,8 +108,6 @@ void CoinsScene::onNewCustomEvent(std::string event) {
         mosaic::log("CoinsScene: the overlay for %s is not built yet; nothing opens", event.c_str());
     }
 }
-
-void CoinsScene::updateXP() { nav.showProgress(LevelHelper::getInstance()->getPos()); }
 
 void CoinsScene::onBackButtonPressed() {
     game->playSound("sounds/Click.mp3");

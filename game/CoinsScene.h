@@ -6,22 +6,16 @@
 
 #include <string>
 
-#include "game/KScene.h"
-#include "game/NavBar.h"
 #include "game/ScenePanel.h"
 
 namespace mosaic {
-class LayerColor;
-class ProgressTimer;
 class Ref;
 }  // namespace mosaic
-class KLabel;
 
-class CoinsScene : public KScene {
+class CoinsScene : public ScenePanel {
 public:
     // The tiles' panel: height, scale and centre for a window height and
     // the bar height.
-    using PanelLayout = ScenePanel::Layout;
     static PanelLayout panelLayoutFor(float windowHeight, float barHeight);
 
     // Null (logged) when the screen cannot be built.
@@ -34,25 +28,10 @@ public:
     void handleClick(mosaic::Ref* sender);
     // A coin-pack tile's click: grants the pack named by the tile.
     void handlePackClick(mosaic::Ref* sender);
-    void updateXP();
-
-    mosaic::LayerColor* getPanel() const { return panel; }
-    KLabel* getCoinsLabel() const { return coinsLabel; }
-    KLabel* getLevelLabel() const { return levelLabel; }
-    mosaic::ProgressTimer* getXpBar() const { return xpBar; }
-    const NavBar& getNavBar() const { return nav; }
 
 protected:
     CoinsScene() = default;
 
-    // Fields, in their order.
-    mosaic::LayerColor* panel = nullptr;
-    KLabel* coinsLabel = nullptr;
-    KLabel* levelLabel = nullptr;
-    mosaic::ProgressTimer* xpBar = nullptr;
-
 private:
     void backToGame();
-
-    NavBar nav;
 };

@@ -34,16 +34,11 @@ GameCompletedScene* GameCompletedScene::createScene() {
 
 bool GameCompletedScene::init() {
     if (!KScene::init()) return false;
-    if (!nav.build(this, false, [this](mosaic::Ref* sender) { handleClick(sender); })) {
-        mosaic::log("GameCompletedScene::init error: the navigation bar could not be built");
+    PanelLayout layout{};
+    if (!buildBarAndPanel("GameCompletedScene", false, [this](mosaic::Ref* sender) { handleClick(sender); }, &panelLayoutFor,
+                          &layout)) {
         return false;
     }
-    coinsLabel = nav.coinsLabel;
-    levelLabel = nav.levelLabel;
-    xpBar = nav.xpBar;
-
-    const PanelLayout layout = panelLayoutFor(screenSize.height, nav.height);
-    panel = ScenePanel::create(layer, layout);
 
     const float P = layout.height;
     KLabel* headline = KLabel::create("Congratulations!", "GameSansBlack.ttf", 72);
@@ -74,8 +69,7 @@ void GameCompletedScene::handleClick(mosaic::Ref* sender) {
 void GameCompletedScene::onNewCustomEvent(std::string event) {
     if (event == EVENT_HELP_DIALOG) return Overlay::showIfBuilt(HelpDialog::createDialog(this));
     if (event == EVENT_COINS_UPDATED) {
-        coinsLabel->setString(game->getCoinsGrouped());
-        updateXP();
+        showCoins();
         return;
     }
     if (event == EVENT_RATE_APP) return Overlay::showIfBuilt(RateAppDialog::createDialog(this));
@@ -93,8 +87,6 @@ void GameCompletedScene::onNewCustomEvent(std::string event) {
     }
     if (event == EVENT_DATA_SETTINGS) return Overlay::showIfBuilt(DataSettingsDialog::createDialog(this));
 }
-
-void GameCompletedScene::updateXP() { nav.showProgress(LevelHelper::getInstance()->getPos()); }
 
 void GameCompletedScene::onBackButtonPressed() {
     game->playSound("sounds/Click.mp3");

@@ -6,21 +6,15 @@
 
 #include <string>
 
-#include "game/KScene.h"
-#include "game/NavBar.h"
 #include "game/ScenePanel.h"
 
 namespace mosaic {
-class LayerColor;
-class ProgressTimer;
 class Ref;
 }  // namespace mosaic
-class KLabel;
 
-class GameCompletedScene : public KScene {
+class GameCompletedScene : public ScenePanel {
 public:
     // The panel's height and scale for a window height and the bar height.
-    using PanelLayout = ScenePanel::Layout;
     static PanelLayout panelLayoutFor(float windowHeight, float barHeight);
 
     // Null (logged) when the screen cannot be built.
@@ -31,25 +25,10 @@ public:
     void onBackButtonPressed() override;
 
     void handleClick(mosaic::Ref* sender);
-    void updateXP();
-
-    mosaic::LayerColor* getPanel() const { return panel; }
-    KLabel* getCoinsLabel() const { return coinsLabel; }
-    KLabel* getLevelLabel() const { return levelLabel; }
-    mosaic::ProgressTimer* getXpBar() const { return xpBar; }
-    const NavBar& getNavBar() const { return nav; }
 
 protected:
     GameCompletedScene() = default;
 
-    // Fields, in their order.
-    mosaic::LayerColor* panel = nullptr;
-    KLabel* coinsLabel = nullptr;
-    KLabel* levelLabel = nullptr;
-    mosaic::ProgressTimer* xpBar = nullptr;
-
 private:
     void notBuiltYet(const char* what) const;
-
-    NavBar nav;
 };

@@ -5,20 +5,15 @@
 // saved is the last of ten).
 //
 //   mosaic-label-frame [OUTPUT.png]     (default: label-frame.png)
+#include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/AutoreleasePool.h"
-#include "core/Director.h"
-#include "kit/GLSurface.h"
-#include "kit/PngWriter.h"
 #include "nodes/DrawNode.h"
 #include "nodes/Label.h"
 #include "nodes/Scene.h"
-#include "renderer/Renderer.h"
-#include "tools/SpriteDemoScene.h"
+#include "tools/HeadlessDemoRun.h"
 
 using namespace mosaic;
 
@@ -42,24 +37,9 @@ Label* addLabel(Scene* scene, const std::string& text, float size, const Vec2& a
 int main(int argc, char** argv) {
     const std::string output = argc > 1 ? argv[1] : "label-frame.png";
 
-    kit::GLSurfaceOptions options;
-    options.title = "mosaic-label-frame";
-    options.width = SIZE;
-    options.height = SIZE;
-    options.visible = false;
-    options.forceOffscreen = true;
-    std::unique_ptr<kit::GLSurface> surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-    if (!surface || !surface->makeCurrent()) {
-        std::fprintf(stderr, "no GL ES 2 context\n");
-        return 1;
-    }
-
-    Director* director = Director::getInstance();
-    director->setProjection(Director::Projection::TWO_D);
-    director->setGLView(spritedemo::SurfaceView::create(SIZE, SIZE));
-    director->getRenderer()->setClearColor(Color4F(0.25f, 0.3f, 0.45f, 1.0f));
-    Scene* scene = Scene::create();
-    director->startWithScene(scene);
+    demorun::HeadlessDemoRun run;
+    if (!run.start("mosaic-label-frame", SIZE, Color4F(0.25f, 0.3f, 0.45f, 1.0f))) return 1;
+    Scene* scene = run.scene();
 
     // The letter key: a white square with a centred black capital.
     DrawNode* key = DrawNode::create();
@@ -84,20 +64,14 @@ int main(int argc, char** argv) {
 
     for (int frame = 0; frame < 10; ++frame) {
         counter->setString("Coins: " + std::to_string(frame * 137));
-        director->runFrameWithDelta(1.0f / 60.0f);
+        run.drawFrame();
     }
 
-    const std::vector<std::uint8_t> frame = surface->readFrame();
-    if (frame.empty() || !kit::writePng(output, frame.data(), SIZE, SIZE)) {
-        std::fprintf(stderr, "could not save %s\n", output.c_str());
-        return 1;
-    }
+    if (run.saveFrame(output).empty()) return 1;
     std::printf("saved %s: letter key, %d lines, outline (%d passes), shadow (%d passes), counter \"%s\"\n",
                 output.c_str(), lines->getStringNumLines(), outlined->getLastDrawPasses(),
                 shadowed->getLastDrawPasses(), counter->getString().c_str());
 
-    director->shutdownNow();
-    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-    director->release();
+    run.finish();
     return 0;
 }

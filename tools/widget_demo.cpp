@@ -9,88 +9,36 @@
 //
 // The images it shows are written next to the output.
 #include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/AutoreleasePool.h"
-#include "core/Director.h"
-#include "kit/GLSurface.h"
-#include "kit/PngWriter.h"
-#include "nodes/Scene.h"
-#include "renderer/Renderer.h"
+#include "tools/HeadlessDemoRun.h"
 #include "tools/WidgetDemoScene.h"
-
-using namespace mosaic;
-
-namespace {
-
-std::string folderOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     const std::string output = argc > 1 ? argv[1] : "widget-demo.png";
-    const int size = widgetdemo::SIZE;
 
-    kit::GLSurfaceOptions options;
-    options.title = "mosaic-widget-demo";
-    options.width = size;
-    options.height = size;
-    options.visible = false;
-    options.forceOffscreen = true;
-    std::unique_ptr<kit::GLSurface> surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-    if (!surface || !surface->makeCurrent()) {
-        std::fprintf(stderr, "no GL ES 2 context\n");
-        return 1;
-    }
-
-    Director* director = Director::getInstance();
-    director->setProjection(Director::Projection::TWO_D);
-    GLView* view = spritedemo::SurfaceView::create(size, size);
-    director->setGLView(view);
-    director->getRenderer()->setClearColor(Color4F::BLACK);
-    Scene* scene = Scene::create();
-    director->startWithScene(scene);
+    demorun::HeadlessDemoRun run;
+    if (!run.start("mosaic-widget-demo", widgetdemo::SIZE)) return 1;
     std::vector<std::string> log;
-    const std::string folder = folderOf(output);
-    if (!widgetdemo::writeImages(folder) || !widgetdemo::addDemoWidgets(scene, folder, &log)) {
+    const std::string folder = demorun::folderOf(output);
+    if (!widgetdemo::writeImages(folder) || !widgetdemo::addDemoWidgets(run.scene(), folder, &log)) {
         std::fprintf(stderr, "the demonstration images could not be written or loaded in %s\n", folder.c_str());
         return 1;
     }
-    director->runFrameWithDelta(1.0f / 60.0f);
+    run.drawFrame();
 
-    widgetdemo::playTouches(view);
+    widgetdemo::playTouches(run.view());
     const std::string played = widgetdemo::joined(log);
     const bool logRight = played == widgetdemo::expectedLog();
     std::printf("touch log: %s\n  %s\n", played.c_str(), logRight ? "as expected" : "WRONG");
     if (!logRight) std::printf("  expected: %s\n", widgetdemo::expectedLog());
 
-    director->runFrameWithDelta(1.0f / 60.0f);
-    const std::vector<std::uint8_t> frame = surface->readFrame();
-    if (frame.empty() || !kit::writePng(output, frame.data(), size, size)) {
-        std::fprintf(stderr, "could not save %s\n", output.c_str());
-        return 1;
-    }
-    std::printf("saved %s\n", output.c_str());
+    run.drawFrame();
+    const int wrongPixels = run.saveAndCheck(output, widgetdemo::probes(), 46);
+    if (wrongPixels < 0) return 1;
+    const int wrong = (logRight ? 0 : 1) + wrongPixels;
 
-    int wrong = logRight ? 0 : 1;
-    for (const spritedemo::Probe& p : widgetdemo::probes()) {
-        // Rows of the saved frame run top to bottom.
-        const std::uint8_t* px = &frame[(std::size_t(size - 1 - p.y) * size + p.x) * 4];
-        const bool ok = std::abs(px[0] - p.colour.r) <= p.tolerance && std::abs(px[1] - p.colour.g) <= p.tolerance &&
-                        std::abs(px[2] - p.colour.b) <= p.tolerance && std::abs(px[3] - p.colour.a) <= p.tolerance;
-        wrong += !ok;
-        std::printf("  %-46s (%3d, %3d) %3d %3d %3d %3d %s\n", p.what, p.x, p.y, px[0], px[1], px[2], px[3],
-                    ok ? "ok" : "WRONG");
-    }
-
-    director->shutdownNow();
-    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-    director->release();
+    run.finish();
     return wrong == 0 ? 0 : 1;
 }

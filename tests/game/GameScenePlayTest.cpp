@@ -24,29 +24,13 @@
 #include "game/HelpDialog.h"
 #include "nodes/LayerColor.h"
 #include "tests/game/PlayTestSupport.h"
+#include "support/RecordingDialog.h"
 
 namespace {
 
 using mosaic::Vec2;
 
-// A plain dialog that records what reaches it.
-class TestDialog : public Overlay {
-public:
-    static TestDialog* createDialog(KScene* scene) {
-        auto* dialog = new TestDialog();
-        if (!dialog->initDialog(scene, 700, 930)) {
-            delete dialog;
-            return nullptr;
-        }
-        dialog->autorelease();
-        return dialog;
-    }
-    void onHide() override { ++hides; }
-    void onNewCustomEvent(std::string event) override { events.push_back(event); }
-
-    int hides = 0;
-    std::vector<std::string> events;
-};
+using TestDialog = testsupport::RecordingDialog;
 
 class GameScenePlay : public testsupport::PlayTest {
 protected:

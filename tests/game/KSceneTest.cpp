@@ -19,6 +19,7 @@
 #include "nodes/LayerColor.h"
 #include "renderer/Sprite.h"
 #include "support/GameTestSupport.h"
+#include "support/RecordingDialog.h"
 #include "ui/Scale9Sprite.h"
 
 namespace {
@@ -46,23 +47,7 @@ public:
     int backs = 0;
 };
 
-class RecordingDialog : public Overlay {
-public:
-    static RecordingDialog* createDialog(KScene* scene) {
-        auto* dialog = new RecordingDialog();
-        if (!dialog->initDialog(scene, 700, 930)) {
-            delete dialog;
-            return nullptr;
-        }
-        dialog->autorelease();
-        return dialog;
-    }
-    void onHide() override { ++hides; }
-    void onNewCustomEvent(std::string event) override { events.push_back(event); }
-
-    int hides = 0;
-    std::vector<std::string> events;
-};
+using testsupport::RecordingDialog;
 
 class KSceneTest : public testsupport::GameTest {
 protected:

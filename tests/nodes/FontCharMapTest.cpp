@@ -95,20 +95,9 @@ TEST_F(CharMap, LabelIsDrawnCellByCell) {
     drawFrame();
     const std::vector<std::uint8_t> frame = testsupport::headlessSurface()->readFrame();
     // White pixels per 16-pixel column of the label, and outside it.
-    int columns[3] = {0, 0, 0};
-    int outside = 0;
-    for (int row = 0; row < spritetest::SIZE; ++row) {
-        for (int x = 0; x < spritetest::SIZE; ++x) {
-            const std::uint8_t* p = &frame[(static_cast<std::size_t>(row) * spritetest::SIZE + x) * 4];
-            if (p[0] < 128) continue;
-            const int y = spritetest::SIZE - 1 - row;
-            if (x >= 64 && x < 112 && y >= 100 && y < 132) {
-                columns[(x - 64) / 16]++;
-            } else {
-                outside++;
-            }
-        }
-    }
+    const testsupport::ColumnInk ink = testsupport::inkByColumn(frame, spritetest::SIZE, 64, 100, 16, 3, 32);
+    const std::vector<int>& columns = ink.columns;
+    const int outside = ink.outside;
     EXPECT_GT(columns[0], 20) << "frame saved as " << testsupport::saveFrameForTest();
     EXPECT_GT(columns[1], 20);
     // The same cell draws the same picture.

@@ -30,6 +30,7 @@
 #include "renderer/GL.h"
 #include "renderer/Renderer.h"
 #include "support/DirectorTestSupport.h"
+#include "support/PlatformViewSupport.h"
 #include "support/HeadlessGL.h"
 
 using mosaic::GLContextAttrs;
@@ -67,59 +68,20 @@ private:
     mosaic::CustomCommand _command;
 };
 
-class PlatformView : public testsupport::DirectorTest {
+class PlatformView : public testsupport::PlatformViewTest {
 protected:
-    // One view (100 x 160 pixels: the design's 800 x 1280 at an eighth) for
-    // the whole program, as the shared headless surface is: Mesa's software
-    // driver leaves a little behind when a context that has drawn is deleted.
-    static MoEAGLView* sharedView() {
-        static MoEAGLView* view = [] {
-            MoEAGLView* made = MoEAGLView::viewWithFrame(Rect(0, 0, 100, 160), GLViewImpl::getPixelFormat(),
-                                                         GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
-            if (made) made->retain();
-            return made;
-        }();
-        return view;
-    }
-
+    // 100 x 160 pixels: the design's 800 x 1280 at an eighth.
     void SetUp() override {
-        kit::installTextInput(textInput);
-        // On a desktop the screen is the application's window.
-        screen->width = 100;
-        screen->height = 160;
-        kit::installScreen(screen);
-        kit::installClock(clock);
-        kit::ApplicationState::shared().reset(kit::AppState::Active);
-        GLView::setGLContextAttrs(GLContextAttrs{});
-        GLViewImpl::eaglColorFormat();
-        eaglView = sharedView();
-        if (!eaglView) {
-            GTEST_SKIP() << "no GL ES 2 context on this machine";
-        }
-        eaglView->context()->makeCurrent();
-        DirectorTest::SetUp();
-        glView = GLViewImpl::newForExistingView(eaglView);
-        director->setGLView(glView);
-        glView->setDesignResolutionSize(800, 1280, ResolutionPolicy::FIXED_WIDTH);
+        setUpPlatformView(100, 160, true);
+        if (!eaglView) return;
         GLView::resetTouches();
     }
 
     void TearDown() override {
         if (!eaglView) return;
         GLView::resetTouches();
-        mosaic::MoDirectorCaller::destroy();
-        DirectorTest::TearDown();
-        kit::ApplicationState::shared().reset(kit::AppState::Inactive);
-        kit::installClock(nullptr);
-        kit::installScreen(nullptr);
-        kit::installTextInput(nullptr);
+        tearDownPlatformView();
     }
-
-    std::shared_ptr<kit::RecordingTextInput> textInput = std::make_shared<kit::RecordingTextInput>();
-    std::shared_ptr<kit::FixedScreen> screen = std::make_shared<kit::FixedScreen>();
-    std::shared_ptr<kit::ManualClock> clock = std::make_shared<kit::ManualClock>(10.0);
-    MoEAGLView* eaglView = nullptr;
-    GLViewImpl* glView = nullptr;
 };
 
 TEST_F(PlatformView, DisplayLinkFrameIsDrawnPresentedAndReadBack) {

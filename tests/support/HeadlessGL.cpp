@@ -35,6 +35,25 @@ bool nearlyEqual(const Rgba& a, const Rgba& b, int tolerance) {
            std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
 }
 
+ColumnInk inkByColumn(const std::vector<std::uint8_t>& frame, int size, int left, int bottom, int columnWidth,
+                      int count, int height) {
+    ColumnInk ink;
+    ink.columns.assign(static_cast<std::size_t>(count), 0);
+    for (int row = 0; row < size; ++row) {
+        for (int x = 0; x < size; ++x) {
+            const std::uint8_t* p = &frame[(static_cast<std::size_t>(row) * size + x) * 4];
+            if (p[0] < 128) continue;
+            const int y = size - 1 - row;
+            if (x >= left && x < left + columnWidth * count && y >= bottom && y < bottom + height) {
+                ink.columns[static_cast<std::size_t>((x - left) / columnWidth)]++;
+            } else {
+                ink.outside++;
+            }
+        }
+    }
+    return ink;
+}
+
 std::string saveFrameForTest(const std::string& suffix) {
     kit::GLSurface* s = headlessSurface();
     if (!s) {

@@ -34,6 +34,17 @@ bool nearlyEqual(const Rgba& a, const Rgba& b, int tolerance);
 // call it when a pixel comparison fails, so the picture can be looked at.
 std::string saveFrameForTest(const std::string& suffix = "");
 
+// The white pixels (red at least 128) of a square frame read back from the
+// surface (rows top to bottom, size x size), counted in each of count
+// side-by-side columns columnWidth x height whose bottom-left corner is
+// (left, bottom) as GL counts, and outside all of them.
+struct ColumnInk {
+    std::vector<int> columns;
+    int outside = 0;
+};
+ColumnInk inkByColumn(const std::vector<std::uint8_t>& frame, int size, int left, int bottom, int columnWidth,
+                      int count, int height);
+
 // Base fixture: makes the shared surface current before each test and skips
 // the test (with a message) when there is no GL ES 2 at all.
 class HeadlessGLTest : public ::testing::Test {

@@ -27,6 +27,7 @@
 #include "platform/ios/MoDirectorCaller.h"
 #include "platform/ios/MoEAGLView.h"
 #include "support/DirectorTestSupport.h"
+#include "support/PlatformViewSupport.h"
 #include "ui/EditBoxImplIOS.h"
 #include "ui/MoUIMultilineTextField.h"
 #include "ui/MoUISingleLineTextField.h"
@@ -77,35 +78,11 @@ private:
     std::vector<std::string>* _log;
 };
 
-class EditBoxTest : public testsupport::DirectorTest {
+class EditBoxTest : public testsupport::PlatformViewTest {
 protected:
-    // One platform view for the whole program (the headless driver keeps a
-    // little of every context that has drawn).
-    static MoEAGLView* sharedView() {
-        static MoEAGLView* view = [] {
-            MoEAGLView* made = MoEAGLView::viewWithFrame(Rect(0, 0, 400, 640), GLViewImpl::getPixelFormat(),
-                                                         GLViewImpl::getDepthFormat(), false, nullptr, false, 0);
-            if (made) made->retain();
-            return made;
-        }();
-        return view;
-    }
-
     void SetUp() override {
-        kit::installTextInput(textInput);
-        screen->width = 400;
-        screen->height = 640;
-        kit::installScreen(screen);
-        kit::installClock(clock);
-        kit::ApplicationState::shared().reset(kit::AppState::Active);
-        GLView::setGLContextAttrs(GLContextAttrs{});
-        eaglView = sharedView();
-        if (!eaglView) GTEST_SKIP() << "no GL ES 2 context on this machine";
-        eaglView->context()->makeCurrent();
-        DirectorTest::SetUp();
-        glView = GLViewImpl::newForExistingView(eaglView);
-        director->setGLView(glView);
-        glView->setDesignResolutionSize(800, 1280, ResolutionPolicy::FIXED_WIDTH);
+        setUpPlatformView(400, 640, false);
+        if (!eaglView) return;
         director->setProjection(Director::Projection::TWO_D);
         scene = Scene::create();
         director->startWithScene(scene);
@@ -115,12 +92,7 @@ protected:
     void TearDown() override {
         if (!eaglView) return;
         ScriptEngineHook::destroyInstance();
-        MoDirectorCaller::destroy();
-        DirectorTest::TearDown();
-        kit::ApplicationState::shared().reset(kit::AppState::Inactive);
-        kit::installClock(nullptr);
-        kit::installScreen(nullptr);
-        kit::installTextInput(nullptr);
+        tearDownPlatformView();
     }
 
     void frame(float dt = 1.0f / 60.0f) { director->runFrameWithDelta(dt); }
@@ -165,11 +137,6 @@ protected:
 
     static ui::MoUITextInput* input(EditBox* box) { return box->getImpl()->getSystemControl()->textInput(); }
 
-    std::shared_ptr<kit::RecordingTextInput> textInput = std::make_shared<kit::RecordingTextInput>();
-    std::shared_ptr<kit::FixedScreen> screen = std::make_shared<kit::FixedScreen>();
-    std::shared_ptr<kit::ManualClock> clock = std::make_shared<kit::ManualClock>(10.0);
-    MoEAGLView* eaglView = nullptr;
-    GLViewImpl* glView = nullptr;
     Scene* scene = nullptr;
     RecordingDelegate delegate;
 };
