@@ -92,7 +92,3 @@ void GameCompletedScene::onBackButtonPressed() {
     game->playSound("sounds/Click.mp3");
     mosaic::Director::getInstance()->requestEnd();
 }
-
-void GameCompletedScene::notBuiltYet(const char* what) const {
-    mosaic::log("GameCompletedScene: %s is not built yet; nothing opens", what);
-}

@@ -28,7 +28,4 @@ public:
 
 protected:
     GameCompletedScene() = default;
-
-private:
-    void notBuiltYet(const char* what) const;
 };

@@ -301,7 +301,3 @@ void GameScene::updateXP() {
     levelLabel->setString(std::to_string(NavBar::levelFor(position)));
     xpBar->runAction(mosaic::ProgressTo::create(0.3f, NavBar::xpPercentFor(position)));
 }
-
-void GameScene::notBuiltYet(const char* what) const {
-    mosaic::log("GameScene: %s is not built yet; nothing opens", what);
-}

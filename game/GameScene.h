@@ -159,8 +159,6 @@ private:
     // Pays the solved question's coin at once when the screen goes before
     // its reward sequence could: the position has already moved on.
     void creditOwedCoin();
-    // Where the play screen opens something that later work builds.
-    void notBuiltYet(const char* what) const;
 
     NavBar nav;
     bool rewardActive = false;
