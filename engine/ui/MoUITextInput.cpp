@@ -161,6 +161,11 @@ bool MoUITextInput::becomeFirstResponder() {
 
 void MoUITextInput::resignFirstResponder() {
     if (!_firstResponder) return;
+    // The delegate's answer may drop the box and this field with it, while
+    // this call and its callers (typing, the return key) still use it: it
+    // lives on to the end of the frame.
+    retain();
+    autorelease();
     // Leaving commits what the input method was composing.
     if (!_markedText.empty()) {
         _text += _markedText;

@@ -56,7 +56,7 @@ protected:
         if (IsSkipped()) return;
         mosaic::FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
         KGame::getInstance()->soundEnabled = false;
-        scene = RecordingScene::createScene();
+        scene = keep(RecordingScene::createScene());
         runScene(scene);
     }
 
@@ -121,7 +121,7 @@ TEST_F(KSceneTest, BackKeyClosesTheOpenDialogElseReachesTheScene) {
     key(static_cast<mosaic::EventKeyboard::KeyCode>(7), false);
     EXPECT_EQ(scene->backs, 2) << "presses and other keys do nothing";
 
-    RecordingDialog* dialog = RecordingDialog::createDialog(scene);
+    RecordingDialog* dialog = keep(RecordingDialog::createDialog(scene));
     dialog->show();
     advance(0.5);
     scene->setEnabled(false);
@@ -144,7 +144,7 @@ TEST(OverlayRules, PanelScaleByWindowHeight) {
 }
 
 TEST_F(KSceneTest, DialogPopsInDimsTheSceneAndPopsOutOnce) {
-    RecordingDialog* dialog = RecordingDialog::createDialog(scene);
+    RecordingDialog* dialog = keep(RecordingDialog::createDialog(scene));
     ASSERT_NE(dialog, nullptr);
     mosaic::ui::Scale9Sprite* panel = dialog->getBackground();
     EXPECT_FLOAT_EQ(panel->getScale(), 0) << "invisible before show";
@@ -179,11 +179,11 @@ TEST_F(KSceneTest, DialogPopsInDimsTheSceneAndPopsOutOnce) {
 }
 
 TEST_F(KSceneTest, NewDialogReplacesTheOpenOneWithoutItsHide) {
-    RecordingDialog* first = RecordingDialog::createDialog(scene);
+    RecordingDialog* first = keep(RecordingDialog::createDialog(scene));
     first->retain();
     first->show();
     advance(0.5);
-    RecordingDialog* second = RecordingDialog::createDialog(scene);
+    RecordingDialog* second = keep(RecordingDialog::createDialog(scene));
     EXPECT_EQ(first->getParent(), nullptr);
     EXPECT_EQ(first->hides, 0);
     EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
@@ -198,7 +198,7 @@ TEST_F(KSceneTest, NewDialogReplacesTheOpenOneWithoutItsHide) {
 }
 
 TEST_F(KSceneTest, DialogAndItsSceneBothHearEvents) {
-    RecordingDialog* dialog = RecordingDialog::createDialog(scene);
+    RecordingDialog* dialog = keep(RecordingDialog::createDialog(scene));
     step();
     KGame::getInstance()->sendCustomEvent(EVENT_VIDEO_COMPLETED);
     EXPECT_EQ(dialog->events, (std::vector<std::string>{EVENT_VIDEO_COMPLETED}));

@@ -95,6 +95,8 @@ protected:
         KGame::destroyInstance();
         mosaic::GLView::resetTouches();
         director->shutdownNow();
+        for (mosaic::Ref* object : _kept) object->release();
+        _kept.clear();
         mosaic::AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
         director->release();
         director = nullptr;
@@ -106,6 +108,18 @@ protected:
         mosaic::FileUtils::destroyInstance();
         kit::installDefaultsStore(nullptr);
         kit::installFolders(nullptr);
+    }
+
+    // Keeps an object alive to the end of the test, so that the test can
+    // still read a node the game has let go (a hidden dialog, a scene that
+    // was replaced).
+    template <class T>
+    T* keep(T* object) {
+        if (object) {
+            object->retain();
+            _kept.push_back(object);
+        }
+        return object;
     }
 
     // --- Frames ---
@@ -238,6 +252,7 @@ private:
     }
 
     double _clockRemainder = 0.0;
+    std::vector<mosaic::Ref*> _kept;
     intptr_t _touchId = 1;
 };
 

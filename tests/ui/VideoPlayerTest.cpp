@@ -69,28 +69,28 @@ TEST_F(VideoPlayerTest, StateTableOfPlayPauseResumeStop) {
 
     struct Step {
         const char* what;
-        void (VideoPlayer::*call)();
+        void (*call)(VideoPlayer*);
         int state;
         const char* events;
         bool playing;
     };
     const Step steps[] = {
-        {"resume before any pause", &VideoPlayer::resumeVideo, 0, "", false},
-        {"pause before playing", &VideoPlayer::pauseVideo, 0, "", false},
-        {"play", &VideoPlayer::play, 3, "playing", true},
-        {"play while playing", &VideoPlayer::play, 3, "", true},
-        {"pause", &VideoPlayer::pauseVideo, 1, "paused", false},
-        {"pause while paused", &VideoPlayer::pauseVideo, 1, "", false},
-        {"resume", &VideoPlayer::resumeVideo, 3, "playing", true},
-        {"stop", &VideoPlayer::stop, 2, "stopped", false},
-        {"stop while stopped", &VideoPlayer::stop, 2, "", false},
-        {"pause while stopped", &VideoPlayer::pauseVideo, 2, "", false},
-        {"resume while stopped", &VideoPlayer::resumeVideo, 2, "", false},
-        {"play after stop", &VideoPlayer::play, 3, "playing", true},
+        {"resume before any pause", [](VideoPlayer* p) { p->resumeVideo(); }, 0, "", false},
+        {"pause before playing", [](VideoPlayer* p) { p->pauseVideo(); }, 0, "", false},
+        {"play", [](VideoPlayer* p) { p->play(); }, 3, "playing", true},
+        {"play while playing", [](VideoPlayer* p) { p->play(); }, 3, "", true},
+        {"pause", [](VideoPlayer* p) { p->pauseVideo(); }, 1, "paused", false},
+        {"pause while paused", [](VideoPlayer* p) { p->pauseVideo(); }, 1, "", false},
+        {"resume", [](VideoPlayer* p) { p->resumeVideo(); }, 3, "playing", true},
+        {"stop", [](VideoPlayer* p) { p->stop(); }, 2, "stopped", false},
+        {"stop while stopped", [](VideoPlayer* p) { p->stop(); }, 2, "", false},
+        {"pause while stopped", [](VideoPlayer* p) { p->pauseVideo(); }, 2, "", false},
+        {"resume while stopped", [](VideoPlayer* p) { p->resumeVideo(); }, 2, "", false},
+        {"play after stop", [](VideoPlayer* p) { p->play(); }, 3, "playing", true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        (player->*step.call)();
+        step.call(player);
         EXPECT_EQ(state(), step.state);
         EXPECT_EQ(takeEvents(), step.events);
         EXPECT_EQ(playback()->isPlaying(), step.playing);
