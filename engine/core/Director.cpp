@@ -796,6 +796,8 @@ void Director::shutdownNow() {
     SpriteFrameCache::destroyInstance();
     GLProgramCache::destroyInstance();
     ProgramStateCache::destroyInstance();
+    // A prefetch's worker reads through the file utilities.
+    TextureCache::dropPrefetches();
     FileUtils::destroyInstance();
     BackgroundTaskPool::destroyInstance();
     UserDefault::destroyInstance();

@@ -102,6 +102,13 @@ void TextureCache::prefetchImage(const std::string& fullPath) {
 
 size_t TextureCache::pendingPrefetchCount() { return prefetches().size(); }
 
+void TextureCache::dropPrefetches() {
+    for (Prefetch& prefetch : prefetches()) {
+        if (Image* image = prefetch.image.get()) image->release();
+    }
+    prefetches().clear();
+}
+
 TextureCache::TextureCache() = default;
 
 TextureCache::~TextureCache() {

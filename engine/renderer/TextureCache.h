@@ -65,6 +65,9 @@ public:
     static void prefetchImage(const std::string& fullPath);
     // Prefetched images no addImage has taken yet.
     static size_t pendingPrefetchCount();
+    // Waits for the prefetches nobody asked for and frees their images; the
+    // director's reset calls it while the file utilities still exist.
+    static void dropPrefetches();
     // Blocks the engine thread until a decoded image waits for the next frame
     // (or nothing is outstanding), at most for timeout. For programs and
     // tests that must finish loading before going on; false on time-out.

@@ -3,6 +3,7 @@
 // alpha companions of ETC images, nine-patch insets, removal and the debug
 // dump. Frames are pumped by hand; the loading thread is waited for on a
 // condition, never by sleeping.
+#include "core/Ref.h"
 #include "renderer/TextureCache.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,15 @@ TEST_F(TextureCacheTest, PrefetchedImagesAreTakenByTheFirstLoadOfTheirFile) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->getPixelsWide(), 2);
     EXPECT_EQ(TextureCache::pendingPrefetchCount(), 0u);
+}
+
+TEST_F(TextureCacheTest, PrefetchesNobodyTookAreFreedWhenDropped) {
+    png("a.png", 6, 3, 1);
+    const unsigned int before = mosaic::Ref::getLiveObjectCount();
+    TextureCache::prefetchImage(folders.base() + "a.png");
+    TextureCache::dropPrefetches();
+    EXPECT_EQ(TextureCache::pendingPrefetchCount(), 0u);
+    EXPECT_EQ(mosaic::Ref::getLiveObjectCount(), before) << "the decoded image is released";
 }
 
 TEST_F(TextureCacheTest, ImagesMadeInMemoryAreCachedUnderTheirKey) {
