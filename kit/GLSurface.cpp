@@ -1,5 +1,6 @@
 // SDL2 + EGL back end of the GL surface.
 #include "kit/GLSurface.h"
+#include "kit/PngWriter.h"
 
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -159,6 +160,15 @@ std::vector<std::uint8_t> GLSurface::readPixels(int x, int y, int width, int hei
 
 std::vector<std::uint8_t> GLSurface::readFrame() const {
     return readPixels(0, 0, drawableWidth(), drawableHeight());
+}
+
+bool GLSurface::saveFrame(const std::string& path) const {
+    const std::vector<std::uint8_t> pixels = readFrame();
+    if (pixels.empty()) {
+        std::fprintf(stderr, "GLSurface::saveFrame error: the frame could not be read for %s\n", path.c_str());
+        return false;
+    }
+    return writePng(path, pixels.data(), drawableWidth(), drawableHeight());
 }
 
 }  // namespace kit

@@ -69,6 +69,9 @@ public:
     // saved as an image directly). Empty on failure.
     std::vector<std::uint8_t> readPixels(int x, int y, int width, int height) const;
     std::vector<std::uint8_t> readFrame() const;
+    // The whole frame saved as a PNG file (a screenshot); false, with a line
+    // on standard error, when it cannot be read or written.
+    bool saveFrame(const std::string& path) const;
 
 private:
     GLSurface() = default;

@@ -26,7 +26,6 @@
 #include "kit/ApplicationMain.h"
 #include "kit/GLSurface.h"
 #include "kit/NotificationCenter.h"
-#include "kit/PngWriter.h"
 #include "kit/RunLoop.h"
 #include "kit/Screen.h"
 #include "nodes/Scene.h"
@@ -147,9 +146,7 @@ void watchFrames(const Options& options, MoEAGLView* view) {
             if (++count != options.frames) return;
             if (!options.screenshot.empty()) {
                 kit::GLSurface* surface = view->context();
-                const auto pixels = surface->readFrame();
-                if (!pixels.empty() && kit::writePng(options.screenshot, pixels.data(), surface->drawableWidth(),
-                                                     surface->drawableHeight())) {
+                if (surface->saveFrame(options.screenshot)) {
                     std::printf("saved %s (%d x %d)\n", options.screenshot.c_str(), surface->drawableWidth(),
                                 surface->drawableHeight());
                 }

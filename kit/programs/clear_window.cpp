@@ -3,7 +3,6 @@
 // the window closes or after --frames N. --screenshot FILE.png saves the
 // last frame. It shows that the platform layer draws on this machine.
 #include "kit/GLSurface.h"
-#include "kit/PngWriter.h"
 
 #include <SDL2/SDL.h>
 #include <GLES2/gl2.h>
@@ -56,9 +55,7 @@ int main(int argc, char** argv) {
         glClearColor(0.15f + 0.1f * std::sin(t), 0.35f, 0.55f + 0.1f * std::cos(t), 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         if (!screenshot.empty() && (frames >= 0 && frame == frames - 1)) {
-            auto pixels = surface->readFrame();
-            if (pixels.empty() || !kit::writePng(screenshot, pixels.data(), surface->drawableWidth(),
-                                                 surface->drawableHeight())) {
+            if (!surface->saveFrame(screenshot)) {
                 return 1;
             }
             std::printf("saved %s\n", screenshot.c_str());

@@ -1,7 +1,6 @@
 // Headless GL fixture shared by rendering tests.
 #include "support/HeadlessGL.h"
 
-#include "kit/PngWriter.h"
 
 #include <GLES2/gl2.h>
 
@@ -62,8 +61,7 @@ std::string saveFrameForTest(const std::string& suffix) {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "frame";
     std::string path = std::string(MOSAIC_TEST_OUTPUT_DIR) + "/" + name + suffix + ".png";
-    auto pixels = s->readFrame();
-    if (pixels.empty() || !kit::writePng(path, pixels.data(), s->drawableWidth(), s->drawableHeight())) {
+    if (!s->saveFrame(path)) {
         return {};
     }
     return path;
