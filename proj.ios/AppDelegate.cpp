@@ -1,5 +1,7 @@
 #include "proj.ios/AppDelegate.h"
 
+#include <cmath>
+
 #include "audio/AudioEngine.h"
 #include "core/Director.h"
 #include "core/Log.h"
@@ -45,6 +47,16 @@ Scene* AppDelegate::createFirstScene() {
     return scene;
 }
 
+void AppDelegate::fitDesignResolution(GLView* view) {
+    const Size frame = view->getFrameSize();
+    if (frame.width > 0.0f && frame.height < frame.width * kShortestAspect) {
+        view->setDesignResolutionSize(kDesignWidth, std::ceil(kDesignWidth * kShortestAspect),
+                                      ResolutionPolicy::CONTAIN);
+    } else {
+        view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::FIXED_WIDTH);
+    }
+}
+
 bool AppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     GLView* view = director->getGLView();
@@ -54,7 +66,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60.0f);
-    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::FIXED_WIDTH);
+    fitDesignResolution(view);
     director->setContentScaleFactor(2.0f);
     FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
     director->startWithScene(createFirstScene());

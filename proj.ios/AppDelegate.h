@@ -7,13 +7,25 @@
 #include "platform/Application.h"
 
 namespace mosaic {
+class GLView;
 class Scene;
-}
+}  // namespace mosaic
 
 class AppDelegate : public mosaic::Application {
 public:
     static constexpr float kDesignWidth = 800.0f;
     static constexpr float kDesignHeight = 1280.0f;
+    // The widest window shape, as height over width, that the design is
+    // stretched across: a 3:4 portrait screen's, the shortest screens the
+    // game's layouts are made for.
+    static constexpr float kShortestAspect = 4.0f / 3.0f;
+
+    // The design resolution for the view's frame: a window at least as tall
+    // as kShortestAspect shows the design 800 wide and as tall as the window;
+    // a wider one (a landscape desktop window) shows it whole, 800 wide and
+    // kShortestAspect times that tall, centred between bars at the sides, so
+    // that no control lies outside the window.
+    static void fitDesignResolution(mosaic::GLView* view);
 
     ~AppDelegate() override;
 

@@ -37,7 +37,7 @@
 #include "proj.ios/AppDelegate.h"
 #include "proj.ios/PlatformCaller.h"
 #include "proj.ios/app/AppController.h"
-#include "proj.ios/app/TapReport.h"
+#include "proj.ios/TapReport.h"
 
 using namespace mosaic;
 
