@@ -116,6 +116,12 @@ void GLSurface::present() {
 
 bool GLSurface::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
 
+void GLSurface::setTitle(const std::string& title) {
+    if (_window) SDL_SetWindowTitle(_window, title.c_str());
+}
+
+std::string GLSurface::title() const { return _window ? SDL_GetWindowTitle(_window) : ""; }
+
 int GLSurface::drawableWidth() const {
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(_window, &w, &h);

@@ -63,6 +63,9 @@ public:
     const std::string& videoDriver() const { return _videoDriver; }
     const GLSurfaceAttributes& attributes() const { return _attributes; }
     SDL_Window* window() const { return _window; }
+    // The window's title (the name a desktop shows for it).
+    void setTitle(const std::string& title);
+    std::string title() const;
 
     // RGBA bytes of a rectangle of the bound frame buffer, rows top to bottom
     // (GL gives them bottom to top; they are turned so the result can be

@@ -24,6 +24,7 @@
 #include "core/ScriptEngine.h"
 #include "core/StatsGlyphImage.h"
 #include "core/Vec4.h"
+#include "nodes/Camera.h"
 #include "nodes/FontAtlasCache.h"
 #include "nodes/FontFNT.h"
 #include "nodes/FontFreeType.h"
@@ -35,6 +36,7 @@
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "renderer/FrameBuffer.h"
+#include "renderer/GL.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -230,6 +232,22 @@ void Director::setContentScaleFactor(float factor) {
     }
 }
 
+void Director::renderInDesignArea() {
+    // The scene's cameras have put the whole frame's viewport back; in a
+    // frame wider or taller than the design (bars at its sides) the overlay
+    // and the statistics would be stretched across the bars.
+    const bool ownArea = _glView && (_overlayNode || _displayStats);
+    GLint frameViewport[4] = {0, 0, 0, 0};
+    if (ownArea) {
+        gl::GetIntegerv(GL_VIEWPORT, frameViewport);
+        const Rect& port = Camera::getDefaultViewport();
+        gl::Viewport(GLint(port.origin.x), GLint(port.origin.y), GLsizei(port.size.width),
+                     GLsizei(port.size.height));
+    }
+    _renderer->render();
+    if (ownArea) gl::Viewport(frameViewport[0], frameViewport[1], frameViewport[2], frameViewport[3]);
+}
+
 void Director::setOverlayNode(Node* node) {
     if (node == _overlayNode) return;
     if (_overlayNode) {
@@ -363,7 +381,7 @@ void Director::drawFrame() {
 
     if (_displayStats) updateStatsLabels();
 
-    if (_renderer) _renderer->render();
+    if (_renderer) renderInDesignArea();
 
     dispatch(_eventAfterDraw);
 

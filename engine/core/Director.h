@@ -159,6 +159,9 @@ protected:
 
     void computeDeltaTime();
     void updateStatsLabels();
+    // Executes the queued commands (the overlay node's and the statistics')
+    // in the design area's viewport.
+    void renderInDesignArea();
     void buildStatsLabels();
     void releaseStatsLabels();
     std::vector<Mat4>* stackFor(MatrixStackType type);

@@ -15,6 +15,7 @@
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "game/GameConstants.h"
 #include "game/StartScene.h"
 #include "platform/FileUtils.h"
 #include "renderer/TextureCache.h"
@@ -69,6 +70,7 @@ bool AppController::didFinishLaunching() {
         return false;
     }
     _rootView->retain();
+    _rootView->context()->setTitle(APP_NAME);
     _rootView->setMultipleTouchEnabled(true);
     Director* director = Director::getInstance();
     director->setGLView(GLViewImpl::newForExistingView(_rootView));
@@ -110,6 +112,13 @@ void AppController::frame(float dt) {
 void AppController::showOverlay(const std::string& text) {
     Director* director = Director::getInstance();
     if (!_overlay) {
+        // The director's overlay node also holds the banner strip: the ad
+        // goes beside it, above it, and leaves it there when it ends.
+        Node* holder = director->getOverlayNode();
+        if (!holder) {
+            holder = Node::create();
+            director->setOverlayNode(holder);
+        }
         const Size size = director->getVisibleSize();
         auto* shade = LayerColor::createFilledSized(Color4B(0, 0, 0, 220), size.width, size.height);
         _overlayText = Label::createWithSystemFont(text, "sans-serif", 56.0f, Size::ZERO, TextHAlignment::CENTER);
@@ -117,8 +126,8 @@ void AppController::showOverlay(const std::string& text) {
             _overlayText->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f));
             shade->addChild(_overlayText);
         }
+        holder->addChildWithName(shade, 1, "ad");
         _overlay = shade;
-        director->setOverlayNode(_overlay);
         // The ad covers the game: no touch reaches the scene under it.
         auto* swallow = EventListenerTouchOneByOne::create();
         swallow->setSwallowTouches(true);
@@ -134,7 +143,7 @@ void AppController::hideOverlay() {
     Director* director = Director::getInstance();
     director->getEventDispatcher()->removeEventListener(_touchBlocker);
     _touchBlocker = nullptr;
-    director->setOverlayNode(nullptr);
+    if (Node* holder = director->getOverlayNode()) holder->removeChildByName("ad");
     _overlay = nullptr;
     _overlayText = nullptr;
 }

@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
     const int status = kit::runApplication([&] {
         if (!controller.didFinishLaunching()) return false;
         kit::GLSurface* surface = controller.rootView()->context();
-        std::printf("vantorel: %s, %d x %d pixels\n", surface->isOffscreen() ? "offscreen" : "window",
-                    surface->drawableWidth(), surface->drawableHeight());
+        std::printf("vantorel: %s \"%s\", %d x %d pixels\n", surface->isOffscreen() ? "offscreen window" : "window",
+                    surface->title().c_str(), surface->drawableWidth(), surface->drawableHeight());
         std::fflush(stdout);
         // Nobody can close an offscreen window: draw a while and end.
         if (surface->isOffscreen() && options.frames < 0) options.frames = 120;
