@@ -3,7 +3,6 @@
 #include "core/Log.h"
 #include "game/GameConstants.h"
 #include "game/KGame.h"
-#include "game/KMessagePopup.h"
 #include "game/KScene.h"
 #include "game/WebAddress.h"
 #include "nodes/LayerColor.h"
@@ -51,7 +50,7 @@ void MoreApps::handleJavascript(const std::string& url) {
         autorelease();
         hide();
     } else if (isWebAddress(rest)) {
-        KMessagePopup::openInBrowser(rest);
+        openInBrowser(rest);
     } else {
         mosaic::log("MoreApps::handleJavascript error: only http and https addresses are opened");
     }
