@@ -238,7 +238,7 @@ TEST_P(WindowFitTest, PlayScreenItsTutorialAndItsOverlaysLieInsideTheWindow) {
     checkOverlay(scene, "message popup", popup, popup ? popup->getCard() : nullptr, {"click"});
 
     MoreApps* apps = MoreApps::createMoreApps(scene);
-    checkOverlay(scene, "more apps", apps, nullptr, {});
+    checkOverlay(scene, "more apps", apps, apps ? apps->getBar() : nullptr, {"close"});
 
     tap(scene->getBoard()->getChildByName("1.webp"));
     advance(0.3);
