@@ -6,6 +6,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "kit/Folders.h"
+#include "kit/HostAlertBox.h"
 #include "kit/ModuleWebHost.h"
 #include "kit/GLSurface.h"
 #include "kit/RunLoop.h"
@@ -53,6 +54,9 @@ bool AppController::didFinishLaunching() {
     // Web pages show over the game window. GTK and WebKit load when the
     // first page opens, not at launch: most sessions never open one.
     kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
+    // Alerts (the terms' decline, a link nothing can open) are the same
+    // toolkit's dialogs: wrapped to the window, and the game goes on under them.
+    kit::installAlertBox(std::make_shared<kit::HostAlertBox>());
 
     // Making the GL context is the longest step of the launch (Mesa loads
     // LLVM); the start scene's splash sheet decodes meanwhile.
