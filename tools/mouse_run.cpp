@@ -1,7 +1,7 @@
 // Plays the game's first question in its real window with real mouse clicks
 // through the X server (XTest), as a first-time player would: the terms
 // declined once (the alert that says why checked to lie on the screen and
-// dismissed with Return, the page checked to show again), then the terms and
+// dismissed with its button, the page checked to show again), then the terms and
 // the ad consent accepted, play as guest, the tutorial's steps (next four
 // times, the free expose and remove hints it points at, then skip), the
 // rest of the answer spelt key by key, until the reward panel is up. Saves a
@@ -26,13 +26,13 @@
 #include <rapidjson/document.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -211,26 +211,38 @@ public:
         return false;
     }
 
-    // Dismisses the alert with its default key, as a player pressing Return
-    // does once a window manager has given it the focus, and waits until it
-    // has gone.
+    // Waits until the alert has been drawn (a dialog's light grey face, not
+    // the white of a page it may cover, nor the nothing of a window just
+    // mapped), so that a screenshot shows it.
+    bool waitForAlertDrawn(int x, int y, int width, int height) {
+        while (Clock::now() < _deadline && childRunning()) {
+            std::vector<std::uint8_t> rgba;
+            if (!captureScreen(x, y, width, height, &rgba)) return false;
+            size_t light = 0;
+            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+                const std::uint8_t low = std::min({rgba[i], rgba[i + 1], rgba[i + 2]});
+                const std::uint8_t high = std::max({rgba[i], rgba[i + 1], rgba[i + 2]});
+                if (low > 200 && high < 252) ++light;
+            }
+            if (light * 2 > rgba.size() / 4) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::printf("FAILED: the alert was never drawn\n");
+        return false;
+    }
+
+    // Dismisses the alert with a click on its one button, which spans the
+    // foot of the dialog, and waits until it has gone. (Clicking leaves the
+    // keyboard focus with the game, as a player's click would.)
     bool dismissAlert(Window alert, int x, int y, int width, int height) {
-        XTestFakeMotionEvent(_display, -1, x + width / 2, y + height / 2, CurrentTime);
-        XSetInputFocus(_display, alert, RevertToPointerRoot, CurrentTime);
-        XSync(_display, False);
-        const KeyCode enter = XKeysymToKeycode(_display, XK_Return);
-        XTestFakeKeyEvent(_display, enter, True, CurrentTime);
-        XTestFakeKeyEvent(_display, enter, False, CurrentTime);
+        XTestFakeMotionEvent(_display, -1, x + width / 2, y + height - 16, CurrentTime);
+        XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(_display, 1, False, CurrentTime);
         XSync(_display, False);
         while (Clock::now() < _deadline && childRunning()) {
             Window still = 0;
             int ax = 0, ay = 0, aw = 0, ah = 0;
-            if (!findAlert(&still, &ax, &ay, &aw, &ah) || still != alert) {
-                // Back to the game window, as a window manager gives it.
-                XSetInputFocus(_display, _window, RevertToPointerRoot, CurrentTime);
-                XSync(_display, False);
-                return true;
-            }
+            if (!findAlert(&still, &ax, &ay, &aw, &ah) || still != alert) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         std::printf("FAILED: the alert did not go away\n");
@@ -552,7 +564,7 @@ int main(int argc, char** argv) {
                         break;
                     }
                     if (!declineShot.empty()) {
-                        if (!run.screenshot(declineShot)) break;
+                        if (!run.waitForAlertDrawn(ax, ay, aw, ah) || !run.screenshot(declineShot)) break;
                         std::printf("saved %s\n", declineShot.c_str());
                     }
                     if (!run.dismissAlert(alert, ax, ay, aw, ah)) break;
