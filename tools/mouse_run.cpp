@@ -185,18 +185,11 @@ public:
     // Waits until the web page over the window at this frame shows its text
     // (dark pixels where an empty page is light), polling the screen.
     bool waitForPageText(int x, int y, int width, int height) {
-        while (Clock::now() < _deadline && childRunning()) {
-            std::vector<std::uint8_t> rgba;
-            if (!capture(x, y, width, height, &rgba)) return false;
-            size_t dark = 0;
-            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-                if (rgba[i] < 140 && rgba[i + 1] < 140 && rgba[i + 2] < 140) ++dark;
-            }
-            if (dark >= 200) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::printf("FAILED: the web page showed no text\n");
-        return false;
+        int rootX = 0;
+        int rootY = 0;
+        if (!toRoot(x, y, &rootX, &rootY)) return false;
+        return waitForPixels(rootX, rootY, width, height, 200, "the web page showed no text",
+                             [](const std::uint8_t* p) { return p[0] < 140 && p[1] < 140 && p[2] < 140; });
     }
 
     // Waits for an alert window (a top-level window of the screen that is
@@ -213,22 +206,12 @@ public:
 
     // Waits until the alert has been drawn (a dialog's light grey face, not
     // the white of a page it may cover, nor the nothing of a window just
-    // mapped), so that a screenshot shows it.
+    // mapped) over half its area, so that a screenshot shows it.
     bool waitForAlertDrawn(int x, int y, int width, int height) {
-        while (Clock::now() < _deadline && childRunning()) {
-            std::vector<std::uint8_t> rgba;
-            if (!captureScreen(x, y, width, height, &rgba)) return false;
-            size_t light = 0;
-            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-                const std::uint8_t low = std::min({rgba[i], rgba[i + 1], rgba[i + 2]});
-                const std::uint8_t high = std::max({rgba[i], rgba[i + 1], rgba[i + 2]});
-                if (low > 200 && high < 252) ++light;
-            }
-            if (light * 2 > rgba.size() / 4) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::printf("FAILED: the alert was never drawn\n");
-        return false;
+        return waitForPixels(x, y, width, height, size_t(width) * size_t(height) / 2, "the alert was never drawn",
+                             [](const std::uint8_t* p) {
+                                 return std::min({p[0], p[1], p[2]}) > 200 && std::max({p[0], p[1], p[2]}) < 252;
+                             });
     }
 
     // Dismisses the alert with a click on its one button, which spans the
@@ -318,6 +301,24 @@ private:
         }
         XDestroyImage(image);
         return true;
+    }
+
+    // Polls a rectangle of the screen until at least that many of its pixels
+    // pass the test; false (said what did not come) when the time runs out.
+    template <class Test>
+    bool waitForPixels(int rootX, int rootY, int width, int height, size_t least, const char* missing, Test test) {
+        while (Clock::now() < _deadline && childRunning()) {
+            std::vector<std::uint8_t> rgba;
+            if (!captureScreen(rootX, rootY, width, height, &rgba)) return false;
+            size_t passing = 0;
+            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+                if (test(&rgba[i])) ++passing;
+            }
+            if (passing >= least) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::printf("FAILED: %s\n", missing);
+        return false;
     }
 
     bool findAlert(Window* alert, int* x, int* y, int* width, int* height) {

@@ -36,10 +36,10 @@ protected:
         services.ads = std::make_shared<kit::RecordingAdService>();
         services.analytics = std::make_shared<kit::RecordingAnalyticsLog>();
         services.social = std::make_shared<kit::LocalSocialService>();
-        linux = std::make_shared<LinuxPlatform>(services);
-        linux->configureAnalytics();
-        linux->configureSocialAndAds();
-        PlatformBackend::install(linux);
+        desktop = std::make_shared<LinuxPlatform>(services);
+        desktop->configureAnalytics();
+        desktop->configureSocialAndAds();
+        PlatformBackend::install(desktop);
         opener->succeed = false;  // no browser, no mail program
         kit::installUrlOpener(opener);
         kit::installAlertBox(alerts);
@@ -61,7 +61,7 @@ protected:
         return alerts->shown.size() > before ? alerts->shown.back().message : std::string();
     }
 
-    std::shared_ptr<LinuxPlatform> linux;
+    std::shared_ptr<LinuxPlatform> desktop;
     std::shared_ptr<kit::RecordingUrlOpener> opener = std::make_shared<kit::RecordingUrlOpener>();
     std::shared_ptr<kit::RecordingAlertBox> alerts = std::make_shared<kit::RecordingAlertBox>();
 };

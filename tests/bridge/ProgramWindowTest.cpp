@@ -46,10 +46,7 @@ protected:
     }
 
     std::string run(const std::string& arguments, int* status) {
-        return testsupport::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
-                                           fresh->environment() +
-                                           " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
-                                           kProgram + "' --fixed-step " + arguments + " 2>/dev/null",
+        return testsupport::runCommand(fresh->offscreenCommand(kProgram, "--fixed-step " + arguments) + " 2>/dev/null",
                                        status);
     }
 

@@ -39,6 +39,13 @@ public:
                "/config' XDG_CACHE_HOME='" + _path + "/cache' XDG_RUNTIME_DIR='" + _path + "'";
     }
 
+    // The command that runs the program offscreen in this home (no display,
+    // no session bus, silent sound), without redirections.
+    std::string offscreenCommand(const std::string& program, const std::string& arguments) const {
+        return "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " + environment() +
+               " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + program + "' " + arguments;
+    }
+
     // Where the game keeps its saved state and its analytics lines.
     std::string defaultsFile() const { return _path + "/config/mosaic/defaults.plist"; }
     std::string analyticsFile() const { return _path + "/data/mosaic/Documents/analytics.jsonl"; }
