@@ -218,11 +218,16 @@ public:
     // foot of the dialog, and waits until it has gone. (Clicking leaves the
     // keyboard focus with the game, as a player's click would.)
     bool dismissAlert(Window alert, int x, int y, int width, int height) {
-        XTestFakeMotionEvent(_display, -1, x + width / 2, y + height - 16, CurrentTime);
-        XTestFakeButtonEvent(_display, 1, True, CurrentTime);
-        XTestFakeButtonEvent(_display, 1, False, CurrentTime);
-        XSync(_display, False);
+        // A click that came before the dialog took input is given again.
+        Clock::time_point nextClick = Clock::now();
         while (Clock::now() < _deadline && childRunning()) {
+            if (Clock::now() >= nextClick) {
+                XTestFakeMotionEvent(_display, -1, x + width / 2, y + height - 16, CurrentTime);
+                XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+                XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+                XSync(_display, False);
+                nextClick = Clock::now() + std::chrono::seconds(2);
+            }
             Window still = 0;
             int ax = 0, ay = 0, aw = 0, ah = 0;
             if (!findAlert(&still, &ax, &ay, &aw, &ah) || still != alert) return true;
