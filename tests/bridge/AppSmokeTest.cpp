@@ -17,6 +17,7 @@
 #include <rapidjson/document.h>
 
 #include "support/FileTestSupport.h"
+#include "support/NestedText.h"
 #include "support/ProgramRunSupport.h"
 
 namespace {
@@ -219,14 +220,11 @@ TEST_F(AppSmokeTest, ReturningPlayerLandsOnTheFirstPlayableQuestionWithItsSlotsI
 TEST_F(AppSmokeTest, OutsideJsonNestedToHurtIsRefusedAndTheGameRunsOn) {
     // A push payload 65,500 deep at launch, an answers file 100,000 deep
     // read at the launch engagement.
-    std::string payload = "{\"link\":";
-    payload += std::string(65500, '[') + std::string(65500, ']') + "}";
+    const std::string payload = "{\"link\":" + testsupport::nestedText("[", "", "]", 65500) + "}";
     const std::string documents = home + "/data/mosaic/Documents";
     std::filesystem::create_directories(documents);
-    std::string answers;
-    for (int i = 0; i < 100000; ++i) answers += "{\"AppLaunch\":";
-    answers += "{}" + std::string(100000, '}');
-    testsupport::writeFile(documents + "/engagements.json", answers);
+    testsupport::writeFile(documents + "/engagements.json",
+                           testsupport::nestedText("{\"AppLaunch\":", "{}", "}", 100000));
 
     // Too long for a shell command line, not for one argument.
     testsupport::writeFile(home + "/push.json", payload);

@@ -13,16 +13,11 @@
 #include "fuzz/OutsideJsonFuzzInput.h"
 #include "kit/Folders.h"
 #include "support/GameTestSupport.h"
+#include "support/NestedText.h"
 
 namespace {
 
-std::string nested(const std::string& open, const std::string& inner, const std::string& close, int depth) {
-    std::string text;
-    for (int i = 0; i < depth; ++i) text += open;
-    text += inner;
-    for (int i = 0; i < depth; ++i) text += close;
-    return text;
-}
+using testsupport::nestedText;
 
 const char* const kSoundAnswers =
     R"({"AppLaunch":{"parameters":{"quickSolveCost":20,"triggerDeepLink":"vtl://share",)"
@@ -65,11 +60,11 @@ TEST_F(OutsideJsonTest, TextsNestedToCrashAParserOrAWriterAreRefusedWithALogLine
         const char* logged;  // as an engagement answer, game parameters and push
         const char* answersFile;  // as the answers file (kit's error stream)
     } cases[] = {
-        {"100000 deep", nested("{\"a\":", "{}", "}", 100000), "is refused: longer than 65536 bytes",
+        {"100000 deep", nestedText("{\"a\":", "{}", "}", 100000), "is refused: longer than 65536 bytes",
          "engagements.json is refused: nested deeper than 32 levels"},
-        {"65500 deep in a link", "{\"link\":" + nested("[", "", "]", 65500) + "}",
+        {"65500 deep in a link", "{\"link\":" + nestedText("[", "", "]", 65500) + "}",
          "is refused: longer than 65536 bytes", "engagements.json is refused: nested deeper than 32 levels"},
-        {"parameters 40 deep", "{\"AppLaunch\":{\"parameters\":{\"x\":" + nested("[", "1", "]", 40) + "}}}",
+        {"parameters 40 deep", "{\"AppLaunch\":{\"parameters\":{\"x\":" + nestedText("[", "1", "]", 40) + "}}}",
          "is refused: nested deeper than 32 levels", "engagements.json is refused: nested deeper than 32 levels"},
     };
     for (const auto& c : cases) {

@@ -14,6 +14,7 @@
 
 #include "game/LevelHelper.h"
 #include "support/GameTestSupport.h"
+#include "support/NestedText.h"
 
 namespace {
 
@@ -75,10 +76,8 @@ TEST_F(LevelFileTest, LevelFilesGiveTheirQuestionsOrNoneWithALogLine) {
 TEST_F(LevelFileTest, FilesNestedOrSizedToHurtAreRefusedWithALogLine) {
     // Each nested far past any list of questions; the parser must not
     // follow them down the stack.
-    const std::string deepArrays = std::string(100000, '[') + std::string(100000, ']');
-    std::string deepObjects = "[";
-    for (int i = 0; i < 100000; ++i) deepObjects += "{\"a\":";
-    deepObjects += "1" + std::string(100000, '}') + "]";
+    const std::string deepArrays = testsupport::nestedText("[", "", "]", 100000);
+    const std::string deepObjects = "[" + testsupport::nestedText("{\"a\":", "1", "}", 100000) + "]";
     const struct {
         const char* what;
         std::string json;

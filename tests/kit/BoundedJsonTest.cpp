@@ -10,16 +10,11 @@
 #include <rapidjson/writer.h>
 
 #include "kit/BoundedJson.h"
+#include "support/NestedText.h"
 
 namespace {
 
-std::string nested(const std::string& open, const std::string& inner, const std::string& close, int depth) {
-    std::string text;
-    for (int i = 0; i < depth; ++i) text += open;
-    text += inner;
-    for (int i = 0; i < depth; ++i) text += close;
-    return text;
-}
+using testsupport::nestedText;
 
 // The library's own, recursive writer: the reference for shallow values.
 std::string acceptWritten(const rapidjson::Value& value) {
@@ -80,16 +75,16 @@ TEST(BoundedJson, TextsBeyondTheLimitsOrNotJsonAreRefusedWithAReason) {
     }
     // The message limits: a kilobyte deep is far too deep, 64 KiB is the most.
     rapidjson::Document document;
-    EXPECT_TRUE(kit::parseBoundedJson(nested("[", "", "]", 32), &document));
-    EXPECT_FALSE(kit::parseBoundedJson(nested("[", "", "]", 33), &document));
+    EXPECT_TRUE(kit::parseBoundedJson(nestedText("[", "", "]", 32), &document));
+    EXPECT_FALSE(kit::parseBoundedJson(nestedText("[", "", "]", 33), &document));
     EXPECT_TRUE(kit::parseBoundedJson("\"" + std::string(64 * 1024 - 2, 'x') + "\"", &document));
     EXPECT_FALSE(kit::parseBoundedJson("\"" + std::string(64 * 1024 - 1, 'x') + "\"", &document));
 }
 
 TEST(BoundedJson, TextsNestedAHundredThousandDeepCostNoStack) {
     const int depth = 100000;
-    const std::string arrays = nested("[", "1", "]", depth);
-    const std::string objects = nested("{\"k\":", "\"v\"", "}", depth);
+    const std::string arrays = nestedText("[", "1", "]", depth);
+    const std::string objects = nestedText("{\"k\":", "\"v\"", "}", depth);
     for (const std::string* text : {&arrays, &objects}) {
         rapidjson::Document document;
         std::string error;
