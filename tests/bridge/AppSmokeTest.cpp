@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -170,7 +171,7 @@ TEST_F(AppSmokeTest, BundleMissingAPieceFailsWithAMessageAndChangesNothingStored
         SCOPED_TRACE(std::string(c.file) + " " + (c.bytes ? c.bytes : "(missing)"));
         useBundleWith(c.file, c.bytes);
         const std::string output = run("--fixed-step --frames 240", &status);
-        EXPECT_NE(status, 0) << output;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "an exit, not a crash: " << status << output;
         EXPECT_NE(output.find(std::string("AppDelegate: the game cannot start: ") + c.why), std::string::npos)
             << output;
         // Offscreen there is no window for the message box: it is a log line.
