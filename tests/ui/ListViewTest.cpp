@@ -112,6 +112,42 @@ TEST_F(ListViewTest, RemovalsKeepTheSelectionOnItsItem) {
     EXPECT_EQ(list->getChildrenCount(), 0u);
 }
 
+TEST_F(ListViewTest, AnItemTakenOutByAnyWayLeavesTheItems) {
+    const struct {
+        const char* what;
+        void (*takeOut)(ListView*, Widget*);
+    } ways[] = {
+        {"the list's removeChild", [](ListView* list, Widget* item) { list->removeChild(item); }},
+        {"its own removeFromParent", [](ListView*, Widget* item) { item->removeFromParent(); }},
+        {"the container's removeChild",
+         [](ListView* list, Widget* item) { list->getInnerContainer()->removeChild(item); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ListView* list = makeList();
+        fill(list, 4);
+        // Tapping the third item (container y 100..200, on screen 200..300 at the top).
+        const float screenY = 100.0f + y(list) + 150.0f;
+        begin(150, screenY);
+        end(150, screenY);
+        ASSERT_EQ(list->getCurSelectedIndex(), 2);
+        Widget* first = list->getItem(0);
+        Widget* last = list->getItem(3);
+        way.takeOut(list, first);
+        EXPECT_EQ(list->getItems().size(), 3u);
+        EXPECT_EQ(list->getIndex(first), -1);
+        EXPECT_EQ(list->getIndex(last), 2);
+        EXPECT_EQ(list->getCurSelectedIndex(), 1);
+        EXPECT_TRUE(list->isRefreshPending());
+        frame(0.0f);
+        EXPECT_FLOAT_EQ(list->getInnerContainerSize().height, 300.0f);
+        list->getInnerContainer()->removeAllChildren();
+        EXPECT_TRUE(list->getItems().empty());
+        EXPECT_EQ(list->getCurSelectedIndex(), -1);
+        list->removeFromParent();
+    }
+}
+
 TEST_F(ListViewTest, ATapSelectsAnItemAndADragThatScrollsDoesNotEndIt) {
     ListView* list = makeList();
     fill(list, 10);
