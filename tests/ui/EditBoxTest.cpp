@@ -1,7 +1,8 @@
 // The edit box over a real platform view on the offscreen driver: text typed
 // as SDL text events (composition included), Backspace and Return through
 // the window's event source; the delegate's calls and end actions for each
-// return type; the maximum length with and without composed text; line
+// return type; the maximum length with and without composed text, and the
+// same checks for composed text however it is committed; line
 // breaks and wrapping in the multi-line view; input modes and flags; the
 // placeholder's fade; script events; bad sizes.
 #include "ui/EditBox.h"

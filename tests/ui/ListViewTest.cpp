@@ -1,8 +1,9 @@
 // The list view in the widget scene with a hand-set clock: items stacked with
 // margins and gravity, the container fitted to them (also for items added
-// after the first refresh), selection kept through removals, magnetic
-// centring after a slow release and after a flick, the widened boundary of a
-// magnetic list, and item events of a tap against a drag.
+// after the first refresh), items and selection kept through removals by
+// any route, magnetic centring after a slow release and after a flick, the
+// widened boundary of a magnetic list, and item events of a tap against a
+// drag.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,8 +1,9 @@
 // The page view 320 x 200 at (100, 100) with three pages, driven frame by
 // frame with a hand-set clock: pages sized to the view, a slow drag snapping
 // the nearest page, fast swipes turning one page (and not past either end,
-// nor skipping one), the current page index, and the page indicator's dots
-// and marker.
+// nor skipping one), the current page index, the page indicator's dots
+// and marker, and a layout component on the page view laying out what is on
+// its pages.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -2,7 +2,8 @@
 // 400 at (100, 100) over a container 1,000 high. Jumps and percent scrolls,
 // drags with bounce off and on and their event sequences, inertia gliding to
 // its distance or stopping at the edge, releases after a pause, a child's tap
-// against a drag past the cancel distance, and the scroll bar's length,
+// against a drag past the cancel distance, a child that stops hearing its
+// drag, a clock set back during a flick, and the scroll bar's length,
 // position and fading.
 #include <gtest/gtest.h>
 

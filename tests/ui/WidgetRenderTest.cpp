@@ -1,7 +1,9 @@
 // Widgets and nine-slice sprites drawn into the headless surface: the widget
 // demonstration (touch log and read-back corners), cap-inset arithmetic of
-// nine-slice sprites, image views loading, resizing, tinting and cloning,
-// and loading bars cropping, scaling, mirroring and slicing their fill.
+// nine-slice sprites and their negative sizes, image views loading,
+// resizing, tinting and cloning, and loading bars cropping, scaling,
+// mirroring and slicing their fill (and refusing a percentage that is not a
+// number).
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,7 +1,8 @@
 // Widgets taking touches sent through the GL view into a running scene: tap
 // sequences and their callbacks, a second finger, the passing of phases to
 // enclosing widgets, touches declined by disabled, invisible and covered
-// widgets, clipping layouts, callbacks that remove their widget, and focus.
+// widgets, clipping layouts, callbacks that remove their widget or turn its
+// touch off, and focus.
 #include <gtest/gtest.h>
 
 #include <string>

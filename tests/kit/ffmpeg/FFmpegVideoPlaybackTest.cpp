@@ -1,7 +1,8 @@
 // The FFmpeg playback over the generated test video, on a clock moved by
 // hand: it opens without blocking, shows the picture due at the clock's
 // time (the colour of each second), seeks, pauses, ends and starts again;
-// missing, cut, non-video and absurd inputs fail with a reason.
+// missing, cut, non-video and absurd inputs fail with a reason; decoded
+// pictures queue within the byte bound.
 #include "kit/ffmpeg/FFmpegVideoPlayback.h"
 
 #include <gtest/gtest.h>
