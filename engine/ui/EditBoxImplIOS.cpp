@@ -5,8 +5,8 @@
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 #include "nodes/Label.h"
+#include "ui/Callout.h"
 #include "ui/EditBox.h"
-#include "ui/KeepAlive.h"
 #include "ui/MoUIView.h"
 #include "ui/UIEditBoxImplIOS_objc.h"
 

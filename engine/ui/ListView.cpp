@@ -5,7 +5,7 @@
 #include <new>
 
 #include "core/Touch.h"
-#include "ui/KeepAlive.h"
+#include "ui/Callout.h"
 #include "ui/LinearLayoutParameter.h"
 
 namespace mosaic {
@@ -466,15 +466,8 @@ void ListView::selectedItemEvent(TouchPhase phase) {
     keepAliveUntilFrameEnds(this);
     const EventType value = phase == TouchPhase::BEGAN ? EventType::SELECTED_ITEM_START : EventType::SELECTED_ITEM_END;
     if (older) (_listViewEventListener->*_listViewEventSelector)(this, static_cast<int>(value));
-    // Copies: a listener may replace the listeners while it runs.
-    if (_eventCallback) {
-        const ccListViewCallback callback = _eventCallback;
-        callback(this, value);
-    }
-    if (_extraEventCallback) {
-        const ExtraEventCallback callback = _extraEventCallback;
-        callback(this, static_cast<int>(value));
-    }
+    callCopyOf(_eventCallback, this, value);
+    callCopyOf(_extraEventCallback, this, static_cast<int>(value));
 }
 
 // --- Copying ---

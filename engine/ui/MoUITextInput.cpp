@@ -9,7 +9,7 @@
 #include "nodes/DrawNode.h"
 #include "nodes/Label.h"
 #include "platform/GLView.h"
-#include "ui/KeepAlive.h"
+#include "ui/Callout.h"
 
 namespace mosaic {
 namespace ui {

@@ -13,7 +13,7 @@
 #include "core/Tween.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
-#include "ui/KeepAlive.h"
+#include "ui/Callout.h"
 #include "ui/ScrollViewBar.h"
 #include "ui/ScrollViewInnerContainer.h"
 
@@ -725,15 +725,8 @@ void ScrollView::dispatchEvent(int olderValue, EventType value) {
     // a release, an animation step) go on with it.
     keepAliveUntilFrameEnds(this);
     if (older) (_scrollViewEventListener->*_scrollViewEventSelector)(this, olderValue);
-    // Copies: a listener may replace the listeners while it runs.
-    if (_eventCallback) {
-        const ccScrollViewCallback callback = _eventCallback;
-        callback(this, value);
-    }
-    if (_extraEventCallback) {
-        const ExtraEventCallback callback = _extraEventCallback;
-        callback(this, static_cast<int>(value));
-    }
+    callCopyOf(_eventCallback, this, value);
+    callCopyOf(_extraEventCallback, this, static_cast<int>(value));
 }
 
 // --- Scroll bars ---

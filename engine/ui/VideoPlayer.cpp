@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/KeepAlive.h"
+#include "ui/Callout.h"
 #include "ui/UIVideoViewWrapperIos.h"
 #include "ui/VideoPlayerView.h"
 
@@ -83,8 +83,7 @@ void VideoPlayer::onPlayEvent(int event) {
     // The listener may drop the player, and with it the platform side that
     // reported the event and goes on with its own state afterwards.
     mosaic::ui::keepAliveUntilFrameEnds(this);
-    const ccVideoPlayerCallback callback = _eventCallback;
-    callback(this, static_cast<EventType>(event));
+    mosaic::ui::callCopyOf(_eventCallback, this, static_cast<EventType>(event));
 }
 
 void VideoPlayer::setVisible(bool visible) {

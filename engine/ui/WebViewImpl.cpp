@@ -4,7 +4,7 @@
 #include "core/Director.h"
 #include "platform/GLView.h"
 #include "platform/ios/MoEAGLView.h"
-#include "ui/KeepAlive.h"
+#include "ui/Callout.h"
 #include "ui/UIWebViewWrapper.h"
 #include "ui/WebView.h"
 
@@ -28,8 +28,7 @@ bool askShouldStart(WebView* webView, const std::string& url) {
 void report(WebView* webView, const WebView::WebViewCallback& callback, const std::string& url) {
     if (!callback) return;
     mosaic::ui::keepAliveUntilFrameEnds(webView);
-    const WebView::WebViewCallback copy = callback;
-    copy(webView, url);
+    mosaic::ui::callCopyOf(callback, webView, url);
 }
 
 }  // namespace

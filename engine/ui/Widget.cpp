@@ -10,7 +10,7 @@
 #include "core/EventListenerTouchOneByOne.h"
 #include "core/Touch.h"
 #include "nodes/Camera.h"
-#include "ui/KeepAlive.h"
+#include "ui/Callout.h"
 #include "ui/Layout.h"
 #include "ui/LayoutComponent.h"
 #include "ui/Scale9Sprite.h"
@@ -235,9 +235,7 @@ void Widget::handleChildTouchEvent(TouchPhase phase, Widget* sender, Touch* touc
 void Widget::callTouchCallback(TouchPhase phase) {
     if (!_touchCallback) return;
     keepAliveUntilFrameEnds(this);
-    // A copy: a callback may replace the callbacks while it runs.
-    const TouchCallback callback = _touchCallback;
-    callback(this, phase);
+    callCopyOf(_touchCallback, this, phase);
 }
 
 void Widget::notifyTouchBegan() { callTouchCallback(TouchPhase::BEGAN); }
@@ -249,8 +247,7 @@ void Widget::notifyTouchReleased() {
     callTouchCallback(TouchPhase::ENDED);
     if (_clickCallback) {
         keepAliveUntilFrameEnds(this);
-        const ClickCallback callback = _clickCallback;
-        callback(this);
+        callCopyOf(_clickCallback, this);
     }
 }
 

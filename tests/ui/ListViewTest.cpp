@@ -46,6 +46,14 @@ protected:
 
     float y(ListView* list) const { return list->getInnerContainerPosition().y; }
 
+    // Taps the third of four items (container y 100..200, on screen 200..300
+    // at the top).
+    void selectThirdOfFour(ListView* list) {
+        const float screenY = 100.0f + y(list) + 150.0f;
+        begin(150, screenY);
+        end(150, screenY);
+    }
+
     void recordItemEvents(ListView* list) {
         list->addEventListener([this](Ref*, ListView::EventType type) {
             log.push_back(type == ListView::EventType::SELECTED_ITEM_START ? "start" : "end");
@@ -97,10 +105,7 @@ TEST_F(ListViewTest, AnItemAddedAfterTheFirstRefreshIsInsideTheScrollableArea) {
 TEST_F(ListViewTest, RemovalsKeepTheSelectionOnItsItem) {
     ListView* list = makeList();
     fill(list, 4);
-    // Tapping the third item (container y 100..200, on screen 200..300 at the top).
-    const float screenY = 100.0f + y(list) + 150.0f;
-    begin(150, screenY);
-    end(150, screenY);
+    selectThirdOfFour(list);
     EXPECT_EQ(list->getCurSelectedIndex(), 2);
     list->removeChild(list->getItem(0));
     EXPECT_EQ(list->getCurSelectedIndex(), 1);
@@ -127,10 +132,7 @@ TEST_F(ListViewTest, AnItemTakenOutByAnyWayLeavesTheItems) {
         SCOPED_TRACE(way.what);
         ListView* list = makeList();
         fill(list, 4);
-        // Tapping the third item (container y 100..200, on screen 200..300 at the top).
-        const float screenY = 100.0f + y(list) + 150.0f;
-        begin(150, screenY);
-        end(150, screenY);
+        selectThirdOfFour(list);
         ASSERT_EQ(list->getCurSelectedIndex(), 2);
         Widget* first = list->getItem(0);
         Widget* last = list->getItem(3);
