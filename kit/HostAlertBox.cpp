@@ -21,7 +21,8 @@ bool HostAlertBox::show(const char* title, const char* message) {
     if (!_windowVisible()) return false;
     const std::shared_ptr<WebHost> host = currentWebHost();
     if (!host->canShowPages()) return _fallback.show(title, message);
-    host->presentAlert(dialogText(title, message), kButton, nullptr);
+    ++*_open;
+    host->presentAlert(dialogText(title, message), kButton, [open = _open] { --*open; });
     return true;
 }
 

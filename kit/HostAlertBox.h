@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "kit/AlertBox.h"
@@ -20,6 +21,7 @@ public:
     explicit HostAlertBox(std::function<bool()> windowVisible = {});
 
     bool show(const char* title, const char* message) override;
+    bool isShowing() const override { return *_open > 0; }
 
     // The dialog's one text: the title, a blank line and the message, or
     // whichever of them is given.
@@ -29,6 +31,9 @@ public:
 private:
     std::function<bool()> _windowVisible;
     SDLAlertBox _fallback;
+    // Dialogs up now; shared with their dismissal, which may come after
+    // this box is gone.
+    std::shared_ptr<int> _open = std::make_shared<int>(0);
 };
 
 }  // namespace kit

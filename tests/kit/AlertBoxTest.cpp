@@ -1,7 +1,7 @@
 // The program's alerts: through the web host's dialog wherever the host can
 // show pages over a visible window, with the title and message as its text
-// and one "OK" button; nothing where no window is seen; and SDL's fallback
-// box given lines short enough to fit a small screen.
+// and one "OK" button, up until dismissed; nothing where no window is seen;
+// and SDL's fallback box given lines short enough to fit a small screen.
 #include "kit/HostAlertBox.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,13 @@ TEST_F(HostAlertBoxTest, AlertsAreTheHostsDialogsOverAVisibleWindow) {
     EXPECT_EQ(host->alertsShown[0].title, kDecline);
     EXPECT_EQ(host->alertsShown[0].button, "OK");
     EXPECT_EQ(host->alertsShown[1].title, "Vantorel\n\nSaved.");
+    // Up until the player dismisses them (a program that must end after
+    // one keeps turning its loop meanwhile).
+    EXPECT_TRUE(box.isShowing());
     EXPECT_TRUE(host->dismissAlert());
+    EXPECT_TRUE(box.isShowing());
+    EXPECT_TRUE(host->dismissAlert());
+    EXPECT_FALSE(box.isShowing());
 }
 
 TEST_F(HostAlertBoxTest, NothingIsShownWhereNoWindowIsSeen) {
