@@ -48,6 +48,11 @@ KGame::KGame() {
     kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
     center.addObserver(this, kit::kApplicationDidEnterBackground, [this](const kit::Notification&) { saveNow(); });
     center.addObserver(this, kit::kApplicationWillTerminate, [this](const kit::Notification&) { saveNow(); });
+    // An inactive application draws no frames, so the pending save's tick
+    // would wait until it is active again.
+    center.addObserver(this, kit::kApplicationWillResignActive, [this](const kit::Notification&) {
+        if (savePending) saveInBackground();
+    });
     auto onReset = [this](mosaic::EventCustom*) {
         saveNow();
         // The reset destroys the store; nothing may keep its address.
@@ -92,7 +97,31 @@ void KGame::addCoins(int delta) {
     setCoins(static_cast<int>(sum));
 }
 
-std::string KGame::getCoinsGrouped() { return groupDigits(getCoins()); }
+std::string KGame::getCoinsGrouped() { return groupDigits(getShownCoins()); }
+
+int KGame::addCoinsInFlight(int amount) {
+    if (amount <= 0) return 0;
+    const int before = getCoins();
+    const int64_t sum = static_cast<int64_t>(before) + amount;
+    const int after = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+    // The counters show nothing new yet, so no update goes out: it goes
+    // with each landing.
+    coinsInFlight += after - before;
+    store()->setIntegerForKey("coins", after);
+    saveData();
+    return after - before;
+}
+
+void KGame::landCoins(int amount) {
+    if (amount <= 0) return;
+    coinsInFlight -= amount < coinsInFlight ? amount : coinsInFlight;
+    sendCustomEvent(EVENT_COINS_UPDATED);
+}
+
+int KGame::getShownCoins() {
+    const int shown = getCoins() - coinsInFlight;
+    return shown > 0 ? shown : 0;
+}
 
 std::string KGame::groupDigits(int value) {
     // Grouped by magnitude, so a negative value (a damaged store) reads
@@ -113,18 +142,18 @@ std::string KGame::groupDigits(int value) {
 void KGame::saveData() {
     if (savePending) return;
     savePending = true;
-    // The timer arms on the scheduler's first tick after this call and fires
-    // on the tick that reaches its interval, so it runs up to two frames
-    // after the interval. It is shortened by those two frames: the store must
-    // be on disk within kSaveDelay of the change, so a kill then loses nothing.
-    const float frames = 2.0f * director->getAnimationInterval();
-    const float interval = kSaveDelay > frames ? kSaveDelay - frames : 0.0f;
-    scheduler->scheduleCallback(
-        [this](float) {
-            store()->flush();
-            savePending = false;
-        },
-        this, interval, 0, 0.0f, false, kSaveKey);
+    // A timer of interval 0 arms on the scheduler's next tick and fires on
+    // the one after: within two frames, after the rest of this frame's
+    // changes (a claim's schedule and its coins) have joined the snapshot.
+    scheduler->scheduleCallback([this](float) { saveInBackground(); }, this, 0.0f, 0, 0.0f, false, kSaveKey);
+}
+
+void KGame::saveInBackground() {
+    if (savePending) {
+        scheduler->unscheduleCallback(kSaveKey, this);
+        savePending = false;
+    }
+    store()->flushInBackground();
 }
 
 void KGame::saveNow() {

@@ -89,6 +89,18 @@ bool Key::moveTo(mosaic::Sprite* target) {
     return true;
 }
 
+bool Key::placeIn(mosaic::Sprite* target) {
+    if (slot || !target) return false;
+    stopActionByTag(kMoveTag);
+    setLocalZOrder(++s_LocalZOrder);
+    slot = target;
+    slot->setName(getLetter());
+    ++s_NoOfMoved;
+    _generation = s_Generation;
+    setPosition(target->getPosition());
+    return true;
+}
+
 void Key::moveFinished() {
     if (!_flying) return;
     _flying = false;

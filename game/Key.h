@@ -34,6 +34,10 @@ public:
     bool isMoved() const { return slot != nullptr; }
     // Flies into the slot; false when the key already has one.
     bool moveTo(mosaic::Sprite* target);
+    // Sits in the slot at once, as a board laid out again from what was
+    // saved: no flight, so no answer check follows. False when the key
+    // already has a slot.
+    bool placeIn(mosaic::Sprite* target);
     // Sends the key home, animated or at once; nothing when it is home.
     void resetPosition(bool animated);
     // The letter turns red for 0.25 s.
