@@ -13,6 +13,7 @@
 #include "game/Key.h"
 #include "game/LevelHelper.h"
 #include "game/Overlay.h"
+#include "game/SavedBoard.h"
 #include "nodes/LayerColor.h"
 #include "proj.ios/PlatformCaller.h"
 #include "renderer/Sprite.h"
@@ -32,6 +33,7 @@ void GameScene::checkAnswer() {
     if (filled == answer) {
         ++questionIndex;
         levelHelper->incrementPos();
+        SavedBoard::clear();
         // The coin is the player's from this moment, stored with the new
         // position; the panel and the coin's flight only show it arriving.
         if (game->addCoinsInFlight(1) > 0) coinOwed = true;

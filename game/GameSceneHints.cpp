@@ -87,7 +87,12 @@ void GameScene::exposeALetter(int price) {
 }
 
 void GameScene::removeLetters(int price) {
-    if (lettersRemoved) return;
+    if (lettersRemoved) {
+        // A tutorial run again over a board kept from the last run finds
+        // its letters removed already: the step is done.
+        if (tutorialActive && price == 0) handleTutNext(nullptr);
+        return;
+    }
     if (!canPay(price)) return;
     if (hideLettersNotInAnswer() == 0) return;
     markLettersRemoved();

@@ -75,6 +75,8 @@ bool SavedBoard::load(int question, const std::string& answer, std::size_t keyCo
     return true;
 }
 
+void SavedBoard::clear() { mosaic::UserDefault::getInstance()->setIntegerForKey(kQuestionKey, -1); }
+
 void SavedBoard::store() const {
     std::string slots;
     for (int key : slotKeys) slots += static_cast<char>(key == kEmpty ? kEmptyByte : static_cast<unsigned char>(key));

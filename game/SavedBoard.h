@@ -30,4 +30,6 @@ struct SavedBoard {
                      SavedBoard* board);
     // Writes it to the user defaults (not yet to disk: the caller saves).
     void store() const;
+    // The question is solved: no board is kept for any question.
+    static void clear();
 };

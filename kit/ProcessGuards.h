@@ -10,7 +10,8 @@ namespace kit {
 
 // - Writing to a pipe or socket whose reader has gone fails with EPIPE
 //   instead of killing the process (SIGPIPE ignored); a write past the file
-//   size limit fails with EFBIG instead (SIGXFSZ ignored).
+//   size limit fails with EFBIG instead (SIGXFSZ ignored). Programs the game
+//   starts get both back at their defaults (UrlOpener).
 // - A standard descriptor (0, 1, 2) that is closed gets /dev/null, so that no
 //   file or socket opened later takes its number and receives log lines.
 // - SIGHUP asks the application to end (see takeHangupRequest).

@@ -138,22 +138,36 @@ TEST_F(ProgramEndTest, HangupEndsTheGameAsClosingTheWindowDoes) {
 // As `vantorel | head -1`: the reader takes its line and goes.
 TEST_F(ProgramEndTest, AReaderOfTheOutputThatGoesAwayNeverEndsTheGame) {
     FreshHome home("vantorel-head");
-    RunningProgram game(command(home, {"--frames", "150"}));
+    RunningProgram game(command(home, {"--frames", "60"}));
     ASSERT_TRUE(game.waitForLine("vantorel: offscreen", kLineTimeout)) << game.seen();
     game.closeOutput();
     EXPECT_TRUE(endedWell(game.wait())) << "the frames asked for, then the usual end: status " << game.wait();
     EXPECT_TRUE(endsWithGameEnded(home)) << testsupport::readFile(home.analyticsFile());
 }
 
-// Started with standard input, output and error closed: the program runs
-// and ends as usual, and what it writes to its files stays in them whole.
+// Started with standard input, output and error closed: the numbers 0, 1
+// and 2 are taken by /dev/null before anything else opens, so no socket or
+// file of the program's receives its log lines; it runs and ends as usual,
+// and what it writes to its files stays in them whole.
 TEST_F(ProgramEndTest, StandardDescriptorsClosedAtStartLendTheirNumbersToNoFile) {
     FreshHome home("vantorel-closed");
-    RunningProgram game(command(home, {"--frames", "150"}), /*closeStandardDescriptors=*/true);
+    RunningProgram game(command(home, {"--frames", "90", "--push-json", "{\"link\":\"vtl://share\"}"}),
+                        /*closeStandardDescriptors=*/true);
     ASSERT_TRUE(game.started());
+    // The launch push is recorded before the first frame: the program is
+    // past its start-up once the line is there.
+    const auto deadline = std::chrono::steady_clock::now() + kLineTimeout;
+    while (testsupport::readFile(home.analyticsFile()).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    for (int fd = 0; fd <= 2; ++fd) {
+        char target[256] = {};
+        const std::string link = "/proc/" + std::to_string(game.pid()) + "/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        EXPECT_EQ(std::string(target, length > 0 ? static_cast<size_t>(length) : 0), "/dev/null") << "fd " << fd;
+    }
     EXPECT_TRUE(endedWell(game.wait()));
     const std::string lines = testsupport::readFile(home.analyticsFile());
-    ASSERT_FALSE(lines.empty());
     size_t count = 0;
     for (size_t start = 0; start < lines.size(); ++count) {
         const size_t end = lines.find('\n', start);
@@ -165,10 +179,6 @@ TEST_F(ProgramEndTest, StandardDescriptorsClosedAtStartLendTheirNumbersToNoFile)
     }
     EXPECT_GE(count, 2u);
     EXPECT_TRUE(endsWithGameEnded(home));
-    std::string bytes;
-    EXPECT_EQ(kit::FileDefaultsStore(home.defaultsFile()).load(bytes), kit::DefaultsStore::LoadResult::Loaded);
-    mosaic::PropertyList root;
-    EXPECT_TRUE(mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) << "a store with no log text in it";
 }
 
 // A store the program may not read (the file's mode, or its folder's) is

@@ -188,7 +188,9 @@ TEST_F(DailyRewardsDialogTest, AClockMovedBackNeverCountsDownMoreThanOnePeriod) 
     EXPECT_EQ(claimText(dialog), "23:59:55") << "it counts down from there and stays so";
     EXPECT_EQ(DailyRewards::lastClaimedDay(), 1) << "the claim is kept";
     EXPECT_EQ(DailyRewards::scheduledDay(), 2);
-    EXPECT_EQ(storedOnDisk("nextRewardScheduledTime")->getReal(), static_cast<double>(now() + 86400 - 5));
+    auto stored = storedOnDisk("nextRewardScheduledTime");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getReal(), static_cast<double>(now() + 86400 - 5)) << "the re-based time is saved";
     dialog->hide();
     advance(0.6);
 

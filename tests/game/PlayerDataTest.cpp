@@ -85,10 +85,15 @@ protected:
         return startGame();
     }
 
-    int64_t onDiskAQuarterSecondLater(const std::string& key) {
-        advance(0.25);
+    // The key's integer on disk now; -1 when it is not there.
+    int64_t onDisk(const std::string& key) {
         auto stored = storedOnDisk(key);
         return stored ? stored->getInteger() : -1;
+    }
+
+    int64_t onDiskAQuarterSecondLater(const std::string& key) {
+        advance(0.25);
+        return onDisk(key);
     }
 
     static mosaic::UserDefault* defaults() { return mosaic::UserDefault::getInstance(); }
@@ -216,8 +221,9 @@ TEST_F(PlayerData, EachEarnedOrPaidChangeIsOnDiskAQuarterSecondLater) {
     // A paid hint: its coins and its letter.
     scene->onNewCustomEvent("expose_coins");
     EXPECT_EQ(onDiskAQuarterSecondLater("coins"), 16);
-    EXPECT_EQ(storedOnDisk("board_question")->getInteger(), 1);
-    const std::string slots = storedOnDisk("board_slots")->getString();
+    EXPECT_EQ(onDisk("board_question"), 1);
+    auto board = storedOnDisk("board_slots");
+    const std::string slots = board ? board->getString() : std::string();
     EXPECT_EQ(slots.size(), 11u);
     EXPECT_EQ(std::count(slots.begin(), slots.end(), '\xFF'), 10) << "the exposed letter is in its slot";
 
@@ -233,7 +239,7 @@ TEST_F(PlayerData, EachEarnedOrPaidChangeIsOnDiskAQuarterSecondLater) {
     advance(0.5);
     tap(claim->getBackground()->getChildByName("claim"));
     EXPECT_EQ(onDiskAQuarterSecondLater("coins"), 21);
-    EXPECT_EQ(storedOnDisk("pending_coins")->getInteger(), 0);
+    EXPECT_EQ(onDisk("pending_coins"), 0);
     advance(2.0);
 
     // A daily reward's claim and its coins.
@@ -244,7 +250,7 @@ TEST_F(PlayerData, EachEarnedOrPaidChangeIsOnDiskAQuarterSecondLater) {
     advance(0.5);
     tap(daily->getBackground()->getChildByName("claim"));
     EXPECT_EQ(onDiskAQuarterSecondLater("lastClaimedForDay"), 2);
-    EXPECT_EQ(storedOnDisk("coins")->getInteger(), 36);
+    EXPECT_EQ(onDisk("coins"), 36);
     advance(3.0);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "36");
 }
