@@ -65,6 +65,9 @@ public:
 
 private:
     Key() = default;
+    // The key is the slot's, counted among the placed keys of this answer;
+    // false when it has a slot already or there is none.
+    bool takeSlot(mosaic::Sprite* target);
     void moveFinished();
     // A move into a slot that will not finish gives its count back, so the
     // counts cannot stick and no answer goes unchecked.
