@@ -16,10 +16,6 @@
 
 KGame* KGame::s_KGame = nullptr;
 
-namespace {
-const char* const kSaveKey = "save_data";
-}
-
 KGame* KGame::getInstance() {
     if (!s_KGame) s_KGame = new KGame();
     return s_KGame;
@@ -142,25 +138,25 @@ std::string KGame::groupDigits(int value) {
 void KGame::saveData() {
     if (savePending) return;
     savePending = true;
-    // A timer of interval 0 arms on the scheduler's next tick and fires on
-    // the one after: within two frames, after the rest of this frame's
-    // changes (a claim's schedule and its coins) have joined the snapshot.
-    scheduler->scheduleCallback([this](float) { saveInBackground(); }, this, 0.0f, 0, 0.0f, false, kSaveKey);
+    // Run at the end of the scheduler's update: this one when the change
+    // came from an update (actions, timers, the platform's answers), else
+    // the next frame's. The rest of the event's changes (a claim's schedule
+    // and its coins) are in by then, so they go to disk in one write. The
+    // token keeps a game state that is gone (tests) from being called.
+    std::weak_ptr<char> alive = _alive;
+    scheduler->runOnEngineThread([this, alive] {
+        if (!alive.expired() && savePending) saveInBackground();
+    });
 }
 
 void KGame::saveInBackground() {
-    if (savePending) {
-        scheduler->unscheduleCallback(kSaveKey, this);
-        savePending = false;
-    }
+    savePending = false;
     store()->flushInBackground();
 }
 
 void KGame::saveNow() {
-    if (savePending) {
-        scheduler->unscheduleCallback(kSaveKey, this);
-        savePending = false;
-    }
+    // A save still queued finds nothing pending and does nothing.
+    savePending = false;
     store()->flush();
 }
 

@@ -4,6 +4,7 @@
 // scene and the consent handler. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "network/Downloader.h"
@@ -62,11 +63,11 @@ public:
     int getShownCoins();
     int getCoinsInFlight() const { return coinsInFlight; }
 
-    // Writes what changed to disk soon: every change of the current frame
-    // goes in one snapshot, taken on the next scheduler tick and written
-    // atomically on the file worker, so the frame never waits for the disk
-    // and a kill a quarter of a second later loses nothing. At most one is
-    // pending.
+    // Writes what changed to disk soon: the changes of the current event go
+    // in one snapshot, taken at the end of the scheduler's update (within a
+    // frame) and written atomically on the file worker, so the frame never
+    // waits for the disk and a kill a quarter of a second later loses
+    // nothing. At most one is pending.
     void saveData();
     // Writes the store at once and drops the pending save; run when the
     // application goes to the background, when it terminates and when the
@@ -117,4 +118,6 @@ private:
     // still be safe to remove afterwards.
     mosaic::EventListenerCustom* _directorResetListener = nullptr;
     int coinsInFlight = 0;
+    // Lives as long as this object: a queued save checks it first.
+    std::shared_ptr<char> _alive = std::make_shared<char>(0);
 };

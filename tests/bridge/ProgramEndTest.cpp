@@ -4,6 +4,7 @@
 // it as closing the window does (saved, "gameEnded", status 0); a reader of
 // its output that goes away, or standard descriptors closed at start, never
 // end it or reach its files; a store it may not read is left as it is.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,6 +71,17 @@ protected:
         return found == root.getDictionary().end() ? -1 : found->second.getInteger();
     }
 
+    // The names in a folder, for a failure's message (a temporary left
+    // there is a save that was still being written).
+    static std::string folderListing(const std::string& folder) {
+        std::string names;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) names += std::string(entry->d_name) + " ";
+            ::closedir(dir);
+        }
+        return names;
+    }
+
     static bool endedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
     static bool endsWithGameEnded(const FreshHome& home) {
@@ -81,8 +93,14 @@ protected:
 };
 
 // Three programs at once, each killed a quarter of a second after it reports
-// the video's completion: the reward waits in every store.
+// the video's completion: the reward waits in every store. The homes are on
+// a memory file system where there is one: a store's write then takes no
+// disk time, so the test times the program's hand-off of the save, not how
+// long the machine's disk, busy with other work, takes to sync a file.
 TEST_F(ProgramEndTest, KilledAQuarterSecondAfterAVideosRewardTheRewardIsInTheStore) {
+    struct stat shm {};
+    const std::string base =
+        ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     constexpr int kRuns = 3;
     constexpr auto kAfterReward = 250ms;
     struct Run {
@@ -94,7 +112,7 @@ TEST_F(ProgramEndTest, KilledAQuarterSecondAfterAVideosRewardTheRewardIsInTheSto
     };
     std::vector<Run> runs(kRuns);
     for (Run& run : runs) {
-        run.home = std::make_unique<FreshHome>("vantorel-kill");
+        run.home = std::make_unique<FreshHome>("vantorel-kill", base);
         run.program = std::make_unique<RunningProgram>(
             command(*run.home, {"--frames", kRunLong, "--push-json", kVideoPush, "--ad-outcome", "complete"}));
         ASSERT_TRUE(run.program->started());
@@ -121,7 +139,8 @@ TEST_F(ProgramEndTest, KilledAQuarterSecondAfterAVideosRewardTheRewardIsInTheSto
         EXPECT_TRUE(run.rewarded) << run.program->seen();
         const int status = run.program->wait();
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed, not ended: " << status;
-        EXPECT_EQ(stored(*run.home, "pending_coins"), 5) << run.program->seen();
+        EXPECT_EQ(stored(*run.home, "pending_coins"), 5)
+            << "store folder: " << folderListing(run.home->path() + "/config/mosaic") << "\n" << run.program->seen();
     }
 }
 

@@ -141,15 +141,13 @@ TEST_F(KGameTest, KillAQuarterSecondAfterTheLastChangeLosesNothing) {
     }
 }
 
-// The changes of one frame (a claim's schedule and its coins) go to disk in
-// one write, handed to the file worker within two frames.
-TEST_F(KGameTest, ChangesOfOneFrameAreWrittenTogetherWithinTwoFrames) {
+// The changes of one event (a claim's schedule and its coins) go to disk in
+// one write, handed to the file worker at the end of the frame's update.
+TEST_F(KGameTest, ChangesOfOneEventAreWrittenTogetherWithinAFrame) {
     game->setCoins(40);
     game->setCoins(41);
     game->setSoundEnabled(false);
     EXPECT_TRUE(game->isSavePending());
-    step();
-    EXPECT_TRUE(game->isSavePending()) << "the frame's changes are all in before the snapshot";
     step();
     EXPECT_FALSE(game->isSavePending());
     EXPECT_EQ(coinsOnDisk(), 41);
@@ -157,12 +155,19 @@ TEST_F(KGameTest, ChangesOfOneFrameAreWrittenTogetherWithinTwoFrames) {
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(sound->getInteger(), 0) << "in the same write";
 
-    // A change after it is written in turn.
+    // A change after it is written in turn; one made during an update (a
+    // timer, an action, the platform's answer) goes at the end of that
+    // same update.
     game->setCoins(42);
     EXPECT_TRUE(game->isSavePending());
-    step(2);
+    step();
     EXPECT_FALSE(game->isSavePending());
     EXPECT_EQ(coinsOnDisk(), 42);
+    director->getScheduler()->scheduleCallback([this](float) { game->setCoins(43); }, this, 0.0f, 0, 0.0f, false,
+                                               "change");
+    step(2);  // the timer arms, then fires
+    EXPECT_FALSE(game->isSavePending());
+    EXPECT_EQ(coinsOnDisk(), 43);
 }
 
 // An inactive application draws no frames: a pending save goes to the file

@@ -28,13 +28,14 @@ inline std::string builtProgram(const std::string& name) {
     return std::string(MOSAIC_TEST_OUTPUT_DIR) + "/../bin/" + name;
 }
 
-// A temporary folder standing in for the user's home, removed at the end.
+// A temporary folder standing in for the user's home, removed at the end;
+// under /tmp, or under another folder (a memory file system).
 class FreshHome {
 public:
-    explicit FreshHome(const std::string& prefix) {
-        std::string pattern = "/tmp/" + prefix + "-XXXXXX";
+    explicit FreshHome(const std::string& prefix, const std::string& base = "/tmp") {
+        std::string pattern = base + "/" + prefix + "-XXXXXX";
         if (mkdtemp(pattern.data())) _path = pattern;
-        else ADD_FAILURE() << "cannot make a temporary home under /tmp";
+        else ADD_FAILURE() << "cannot make a temporary home under " << base;
     }
     ~FreshHome() {
         if (!_path.empty()) std::system(("rm -rf '" + _path + "'").c_str());
