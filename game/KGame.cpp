@@ -38,14 +38,14 @@ KGame::KGame() {
     };
     downloader.taskFailed = [](const mosaic::network::DownloadTask&, int, int, const std::string&) {};
 
-    // A pending flush is a timer: when the application leaves the front or
-    // the director goes, the timer may never fire, so the store is written
-    // then and there.
+    // A pending save waits for the end of a frame's update: when the
+    // application leaves the front or the director goes, that frame may
+    // never come, so the store is written then and there.
     kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
     center.addObserver(this, kit::kApplicationDidEnterBackground, [this](const kit::Notification&) { saveNow(); });
     center.addObserver(this, kit::kApplicationWillTerminate, [this](const kit::Notification&) { saveNow(); });
-    // An inactive application draws no frames, so the pending save's tick
-    // would wait until it is active again.
+    // An inactive application draws no frames, so the pending save would
+    // wait until it is active again.
     center.addObserver(this, kit::kApplicationWillResignActive, [this](const kit::Notification&) {
         if (savePending) saveInBackground();
     });

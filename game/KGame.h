@@ -71,7 +71,7 @@ public:
     void saveData();
     // Writes the store at once and drops the pending save; run when the
     // application goes to the background, when it terminates and when the
-    // director ends, so no change waits on a timer that will never fire.
+    // director ends, so no change waits for a frame that will never come.
     void saveNow();
     bool isSavePending() const { return savePending; }
 
