@@ -153,6 +153,27 @@ TEST_F(PlayerData, PaidHintsComeBackAfterAKillAQuarterSecondLater) {
     EXPECT_EQ(coins(), 70);
 }
 
+// A long answer line has smaller slots: a key put back in one from the
+// kept board takes the slot's size, as a key flying there does.
+TEST_F(PlayerData, AKeyPutBackInASmallSlotTakesItsSize) {
+    useQuestions(R"([{"artist": "A", "ans": "ABCDEFGHIJKLM", "img": "bingo"}])");
+    GameScene* scene = startGame();
+    ASSERT_NE(scene, nullptr);
+    tap(homeKey(scene, "A"));
+    advance(0.3);
+    mosaic::Sprite* slot = scene->getAnswerSlots().at(0);
+    ASSERT_LT(slot->getScaleX(), 1.0f);
+    GameScene* again = keep(GameScene::createScene(-1));
+    ASSERT_NE(again, nullptr);
+    Key* placed = nullptr;
+    for (Key* key : again->getKeys()) {
+        if (key->getSlot() == again->getAnswerSlots().at(0)) placed = key;
+    }
+    ASSERT_NE(placed, nullptr);
+    EXPECT_FLOAT_EQ(placed->getScaleX(), again->getAnswerSlots().at(0)->getScaleX());
+    EXPECT_EQ(placed->getPosition(), again->getAnswerSlots().at(0)->getPosition());
+}
+
 TEST_F(PlayerData, ABoardThatDoesNotFitTheQuestionStartsAfresh) {
     useQuestions(testsupport::threeQuestions());
     const struct {
