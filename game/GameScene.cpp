@@ -11,12 +11,14 @@
 #include "core/ProgressTo.h"
 #include "core/RandomEngine.h"
 #include "core/StringUtils.h"
+#include "game/ClaimCoinsDialog.h"
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
+#include "game/SavedBoard.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "nodes/TransitionSlideInR.h"
@@ -105,7 +107,7 @@ GameScene* GameScene::createScene(int questionIndex) {
     return mosaic::autoreleaseIfInitialized(scene, scene->init());
 }
 
-GameScene::~GameScene() { creditOwedCoin(); }
+GameScene::~GameScene() { showOwedCoin(); }
 
 bool GameScene::init() {
     if (!KScene::init()) return false;
@@ -261,7 +263,15 @@ void GameScene::populateQuestion() {
     }
     answer = lines.answer;
     Key::setNoOfLetters(static_cast<int>(answer.size()));
-    populateKeys();
+    // The board as it was left, when the question was begun before; else a
+    // new one, kept from the start.
+    SavedBoard saved;
+    if (SavedBoard::load(questionIndex, answer, keys.size(), answerSlots.size(), &saved)) {
+        restoreBoard(saved);
+    } else {
+        populateKeys();
+        rememberBoard();
+    }
 }
 
 void GameScene::showCompletion() {
@@ -276,7 +286,19 @@ void GameScene::showCompletion() {
 
 void GameScene::onEnterTransitionDidFinish() {
     KScene::onEnterTransitionDidFinish();
-    if (completionPending) showCompletion();
+    if (completionPending) {
+        showCompletion();
+        return;
+    }
+    checkRestoredFilling();
+    // Coins bought or won before a restart wait under "pending_coins": they
+    // are offered here rather than only when the coin bank happens to open.
+    if (!claimOffered) {
+        claimOffered = true;
+        if (userDefault->getIntegerForKey("pending_coins", 0) >= 1 && !dialogOnScreen()) {
+            Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
+        }
+    }
 }
 
 void GameScene::populateAnswerCanvas(const std::string& line, float y) {

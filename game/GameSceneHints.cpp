@@ -78,28 +78,29 @@ void GameScene::exposeALetter(int price) {
     std::uniform_int_distribution<std::size_t> draw(0, fillable.size() - 1);
     const std::size_t pick = draw(mosaic::RandomEngine::shared());
     fillers[pick]->moveTo(answerSlots.at(static_cast<std::size_t>(fillable[pick])));
+    // The letter is kept with the question before the coins go, in the same
+    // save: no restart or trip to the coin bank can lose what was paid for.
+    rememberBoard();
     if (price != 0) game->addCoins(-price);
+    game->saveData();
     trackHintUsed(1, price);
     game->playSound("sounds/Power_ExposeLetter.mp3");
     if (tutorialActive) handleTutNext(nullptr);
 }
 
 void GameScene::removeLetters(int price) {
-    if (lettersRemoved) return;
-    if (!canPay(price)) return;
-    int hidden = 0;
-    for (Key* key : keys) {
-        if (key->isMoved()) continue;
-        const std::string letter = key->getLetter();
-        if (!letter.empty() && answer.find(letter) == std::string::npos) {
-            key->setVisible(false);
-            ++hidden;
-        }
+    if (lettersRemoved) {
+        // A tutorial run again over a board kept from the last run finds
+        // its letters removed already: the step is done.
+        if (tutorialActive && price == 0) handleTutNext(nullptr);
+        return;
     }
-    if (hidden == 0) return;
-    hintButtons.at(1)->setOpacity(120);
-    lettersRemoved = true;
+    if (!canPay(price)) return;
+    if (hideLettersNotInAnswer() == 0) return;
+    markLettersRemoved();
+    rememberBoard();
     if (price != 0) game->addCoins(-price);
+    game->saveData();
     trackHintUsed(2, price);
     game->playSound("sounds/Power_RemoveLetters.mp3");
     if (tutorialActive) handleTutNext(nullptr);
@@ -131,7 +132,9 @@ void GameScene::quickSolve(int price) {
         if (key->isMoved()) key->resetPosition(false);
     }
     for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i]->moveTo(answerSlots.at(i));
+    rememberBoard();
     if (price != 0) game->addCoins(-price);
+    game->saveData();
     trackHintUsed(3, price);
     if (tutorialActive) handleTutNext(nullptr);
 }

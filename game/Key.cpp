@@ -71,7 +71,7 @@ void Key::setLetter(const std::string& letter) {
 
 std::string Key::getLetter() const { return label ? label->getString() : std::string(); }
 
-bool Key::moveTo(mosaic::Sprite* target) {
+bool Key::takeSlot(mosaic::Sprite* target) {
     if (slot || !target) return false;
     // A key tapped on its way home turns back from where it is.
     stopActionByTag(kMoveTag);
@@ -79,13 +79,26 @@ bool Key::moveTo(mosaic::Sprite* target) {
     slot = target;
     slot->setName(getLetter());
     ++s_NoOfMoved;
+    _generation = s_Generation;
+    return true;
+}
+
+bool Key::moveTo(mosaic::Sprite* target) {
+    if (!takeSlot(target)) return false;
     ++s_NoOfMoving;
     _flying = true;
-    _generation = s_Generation;
     auto* move = mosaic::Sequence::create(flight(target->getPosition(), target->getScaleX()),
                                           mosaic::CallFunc::create([this]() { moveFinished(); }));
     move->setTag(kMoveTag);
     runAction(move);
+    return true;
+}
+
+bool Key::placeIn(mosaic::Sprite* target) {
+    if (!takeSlot(target)) return false;
+    setPosition(target->getPosition());
+    // A slot of a long line is drawn smaller; its key takes its size.
+    setScale(target->getScaleX());
     return true;
 }
 

@@ -1,6 +1,12 @@
 #include "kit/AnalyticsLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include <rapidjson/document.h>
@@ -29,7 +35,54 @@ std::string compactObject(const std::string& name, const std::string& params) {
     return document.IsObject() ? compactJson(document) : "{}";
 }
 
+// The length of the valid UTF-8 sequence at text[i], or 0 when none starts
+// there (a stray continuation byte, an overlong form, a surrogate, a code
+// point past U+10FFFF, or a sequence cut short).
+size_t validSequenceAt(const std::string& text, size_t i) {
+    const auto byte = [&text](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80;   // the second byte's bounds, which rule out
+    unsigned char high = 0xBF;  // overlong forms, surrogates and > U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+    for (size_t k = 2; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
 }  // namespace
+
+std::string AnalyticsLog::repairUtf8(const std::string& text) {
+    std::string repaired;
+    repaired.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = validSequenceAt(text, i);
+        if (length == 0) {
+            repaired += "\xEF\xBF\xBD";  // U+FFFD for the one bad byte
+            ++i;
+        } else {
+            repaired.append(text, i, length);
+            i += length;
+        }
+    }
+    return repaired;
+}
 
 std::string AnalyticsLog::jsonQuote(const std::string& text) {
     std::string out = "\"";
@@ -55,8 +108,10 @@ std::string AnalyticsLog::jsonQuote(const std::string& text) {
 
 std::string AnalyticsLog::line(const std::string& channel, const std::string& name, const std::string& params,
                                const std::string& time) {
-    return "{\"channel\":" + jsonQuote(channel) + ",\"name\":" + jsonQuote(name) +
-           ",\"params\":" + compactObject(name, params) + ",\"time\":" + jsonQuote(time) + "}";
+    const std::string cleanName = repairUtf8(name);
+    return "{\"channel\":" + jsonQuote(repairUtf8(channel)) + ",\"name\":" + jsonQuote(cleanName) +
+           ",\"params\":" + compactObject(cleanName, repairUtf8(params)) + ",\"time\":" + jsonQuote(repairUtf8(time)) +
+           "}";
 }
 
 std::string AnalyticsLog::append(const std::string& channel, const std::string& name, const std::string& params,
@@ -67,12 +122,52 @@ std::string AnalyticsLog::append(const std::string& channel, const std::string& 
 }
 
 void FileAnalyticsLog::write(const std::string& text) {
-    std::ofstream out(path(), std::ios::app | std::ios::binary);
-    if (!out) {
-        std::fprintf(stderr, "FileAnalyticsLog::write error: cannot open %s\n", path().c_str());
+    int error = 0;
+    if (appendWhole(text + "\n", &error)) {
+        _failing = false;
         return;
     }
-    out << text << '\n';
+    if (!_failing) {
+        std::fprintf(stderr, "FileAnalyticsLog::write error: cannot append to %s (%s); events are dropped until it "
+                     "works again\n", path().c_str(), std::strerror(error));
+    }
+    _failing = true;
+}
+
+bool FileAnalyticsLog::appendWhole(const std::string& text, int* error) {
+    const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    // Where the line starts: the only writer appends, so a part of the line
+    // that got in can be cut off again from here.
+    struct stat before {};
+    if (::fstat(fd, &before) != 0) {
+        *error = errno;
+        ::close(fd);
+        return false;
+    }
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            *error = written < 0 ? errno : ENOSPC;
+            if (done > 0 && ::ftruncate(fd, before.st_size) != 0) {
+                std::fprintf(stderr, "FileAnalyticsLog::write error: cannot cut a torn line off %s: %s\n",
+                             path().c_str(), std::strerror(errno));
+            }
+            ::close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    if (::close(fd) != 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
 }
 
 std::string FileAnalyticsLog::engagementAnswer(const std::string& decisionPoint) {

@@ -1,6 +1,7 @@
 // Address checks and the xdg-open back end.
 #include "kit/UrlOpener.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -112,7 +113,19 @@ bool XdgUrlOpener::launch(const std::string& url) {
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    // The game ignores SIGPIPE and SIGXFSZ (ProcessGuards.h); an ignored
+    // signal stays ignored across exec, and the browser should not inherit
+    // that.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int error = posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         std::fprintf(stderr, "kit::XdgUrlOpener::launch: cannot start xdg-open: %s\n", std::strerror(error));
         return false;

@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
         if (!run.save(out + "question0-800x1280.png")) ++wrong;
         if (!solve(run, scene, out + "reward-panel.png", wrong)) return 1;
         if (!solve(run, scene, "", wrong)) return 1;
-        run.seconds(2.5);  // the deferred save reaches the disk
+        run.seconds(0.25);  // what was earned is on disk a quarter of a second later
         std::printf("stopped after two answers: position %d, coins %d saved\n", LevelHelper::getInstance()->getPos(),
                     KGame::getInstance()->getCoins());
 

@@ -1,5 +1,7 @@
 // The program "vantorel": the music quiz in a portrait window (offscreen
-// without a display). Closing the window ends the game as termination does.
+// without a display). Closing the window, the back key (Escape), SIGTERM,
+// SIGINT and SIGHUP end the game as termination does: saved, with
+// "gameEnded" reported.
 //
 //   vantorel [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen]
 //            [--consent-prompt] [--push-json JSON] [--social-user ID]
@@ -32,6 +34,7 @@
 #include "kit/Clock.h"
 #include "kit/GLSurface.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
@@ -146,6 +149,10 @@ void watchFrames(const Options& options, MoEAGLView* view) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor must not
+    // lend its number to one, a vanished reader of the output must not end
+    // the game, and a hang-up ends it as closing the window does.
+    kit::guardProcess();
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,

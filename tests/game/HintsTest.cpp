@@ -138,6 +138,8 @@ TEST_F(Hints, VideoCompletedClosedEarlyOrUnavailable) {
         GameScene* scene = start();
         KGame::getInstance()->setCoins(0);
         platform->clear();
+        // The question's board comes back as the last case left it.
+        const int filled = filledSlots(scene);
         HintDialog* dialog = tapHint(scene, 0);
         ASSERT_NE(dialog, nullptr);
         tap(part(dialog, "watch"));
@@ -145,7 +147,7 @@ TEST_F(Hints, VideoCompletedClosedEarlyOrUnavailable) {
         if (c.completes) handleWatchVideoCompleted();
         advance(0.7);
         if (c.completes) {
-            EXPECT_EQ(filledSlots(scene), 1) << "a free letter";
+            EXPECT_EQ(filledSlots(scene), filled + 1) << "a free letter";
             EXPECT_EQ(openDialog(scene), nullptr);
             EXPECT_NE(platform->callsNamed("iosTrackEventAnalytics").back().args.at(1).find("\"VIDEO\""),
                       std::string::npos);
@@ -154,7 +156,7 @@ TEST_F(Hints, VideoCompletedClosedEarlyOrUnavailable) {
             ASSERT_EQ(openDialog(scene), dialog);
             tap(part(dialog, "close"));
             advance(0.5);
-            EXPECT_EQ(filledSlots(scene), 0);
+            EXPECT_EQ(filledSlots(scene), filled);
         }
         EXPECT_EQ(coins(), 0);
     }
