@@ -154,6 +154,38 @@ TEST_F(ClippingNodeTest, AlphaThresholdDecidesWhichStencilPixelsCount) {
     texture->release();
 }
 
+TEST_F(ClippingNodeTest, TwoNodesInOneFrameEachCutAtTheirOwnThreshold) {
+    // Left half alpha 100, right half opaque.
+    Texture2D* texture = nodedemo::paintedTexture(100, 50, [](int x, int) {
+        return x < 50 ? Color4B(255, 255, 255, 100) : Color4B(255, 255, 255, 255);
+    });
+    ASSERT_NE(texture, nullptr);
+    texture->retain();  // outlives the frames' pools and the removed stencils
+    // Visited in this order; either order must keep each node's own cut.
+    const struct {
+        float x, threshold;
+        Rgba translucentHalf;
+    } nodes[] = {{0, 0.5f, BLACK}, {128, 0, RED}};
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        scene->removeAllChildren();
+        for (int k = 0; k < 2; ++k) {
+            const auto& n = nodes[reversed ? 1 - k : k];
+            ClippingNode* clip = ClippingNode::create(nodedemo::placedSprite(texture, n.x, 0));
+            clip->setStencilAlphaCutoff(n.threshold);
+            clip->addChild(redContent());
+            scene->addChild(clip);
+        }
+        drawFrame();
+        for (const auto& n : nodes) {
+            SCOPED_TRACE(n.threshold);
+            expectPixel(static_cast<int>(n.x) + 25, 25, n.translucentHalf);
+            expectPixel(static_cast<int>(n.x) + 75, 25, RED);
+        }
+    }
+    texture->release();
+}
+
 // --- Frames ---
 
 TEST_F(ClippingNodeTest, NestedNodesClipToTheIntersectionAndPutTheStencilStateBack) {
