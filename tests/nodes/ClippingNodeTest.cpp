@@ -38,6 +38,13 @@ protected:
         return nodedemo::placedSprite(nodedemo::solidTexture(w, h, Color4B::WHITE), x, y);
     }
 
+    // 100 x 50, its left half at alpha 100, its right half opaque.
+    static Texture2D* halfTranslucentTexture() {
+        return nodedemo::paintedTexture(100, 50, [](int x, int) {
+            return x < 50 ? Color4B(255, 255, 255, 100) : Color4B(255, 255, 255, 255);
+        });
+    }
+
     // Red over the whole surface.
     static Node* redContent() {
         DrawNode* node = DrawNode::create();
@@ -127,10 +134,7 @@ TEST_F(ClippingNodeTest, ThresholdBelowOneGivesTheStencilTheAlphaTestProgramUnti
 }
 
 TEST_F(ClippingNodeTest, AlphaThresholdDecidesWhichStencilPixelsCount) {
-    // Left half alpha 100, right half opaque.
-    Texture2D* texture = nodedemo::paintedTexture(100, 50, [](int x, int) {
-        return x < 50 ? Color4B(255, 255, 255, 100) : Color4B(255, 255, 255, 255);
-    });
+    Texture2D* texture = halfTranslucentTexture();
     ASSERT_NE(texture, nullptr);
     texture->retain();  // outlives the frames' pools and the removed stencils
     struct Case {
@@ -155,10 +159,7 @@ TEST_F(ClippingNodeTest, AlphaThresholdDecidesWhichStencilPixelsCount) {
 }
 
 TEST_F(ClippingNodeTest, TwoNodesInOneFrameEachCutAtTheirOwnThreshold) {
-    // Left half alpha 100, right half opaque.
-    Texture2D* texture = nodedemo::paintedTexture(100, 50, [](int x, int) {
-        return x < 50 ? Color4B(255, 255, 255, 100) : Color4B(255, 255, 255, 255);
-    });
+    Texture2D* texture = halfTranslucentTexture();
     ASSERT_NE(texture, nullptr);
     texture->retain();  // outlives the frames' pools and the removed stencils
     // Visited in this order; either order must keep each node's own cut.
