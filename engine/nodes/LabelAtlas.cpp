@@ -102,8 +102,6 @@ void LabelAtlas::setColor(const Color3B& color) {
     Node::setColor(color);
 }
 
-void LabelAtlas::setOpacity(uint8_t opacity) { Node::setOpacity(opacity); }
-
 Color4B LabelAtlas::quadColor() const {
     Color4B color(_displayedColor, _displayedOpacity);
     if (_isOpacityModifyRGB) {

@@ -33,7 +33,6 @@ public:
     // Colour and opacity stay apart in the node; the quads get the colour
     // multiplied by the displayed opacity (once) on a premultiplied page.
     void setColor(const Color3B& color) override;
-    void setOpacity(uint8_t opacity) override;
     void updateColor() override;
     void refreshQuads() override { updateAtlasValues(); }
     // Writes one quad per byte of the text.
