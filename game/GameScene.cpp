@@ -32,6 +32,8 @@ namespace {
 
 // Key and slot pitch; a line of ten slots sits above a row of ten keys.
 constexpr float kPitch = 76.66f;
+// The most answer positions a line shows at full size: the board's width.
+constexpr int kFullSizeLine = 10;
 constexpr float kSceneSwitchSeconds = 0.3f;
 
 // Every frame the screen and its reward panel use: checked up front so a
@@ -83,8 +85,15 @@ GameScene::AnswerLines GameScene::splitAnswer(const std::string& ans) {
     return lines;
 }
 
+float GameScene::slotScale(int n) {
+    return n > kFullSizeLine ? static_cast<float>(kFullSizeLine) / static_cast<float>(n) : 1.0f;
+}
+
 float GameScene::slotX(int n, int i) {
-    return static_cast<float>(n) * -kPitch * 0.5f + 438.33f + static_cast<float>(i) * kPitch;
+    if (n <= kFullSizeLine) return static_cast<float>(n) * -kPitch * 0.5f + 438.33f + static_cast<float>(i) * kPitch;
+    // A longer line is drawn smaller, centred on the board as the others.
+    const float pitch = kPitch * slotScale(n);
+    return 400.0f + (static_cast<float>(i) - 0.5f * static_cast<float>(n - 1)) * pitch;
 }
 
 // --- Building ---
@@ -128,12 +137,17 @@ bool GameScene::init() {
     return true;
 }
 
-bool GameScene::buildBoard() {
+const char* GameScene::missingSpriteFrame() {
     for (const char* name : kGameFrames) {
-        if (!mosaic::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
-            mosaic::log("GameScene::init error: the sprite frame %s is not loaded", name);
-            return false;
-        }
+        if (!mosaic::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) return name;
+    }
+    return nullptr;
+}
+
+bool GameScene::buildBoard() {
+    if (const char* missing = missingSpriteFrame()) {
+        mosaic::log("GameScene::init error: the sprite frame %s is not loaded", missing);
+        return false;
     }
     const float windowHeight = screenSize.height;
     const BoardLayout layout = boardLayoutFor(windowHeight, screenHeightType);
@@ -267,11 +281,13 @@ void GameScene::onEnterTransitionDidFinish() {
 
 void GameScene::populateAnswerCanvas(const std::string& line, float y) {
     const int n = static_cast<int>(line.size());
+    const float scale = slotScale(n);
     for (int i = 0; i < n; ++i) {
         // A gap keeps its position but gets no slot.
         if (line[static_cast<std::size_t>(i)] == '^') continue;
         mosaic::Sprite* slot = mosaic::Sprite::createWithSpriteFrameName("key_white.png");
         if (!slot) continue;
+        slot->setScale(scale);
         slot->setPosition(Vec2(slotX(n, i), y));
         board->addChild(slot);
         answerSlots.pushBack(slot);

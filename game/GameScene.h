@@ -52,14 +52,20 @@ public:
         std::string answer;
     };
     static AnswerLines splitAnswer(const std::string& ans);
-    // The x of slot position i of a line of n positions.
+    // The x of slot position i of a line of n positions, and the scale of
+    // that line's slots: a line longer than the board holds at full size is
+    // drawn smaller, so every answer lies on the board.
     static float slotX(int n, int i);
+    static float slotScale(int n);
     // Plain ASCII upper-casing: other bytes (UTF-8 sequences too) unchanged.
     static std::string upperCase(const std::string& text);
 
     // -1 means the stored position. Null (logged) when the screen cannot be
     // built, for example without the game's sprite sheets.
     static GameScene* createScene(int questionIndex);
+    // The first frame of the "game" sheet that the screen needs and the
+    // sprite-frame cache lacks; null when it has them all.
+    static const char* missingSpriteFrame();
 
     ~GameScene() override;
     bool init() override;

@@ -1,10 +1,12 @@
 // The play screen's hints: opening the hint dialog, applying the result it
 // hands back (paid in coins or free after a video), and the three hints'
 // work on keys and slots with their reports. Main thread only.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/RandomEngine.h"
 #include "core/StringUtils.h"
 #include "game/CoinsScene.h"
@@ -104,19 +106,31 @@ void GameScene::removeLetters(int price) {
 }
 
 void GameScene::quickSolve(int price) {
+    // The keys for every slot are found first: a hint that cannot fill the
+    // whole answer moves nothing and takes nothing.
+    std::vector<Key*> chosen;
+    for (std::size_t i = 0; i < answer.size() && i < answerSlots.size(); ++i) {
+        const std::string wanted(1, answer[i]);
+        Key* found = nullptr;
+        for (Key* key : keys) {
+            if (key->isVisible() && key->getLetter() == wanted &&
+                std::find(chosen.begin(), chosen.end(), key) == chosen.end()) {
+                found = key;
+                break;
+            }
+        }
+        if (!found) {
+            mosaic::log("GameScene::quickSolve: no key shows \"%s\"; nothing is solved or paid", wanted.c_str());
+            return;
+        }
+        chosen.push_back(found);
+    }
+    if (chosen.empty() || chosen.size() != answerSlots.size()) return;
     if (!canPay(price)) return;
     for (Key* key : keys) {
         if (key->isMoved()) key->resetPosition(false);
     }
-    for (std::size_t i = 0; i < answer.size() && i < answerSlots.size(); ++i) {
-        const std::string wanted(1, answer[i]);
-        for (Key* key : keys) {
-            if (!key->isMoved() && key->isVisible() && key->getLetter() == wanted) {
-                key->moveTo(answerSlots.at(i));
-                break;
-            }
-        }
-    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i]->moveTo(answerSlots.at(i));
     if (price != 0) game->addCoins(-price);
     trackHintUsed(3, price);
     if (tutorialActive) handleTutNext(nullptr);

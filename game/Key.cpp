@@ -82,7 +82,7 @@ bool Key::moveTo(mosaic::Sprite* target) {
     ++s_NoOfMoving;
     _flying = true;
     _generation = s_Generation;
-    auto* move = mosaic::Sequence::create(mosaic::MoveTo::create(kMoveDuration, target->getPosition()),
+    auto* move = mosaic::Sequence::create(flight(target->getPosition(), target->getScaleX()),
                                           mosaic::CallFunc::create([this]() { moveFinished(); }));
     move->setTag(kMoveTag);
     runAction(move);
@@ -114,14 +114,23 @@ void Key::resetPosition(bool animated) {
     slot = nullptr;
     if (animated) {
         setLocalZOrder(++s_LocalZOrder);
-        auto* move = mosaic::MoveTo::create(kMoveDuration, homePosition);
+        mosaic::FiniteTimeAction* move = flight(homePosition, 1.0f);
         move->setTag(kMoveTag);
         runAction(move);
     } else {
         setLocalZOrder(kHomeZOrder);
         setPosition(homePosition);
+        setScale(1.0f);
     }
     if (_generation == s_Generation) --s_NoOfMoved;
+}
+
+mosaic::FiniteTimeAction* Key::flight(const mosaic::Vec2& to, float scale) {
+    mosaic::MoveTo* move = mosaic::MoveTo::create(kMoveDuration, to);
+    // The slots of a long answer line are smaller than a key: a key takes
+    // the size of where it lands, so placed letters never cover each other.
+    if (scale == getScaleX() && scale == getScaleY()) return move;
+    return mosaic::Spawn::create(move, mosaic::ScaleTo::create(kMoveDuration, scale));
 }
 
 void Key::animateWrong() {

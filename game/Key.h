@@ -11,8 +11,9 @@
 #include "ui/ImageView.h"
 
 namespace mosaic {
+class FiniteTimeAction;
 class Sprite;
-}
+}  // namespace mosaic
 class KLabel;
 
 class Key : public mosaic::ui::ImageView {
@@ -62,6 +63,8 @@ public:
 private:
     Key() = default;
     void moveFinished();
+    // A move of kMoveDuration to the point that ends at the scale.
+    mosaic::FiniteTimeAction* flight(const mosaic::Vec2& to, float scale);
     // A move into a slot that will not finish gives its count back, so the
     // counts cannot stick and no answer goes unchecked.
     void abandonFlight();

@@ -2,27 +2,31 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
+
+#include "kit/BoundedJson.h"
+#include "kit/WholeFile.h"
 
 namespace kit {
 
 namespace {
 
+// The local answers file holds every decision point's answer at once.
+constexpr std::size_t kAnswersFileBytes = 1024 * 1024;
+
 // The parameters as compact JSON: an object, or {} for anything else, so
-// every line of the file stays one valid JSON object.
-std::string compactObject(const std::string& params) {
+// every line of the file stays one valid JSON object. A push payload's
+// parameters come from outside, so they are held to the message limits.
+std::string compactObject(const std::string& name, const std::string& params) {
     if (params.empty()) return "{}";
     rapidjson::Document document;
-    document.Parse(params.c_str(), params.size());
-    if (document.HasParseError() || !document.IsObject()) return "{}";
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    document.Accept(writer);
-    return buffer.GetString();
+    std::string error;
+    if (!parseBoundedJson(params, &document, &error)) {
+        std::fprintf(stderr, "AnalyticsLog: the parameters of \"%s\" are left out: %s\n", name.c_str(), error.c_str());
+        return "{}";
+    }
+    return document.IsObject() ? compactJson(document) : "{}";
 }
 
 }  // namespace
@@ -52,7 +56,7 @@ std::string AnalyticsLog::jsonQuote(const std::string& text) {
 std::string AnalyticsLog::line(const std::string& channel, const std::string& name, const std::string& params,
                                const std::string& time) {
     return "{\"channel\":" + jsonQuote(channel) + ",\"name\":" + jsonQuote(name) +
-           ",\"params\":" + compactObject(params) + ",\"time\":" + jsonQuote(time) + "}";
+           ",\"params\":" + compactObject(name, params) + ",\"time\":" + jsonQuote(time) + "}";
 }
 
 std::string AnalyticsLog::append(const std::string& channel, const std::string& name, const std::string& params,
@@ -72,23 +76,36 @@ void FileAnalyticsLog::write(const std::string& text) {
 }
 
 std::string FileAnalyticsLog::engagementAnswer(const std::string& decisionPoint) {
-    std::ifstream in(_folder + "/engagements.json", std::ios::binary);
-    if (!in) return "";
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
+    const std::string path = _folder + "/engagements.json";
+    std::string all;
+    switch (readWholeFile(path, kAnswersFileBytes, all)) {
+        case WholeFileRead::Ok:
+            break;
+        case WholeFileRead::OpenFailed:
+            return "";
+        case WholeFileRead::TooLarge:
+            std::fprintf(stderr,
+                         "FileAnalyticsLog::engagementAnswer error: engagements.json is larger than %zu bytes\n",
+                         kAnswersFileBytes);
+            return "";
+        default:
+            std::fprintf(stderr, "FileAnalyticsLog::engagementAnswer error: engagements.json cannot be read\n");
+            return "";
+    }
     rapidjson::Document document;
-    document.Parse(all.c_str(), all.size());
-    if (document.HasParseError() || !document.IsObject()) {
+    std::string error;
+    if (!parseBoundedJson(all, &document, &error, JsonLimits{kAnswersFileBytes, JsonLimits::kMessageDepth})) {
+        std::fprintf(stderr, "FileAnalyticsLog::engagementAnswer error: engagements.json is refused: %s\n",
+                     error.c_str());
+        return "";
+    }
+    if (!document.IsObject()) {
         std::fprintf(stderr, "FileAnalyticsLog::engagementAnswer error: engagements.json is not a JSON object\n");
         return "";
     }
     auto found = document.FindMember(decisionPoint.c_str());
     if (found == document.MemberEnd() || !found->value.IsObject()) return "";
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    found->value.Accept(writer);
-    return buffer.GetString();
+    return compactJson(found->value);
 }
 
 std::string RecordingAnalyticsLog::engagementAnswer(const std::string& decisionPoint) {

@@ -13,6 +13,9 @@ int runApplication(const std::function<bool()>& didFinishLaunching) {
     const int source = loop.addSource([] { SDLEventSource::shared().pump(); });
     loop.setRefreshPeriod(1.0 / currentScreen()->refreshRate());
     if (!didFinishLaunching()) {
+        // One turn still comes: a failed launch may have asked for a
+        // message box telling the player why, and it shows in a turn.
+        loop.runOnce();
         loop.removeSource(source);
         return 1;
     }

@@ -36,7 +36,10 @@ bool SDLAlertBox::show(const char* title, const char* message) {
     RunLoop::main().post([title = std::string(title ? title : ""), message = std::string(message ? message : "")] {
         SDL_Window* parent = hasVisibleWindow() ? SDL_GL_GetCurrentWindow() : nullptr;
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), parent) != 0) {
-            std::fprintf(stderr, "kit::SDLAlertBox::show: %s\n", SDL_GetError());
+            // The box could not be drawn (an X server without its fonts):
+            // what it should have said is not lost.
+            std::fprintf(stderr, "kit::SDLAlertBox::show: %s; the alert was: %s: %s\n", SDL_GetError(), title.c_str(),
+                         message.c_str());
         }
     });
     return true;

@@ -3,6 +3,7 @@
 #include "audio/AudioEngine.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "game/BundleCheck.h"
 #include "game/GameConstants.h"
 #include "game/StartScene.h"
 #include "nodes/Label.h"
@@ -11,9 +12,15 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/SpriteFrameCache.h"
+#include "renderer/Types.h"
 #include "platform/ios/GLViewImpl.h"
 
 using namespace mosaic;
+
+namespace {
+const char* const kDamagedBundleMessage =
+    "The game cannot start: some of its files are missing or damaged. Please install it again.";
+}
 
 AppDelegate::~AppDelegate() { experimental::AudioEngine::shutdown(); }
 
@@ -57,8 +64,20 @@ bool AppDelegate::applicationDidFinishLaunching() {
     view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::FIXED_WIDTH);
     director->setContentScaleFactor(2.0f);
     FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
+    _launchFailure.clear();
+    const std::string damage = bundleDamage();
+    if (!damage.empty()) {
+        failLaunch(damage);
+        return false;
+    }
     director->startWithScene(createFirstScene());
     return true;
+}
+
+void AppDelegate::failLaunch(const std::string& why) {
+    _launchFailure = why;
+    mosaic::log("AppDelegate: the game cannot start: %s", why.c_str());
+    showAlertBox(kDamagedBundleMessage, APP_NAME.c_str());
 }
 
 void AppDelegate::applicationDidEnterBackground() {

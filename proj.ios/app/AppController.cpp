@@ -5,6 +5,7 @@
 #include "core/EventListenerTouchOneByOne.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "game/BundleCheck.h"
 #include "kit/Folders.h"
 #include "kit/ModuleWebHost.h"
 #include "kit/GLSurface.h"
@@ -54,8 +55,12 @@ bool AppController::didFinishLaunching() {
     kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
 
     // Making the GL context is the longest step of the launch (Mesa loads
-    // LLVM); the start scene's splash sheet decodes meanwhile.
+    // LLVM); the start scene's splash sheet and the sheets the launch checks
+    // decode meanwhile.
     TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(StartScene::kLaunchImage));
+    for (const char* image : kBundleCheckImages) {
+        TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(image));
+    }
 
     // 3. GL attributes, then the formats the view is made with.
     _app->initGLContextAttrs();
@@ -79,6 +84,9 @@ bool AppController::didFinishLaunching() {
 
     // 7. The engine's set-up and the first scene; frames start after this.
     _app->run();
+    // A bundle the game cannot be played from ends the launch here, before
+    // any service could store or send anything.
+    if (!_app->launchFailure().empty()) return false;
     // The services move on with the frames (a stopped director stops them).
     _platform->adHelper().screenScale =
         float(_rootView->context()->drawableWidth()) / float(_options.width > 0 ? _options.width : 1);

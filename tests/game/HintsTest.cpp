@@ -259,6 +259,25 @@ TEST_F(Hints, QuickSolveAfterAWrongFillingSolvesTheQuestion) {
     EXPECT_TRUE(scene->isRewardActive());
 }
 
+TEST_F(Hints, QuickSolveThatCannotFillEverySlotTakesNothing) {
+    GameScene* scene = start();
+    // No key shows the answer's last letter any more.
+    const std::string last(1, scene->getAnswer().back());
+    for (Key* key : scene->getKeys()) {
+        if (key->getLetter() == last) key->setLetter("#");
+    }
+    Key* placed = homeKey(scene, std::string(1, scene->getAnswer().front()));
+    ASSERT_NE(placed, nullptr);
+    tap(placed);
+    advance(0.3);
+    scene->quickSolve(30);
+    advance(0.3);
+    EXPECT_EQ(coins(), 30);
+    EXPECT_EQ(hintReports(), 0);
+    EXPECT_TRUE(placed->isMoved()) << "the player's letters are left alone";
+    EXPECT_EQ(filledSlots(scene), 1);
+}
+
 TEST_F(Hints, BalanceIsStartPlusSolvedMinusPaidAcrossARun) {
     useQuestions(testsupport::manyQuestions(8));
     LevelHelper::getInstance()->pos = 0;
