@@ -242,24 +242,31 @@ TEST_F(GameScenePlay, PictureZoomsAndAnyTapClosesIt) {
     EXPECT_FALSE(scene->getKeys().at(0)->isMoved());
 }
 
+// The back key goes to the open dialog first; only with no dialog open (a
+// zoomed picture is none) does it reach the scene, which asks the director
+// to end. The end itself is the director's, tested there: the end request
+// is sticky, so the dialog case comes first.
 TEST_F(GameScenePlay, BackKeyHidesTheOpenDialogElseReachesTheScene) {
     GameScene* scene = startWith(testsupport::threeQuestions());
     auto backKey = [&] {
         mosaic::EventKeyboard released(mosaic::EventKeyboard::KeyCode::KEY_BACK, false);
         director->getEventDispatcher()->dispatchEvent(&released);
     };
-    EXPECT_NE(logOf(backKey).find("the back key"), std::string::npos) << "no overlay layer yet";
-    tap(scene->getPictureTile(0));
-    step();
-    EXPECT_NE(logOf(backKey).find("the back key"), std::string::npos) << "a zoomed picture is no dialog";
     TestDialog* dialog = TestDialog::createDialog(scene);
     dialog->show();
     advance(0.5);
-    EXPECT_EQ(logOf(backKey).find("the back key"), std::string::npos);
+    backKey();
+    EXPECT_FALSE(director->isEndRequested());
     EXPECT_FALSE(dialog->isShown());
     advance(0.5);
     EXPECT_EQ(dialog->hides, 1);
     EXPECT_TRUE(scene->isEnabled());
+
+    tap(scene->getPictureTile(0));
+    step();
+    EXPECT_FALSE(director->isEndRequested());
+    backKey();
+    EXPECT_TRUE(director->isEndRequested()) << "a zoomed picture is no dialog";
 }
 
 // --- Dialogs and interruptions ---
