@@ -145,6 +145,7 @@ public:
     // --- Ending ---
     // The next runFrame tears the director down.
     void requestEnd() { _purgeRequested = true; }
+    bool isEndRequested() const { return _purgeRequested; }
     // shutdownNow, ends the view, destroys the director and ends the process
     // with status 0.
     void tearDown();
