@@ -47,8 +47,16 @@ void raceWith(std::vector<unsigned char>& memory, Access access) {
 }
 
 int ownThreads() {
-    std::vector<unsigned char> memory(64);
-    raceWith(memory, [](std::vector<unsigned char>& m) { m[0] = 1; });
+    auto counter = std::make_unique<int>(0);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        *counter = 1;
+        written.store(true, std::memory_order_relaxed);
+    });
+    while (!written.load(std::memory_order_relaxed)) std::this_thread::yield();
+    *counter = 2;
+    writer.join();
+    std::printf("%d\n", *counter);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 #include <sanitizer/common_interface_defs.h>
 #include <stdbool.h>
 #include <stddef.h>
+#include <stdint.h>
 #include <string.h>
 
 /* What each entry passes over: races between two accesses made inside one
@@ -93,11 +94,50 @@ int __tsan_get_report_data(void* report, const char** description, int* count, i
                            int* unique_tid_count, void** sleep_trace, size_t trace_size);
 int __tsan_get_report_mop(void* report, size_t index, int* tid, void** address, int* size, int* write,
                           int* atomic, void** trace, size_t trace_size);
+int __tsan_get_report_loc(void* report, size_t index, const char** type, void** address, size_t* start,
+                          size_t* size, int* tid, int* fd, int* suppressable, void** trace, size_t trace_size);
+int __tsan_get_report_thread(void* report, size_t index, int* tid, uint64_t* os_id, int* running,
+                             const char** name, int* parent_tid, void** trace, size_t trace_size);
+
+enum { kFrames = 64 };
 
 static bool isDataRace(const char* description) {
     return strcmp(description, "data-race") == 0 || strcmp(description, "data-race-vptr") == 0 ||
            strcmp(description, "heap-use-after-free") == 0 ||
            strcmp(description, "heap-use-after-free-vptr") == 0;
+}
+
+/* The family that started the report's thread tid, or -1. */
+static int familyOfThread(void* report, int threads, int tid) {
+    for (int i = 0; i < threads; ++i) {
+        void* trace[kFrames] = {0};
+        int threadTid = -1, running = 0, parent = 0;
+        uint64_t osId = 0;
+        const char* name = NULL;
+        if (__tsan_get_report_thread(report, (size_t)i, &threadTid, &osId, &running, &name, &parent, trace,
+                                     kFrames) &&
+            threadTid == tid) {
+            return familyOfAccess(trace, kFrames);
+        }
+    }
+    return -1;
+}
+
+/* The family that allocated the heap block the race is on, or -1. */
+static int familyOfBlock(void* report, int locations) {
+    for (int i = 0; i < locations; ++i) {
+        void* trace[kFrames] = {0};
+        const char* type = NULL;
+        void* address = NULL;
+        size_t start = 0, size = 0;
+        int tid = 0, fd = 0, suppressable = 0;
+        if (__tsan_get_report_loc(report, (size_t)i, &type, &address, &start, &size, &tid, &fd, &suppressable,
+                                  trace, kFrames) &&
+            type && strcmp(type, "heap") == 0) {
+            return familyOfAccess(trace, kFrames);
+        }
+    }
+    return -1;
 }
 
 static bool madeWithinOneFamily(void* report) {
@@ -110,16 +150,31 @@ static bool madeWithinOneFamily(void* report) {
     }
     if (!description || !isDataRace(description) || mops != 2) return false;
     int families[2];
+    int tids[2];
+    bool restored[2];
     for (int i = 0; i < 2; ++i) {
-        enum { kFrames = 64 };
-        void* trace[kFrames];
-        memset(trace, 0, sizeof trace);
-        int tid = 0, size = 0, write = 0, atomic = 0;
+        void* trace[kFrames] = {0};
+        int size = 0, write = 0, atomic = 0;
         void* address = NULL;
-        if (!__tsan_get_report_mop(report, (size_t)i, &tid, &address, &size, &write, &atomic, trace, kFrames)) {
+        if (!__tsan_get_report_mop(report, (size_t)i, &tids[i], &address, &size, &write, &atomic, trace,
+                                   kFrames)) {
             return false;
         }
+        restored[i] = trace[0] != NULL;
         families[i] = familyOfAccess(trace, kFrames);
+    }
+    /* The sanitizer keeps a bounded history per thread and cannot always
+     * restore the stack of the earlier access. Such an access counts as the
+     * family's only when the thread that made it was started by the family
+     * and the memory is a block the family allocated: our code touches
+     * neither on its own. */
+    for (int i = 0; i < 2; ++i) {
+        const int other = 1 - i;
+        if (!restored[i] && restored[other] && families[other] >= 0 &&
+            familyOfThread(report, threads, tids[i]) == families[other] &&
+            familyOfBlock(report, locations) == families[other]) {
+            families[i] = families[other];
+        }
     }
     return families[0] >= 0 && families[0] == families[1];
 }
