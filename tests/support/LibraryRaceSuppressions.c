@@ -123,21 +123,33 @@ static int familyOfThread(void* report, int threads, int tid) {
     return -1;
 }
 
-/* The family that allocated the heap block the race is on, or -1. */
-static int familyOfBlock(void* report, int locations) {
+/* The family whose memory the race is on: a heap block it allocated or one
+ * of its globals (kLocationUnknown when the report names no place, as when
+ * the block is being freed), else -1. */
+enum { kLocationUnknown = -2 };
+
+static int familyOfModule(const void* address) {
+    void* const trace[1] = {(void*)address};
+    return familyOfAccess(trace, 1);
+}
+
+static int familyOfLocation(void* report, int locations) {
     for (int i = 0; i < locations; ++i) {
         void* trace[kFrames] = {0};
         const char* type = NULL;
         void* address = NULL;
         size_t start = 0, size = 0;
         int tid = 0, fd = 0, suppressable = 0;
-        if (__tsan_get_report_loc(report, (size_t)i, &type, &address, &start, &size, &tid, &fd, &suppressable,
-                                  trace, kFrames) &&
-            type && strcmp(type, "heap") == 0) {
-            return familyOfAccess(trace, kFrames);
+        if (!__tsan_get_report_loc(report, (size_t)i, &type, &address, &start, &size, &tid, &fd, &suppressable,
+                                   trace, kFrames) ||
+            !type) {
+            continue;
         }
+        if (strcmp(type, "heap") == 0) return familyOfAccess(trace, kFrames);
+        if (strcmp(type, "global") == 0) return familyOfModule((const void*)start);
+        return -1;
     }
-    return -1;
+    return kLocationUnknown;
 }
 
 static bool madeWithinOneFamily(void* report) {
@@ -166,14 +178,14 @@ static bool madeWithinOneFamily(void* report) {
     /* The sanitizer keeps a bounded history per thread and cannot always
      * restore the stack of the earlier access. Such an access counts as the
      * family's only when the thread that made it was started by the family
-     * and the memory is a block the family allocated: our code touches
-     * neither on its own. */
+     * and the memory is not known to be anyone else's: a block or global of
+     * ours, or of another library, keeps the race reported. */
     for (int i = 0; i < 2; ++i) {
         const int other = 1 - i;
         if (!restored[i] && restored[other] && families[other] >= 0 &&
-            familyOfThread(report, threads, tids[i]) == families[other] &&
-            familyOfBlock(report, locations) == families[other]) {
-            families[i] = families[other];
+            familyOfThread(report, threads, tids[i]) == families[other]) {
+            const int owner = familyOfLocation(report, locations);
+            if (owner == families[other] || owner == kLocationUnknown) families[i] = families[other];
         }
     }
     return families[0] >= 0 && families[0] == families[1];
