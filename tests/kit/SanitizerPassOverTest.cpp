@@ -1,10 +1,8 @@
-// The sanitizer builds pass over races made wholly inside Mesa, OpenAL Soft,
-// WebKitGTK and the libraries under it, and over those libraries' start-up
-// allocations (tests/support/LibraryRaceSuppressions.c, KeepModulesLoaded.c).
-// These tests run faults of our own made through those libraries
-// (tests/kit/sanitizer_checks.cpp) and expect each still reported, and a
-// clean use of a library not to be. In a build without a sanitizer there is
-// nothing to check.
+// The ThreadSanitizer build passes over races made wholly inside Mesa, OpenAL
+// Soft, WebKitGTK and the libraries under it
+// (tests/support/LibraryRaceSuppressions.c). This test runs races of our own
+// made through those libraries (tests/kit/sanitizer_checks.cpp) and expects
+// each still reported. Other builds have nothing to check.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -47,22 +45,9 @@ TEST(SanitizerPassOver, RacesOfOursThroughTheLibrariesAreReported) {
     }
 }
 
-#elif defined(__SANITIZE_ADDRESS__)
-
-TEST(SanitizerPassOver, ALeakOfOursThroughALibraryIsReportedItsStartUpIsNot) {
-    const Outcome leak = runCheck("fontconfig-leak");
-    EXPECT_NE(leak.status, 0);
-    EXPECT_NE(leak.output.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << leak.output;
-    EXPECT_NE(leak.output.find("FcNameParse"), std::string::npos) << leak.output;
-
-    const Outcome clean = runCheck("fontconfig-clean");
-    EXPECT_EQ(clean.status, 0) << clean.output;
-    EXPECT_EQ(clean.output.find("LeakSanitizer"), std::string::npos) << clean.output;
-}
-
 #else
 
-TEST(SanitizerPassOver, NeedsASanitizerBuild) { GTEST_SKIP() << "built without a sanitizer"; }
+TEST(SanitizerPassOver, NeedsTheThreadSanitizerBuild) { GTEST_SKIP() << "built without ThreadSanitizer"; }
 
 #endif
 

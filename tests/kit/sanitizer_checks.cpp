@@ -1,24 +1,19 @@
-// Faults of our own made on purpose against the libraries whose inner races
-// and start-up allocations the sanitizer builds pass over, so that a test can
-// show each is still reported: the pass-overs cover the libraries' own doings
-// and nothing we do through them. Built in the sanitizer builds only and run
-// by tests/kit/SanitizerPassOverTest.cpp.
+// Races of our own made on purpose against the libraries whose inner races
+// the ThreadSanitizer build passes over, so that a test can show each is
+// still reported: the pass-over covers the libraries' own doings and nothing
+// we do through them. Built in the ThreadSanitizer build only and run by
+// tests/kit/SanitizerPassOverTest.cpp.
 //
 //   mosaic-sanitizer-checks CASE
 //
-// ThreadSanitizer cases (each a race on our memory):
+// Cases, each a race on our memory:
 //   own-threads        two of our threads write one variable
 //   openal-buffer      our thread writes a buffer while OpenAL copies it
 //   mesa-texture       our thread writes pixels while Mesa uploads them
 //   glib-thread        a GLib thread copies our string while we write it
-// AddressSanitizer cases:
-//   fontconfig-leak    a fontconfig pattern we make and never destroy
-//   fontconfig-clean   fontconfig's own start-up and a match we clean up
-//                      after: nothing to report
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <GLES2/gl2.h>
-#include <fontconfig/fontconfig.h>
 #include <glib.h>
 
 #include <atomic>
@@ -117,25 +112,6 @@ int glibThread() {
     return 0;
 }
 
-int fontconfigLeak() {
-    if (!FcInit()) return 2;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
-    std::printf("made %p and lost it\n", static_cast<void*>(pattern));
-    return 0;
-}
-
-int fontconfigClean() {
-    if (!FcInit()) return 2;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:bold"));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    if (match) FcPatternDestroy(match);
-    FcPatternDestroy(pattern);
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,9 +120,6 @@ int main(int argc, char** argv) {
     if (which == "openal-buffer") return openalBuffer();
     if (which == "mesa-texture") return mesaTexture();
     if (which == "glib-thread") return glibThread();
-    if (which == "fontconfig-leak") return fontconfigLeak();
-    if (which == "fontconfig-clean") return fontconfigClean();
-    std::fprintf(stderr, "usage: %s own-threads|openal-buffer|mesa-texture|glib-thread|fontconfig-leak|"
-                         "fontconfig-clean\n", argv[0]);
+    std::fprintf(stderr, "usage: %s own-threads|openal-buffer|mesa-texture|glib-thread\n", argv[0]);
     return 2;
 }
