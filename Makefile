@@ -37,7 +37,7 @@ test: configure
 
 # The game in a real window under Xvfb, played by mouse clicks through the
 # X server to the first reward panel on a fresh user folder; keeps the
-# window's screenshots (terms page, reward panel) in docs/screens/.
+# window's screenshots (terms page, decline alert, reward panel) in docs/screens/.
 mouse-run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target vantorel vantorel-mouse-run
 	@home=$$(mktemp -d /tmp/vantorel-mouse-run-home-XXXXXX) && \
@@ -45,7 +45,8 @@ mouse-run: configure
 	  XDG_CONFIG_HOME=$$home/config XDG_CACHE_HOME=$$home/cache XDG_RUNTIME_DIR=$$home \
 	  SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
 	  $(BUILD_DIR)/bin/vantorel-mouse-run --screenshot docs/screens/xvfb-mouse-run-reward.png \
-	  --terms-screenshot docs/screens/xvfb-mouse-run-terms.png; \
+	  --terms-screenshot docs/screens/xvfb-mouse-run-terms.png \
+	  --decline-screenshot docs/screens/xvfb-mouse-run-decline.png; \
 	status=$$?; rm -rf $$home; exit $$status
 
 bench: setup

@@ -20,9 +20,12 @@
 //   process_ms  the whole process's CPU time (llvmpipe's rasteriser threads
 //               too),
 // and GL calls per frame. Target: under 2 ms of engine CPU per frame.
+// A second benchmark draws the idle screen back to back for 10,000 frames
+// and reports the heap and resident memory along the way.
 // The floor is mosaic-gl-baseline's frame (60 textured quads, one draw).
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -149,75 +152,114 @@ std::string resourceFolder() {
     return text.substr(0, text.find_last_of('/') + 1) + "resources/";
 }
 
-void BM_PlayScreenFrameWithKeysFlying(benchmark::State& state) {
-    const int width = int(state.range(0));
-    const int height = int(state.range(1));
-    kit::GLSurfaceOptions options;
-    options.title = "PlayScreenBench";
-    options.width = width;
-    options.height = height;
-    options.visible = false;
-    options.forceOffscreen = true;
-    std::unique_ptr<kit::GLSurface> surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-    if (!surface || !surface->makeCurrent()) {
-        state.SkipWithError("no GL ES 2 context");
-        return;
-    }
-    auto folders = std::make_shared<kit::TemporaryFolders>(resourceFolder());
-    kit::installFolders(folders);
-    kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(folders->preferences() + "defaults.plist"));
-    kit::ApplicationState::shared().reset(kit::AppState::Active);
-    PlatformBackend::install(std::make_shared<RecordingPlatform>());
-    RandomEngine::shared().seed(30);
+// The play screen (question 0, past the tutorial) running in this process
+// on an offscreen surface of the given size, until destroyed.
+class PlayScreen {
+public:
+    PlayScreen(int width, int height) {
+        kit::GLSurfaceOptions options;
+        options.title = "PlayScreenBench";
+        options.width = width;
+        options.height = height;
+        options.visible = false;
+        options.forceOffscreen = true;
+        _surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
+        if (!_surface || !_surface->makeCurrent()) {
+            _error = "no GL ES 2 context";
+            return;
+        }
+        auto folders = std::make_shared<kit::TemporaryFolders>(resourceFolder());
+        kit::installFolders(folders);
+        kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(folders->preferences() + "defaults.plist"));
+        kit::ApplicationState::shared().reset(kit::AppState::Active);
+        PlatformBackend::install(std::make_shared<RecordingPlatform>());
+        RandomEngine::shared().seed(30);
 
-    Director* director = Director::getInstance();
-    BenchView* view = BenchView::create(surface.get(), width, height);
-    director->setGLView(view);
-    director->setContentScaleFactor(2.0f);
-    FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
-    SpriteFrameCache::getInstance()->addSpriteFramesWithFile("nav.plist", "nav.png");
-    KGame::getInstance()->soundEnabled = false;
-    UserDefault::getInstance()->setBoolForKey("tut_shown", true);
-    GameScene* scene = GameScene::createScene(-1);
-    if (!scene) {
-        state.SkipWithError("the play screen could not be built");
-        return;
+        _director = Director::getInstance();
+        _view = BenchView::create(_surface.get(), width, height);
+        _director->setGLView(_view);
+        _director->setContentScaleFactor(2.0f);
+        FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
+        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("nav.plist", "nav.png");
+        KGame::getInstance()->soundEnabled = false;
+        UserDefault::getInstance()->setBoolForKey("tut_shown", true);
+        _scene = GameScene::createScene(-1);
+        if (!_scene) {
+            _error = "the play screen could not be built";
+            return;
+        }
+        _director->startWithScene(_scene);
     }
-    director->startWithScene(scene);
 
-    intptr_t touch = 0;
-    auto tap = [&](Node* node) {
-        const Size size = node->getContentSize();
-        const Vec2 ui = director->convertToUI(node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
-        const Rect& port = view->getViewPortRect();
-        float x = ui.x * view->getScaleX() + port.origin.x;
-        float y = ui.y * view->getScaleY() + port.origin.y;
-        intptr_t id = ++touch;
-        view->handleTouchesBegin(1, &id, &x, &y);
-        view->handleTouchesEnd(1, &id, &x, &y);
-    };
+    ~PlayScreen() {
+        if (!_director) return;
+        LevelHelper::destroyInstance();
+        KGame::destroyInstance();
+        _director->shutdownNow();
+        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+        _director->release();
+        UserDefault::destroyInstance();
+        FileUtils::destroyInstance();
+        PlatformBackend::install(nullptr);
+        kit::installDefaultsStore(nullptr);
+        kit::installFolders(nullptr);
+    }
+
+    // Null when the screen runs; else why it does not.
+    const char* error() const { return _error; }
+
+    // One frame of 1/60 s.
+    void runFrame() { _director->runFrameWithDelta(1.0f / 60.0f); }
+
     // Taps the next key in turn: out while fewer than all but one slot are
     // filled, else a placed one home.
-    size_t next = 0;
-    auto flyAKey = [&] {
-        const auto& keys = scene->getKeys();
+    void flyAKey() {
+        const auto& keys = _scene->getKeys();
         if (keys.empty()) return;
         int placed = 0;
         for (Key* key : keys) placed += key->isMoved() ? 1 : 0;
-        const bool sendOut = placed + 1 < int(scene->getAnswerSlots().size());
+        const bool sendOut = placed + 1 < int(_scene->getAnswerSlots().size());
         for (size_t tried = 0; tried < keys.size(); ++tried) {
-            Key* key = keys.at(next++ % keys.size());
+            Key* key = keys.at(_nextKey++ % keys.size());
             if (key->isVisible() && key->isMoved() != sendOut) {
                 tap(key);
                 return;
             }
         }
-    };
+    }
+
+private:
+    void tap(Node* node) {
+        const Size size = node->getContentSize();
+        const Vec2 ui = _director->convertToUI(node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+        const Rect& port = _view->getViewPortRect();
+        float x = ui.x * _view->getScaleX() + port.origin.x;
+        float y = ui.y * _view->getScaleY() + port.origin.y;
+        intptr_t id = ++_touch;
+        _view->handleTouchesBegin(1, &id, &x, &y);
+        _view->handleTouchesEnd(1, &id, &x, &y);
+    }
+
+    std::unique_ptr<kit::GLSurface> _surface;
+    Director* _director = nullptr;
+    BenchView* _view = nullptr;
+    GameScene* _scene = nullptr;
+    const char* _error = nullptr;
+    intptr_t _touch = 0;
+    size_t _nextKey = 0;
+};
+
+void BM_PlayScreenFrameWithKeysFlying(benchmark::State& state) {
+    PlayScreen screen(int(state.range(0)), int(state.range(1)));
+    if (screen.error()) {
+        state.SkipWithError(screen.error());
+        return;
+    }
     long frame = 0;
     auto runFrame = [&] {
-        if (frame++ % 4 == 0) flyAKey();
-        director->runFrameWithDelta(1.0f / 60.0f);
+        if (frame++ % 4 == 0) screen.flyAKey();
+        screen.runFrame();
     };
     // The experience bar's fill, the programs and glyphs of the first frames.
     for (int i = 0; i < 120; ++i) runFrame();
@@ -256,18 +298,67 @@ void BM_PlayScreenFrameWithKeysFlying(benchmark::State& state) {
     state.counters["thread_ms"] = plainThreadMs;
     state.counters["process_ms"] = processMs / n;
     state.counters["gl_calls"] = double(s_glCalls) / n;
-
-    LevelHelper::destroyInstance();
-    KGame::destroyInstance();
-    director->shutdownNow();
-    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-    director->release();
-    UserDefault::destroyInstance();
-    FileUtils::destroyInstance();
-    PlatformBackend::install(nullptr);
-    kit::installDefaultsStore(nullptr);
-    kit::installFolders(nullptr);
 }
+// Bytes the allocator has handed out (the arena's and the mapped blocks'):
+// llvmpipe's queued frames live there.
+double heapInUseMb() {
+    const struct mallinfo2 info = mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+double residentMb() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The idle play screen drawn back to back, as fast as the main thread can
+// present, for 10,000 frames (what a test or a tool does on the offscreen
+// surface): the heap and the resident memory at the start, after 1,000
+// frames, at their highest (sampled every 100 frames) and at the end.
+// Flat figures mean presented frames do not pile up in the driver.
+void BM_PlayScreenMemoryOverTenThousandFrames(benchmark::State& state) {
+    PlayScreen screen(int(state.range(0)), int(state.range(1)));
+    if (screen.error()) {
+        state.SkipWithError(screen.error());
+        return;
+    }
+    for (auto _ : state) {
+        // The programs, glyphs and the experience bar's fill.
+        for (int i = 0; i < 120; ++i) screen.runFrame();
+        const double heapStart = heapInUseMb();
+        const double rssStart = residentMb();
+        double heapAt1000 = 0.0;
+        double rssAt1000 = 0.0;
+        double heapPeak = heapStart;
+        double rssPeak = rssStart;
+        for (int frame = 1; frame <= 10000; ++frame) {
+            screen.runFrame();
+            if (frame % 100 == 0) {
+                heapPeak = std::max(heapPeak, heapInUseMb());
+                rssPeak = std::max(rssPeak, residentMb());
+            }
+            if (frame == 1000) {
+                heapAt1000 = heapInUseMb();
+                rssAt1000 = residentMb();
+            }
+        }
+        state.counters["heap_MB_start"] = heapStart;
+        state.counters["heap_MB_1000"] = heapAt1000;
+        state.counters["heap_MB_peak"] = heapPeak;
+        state.counters["heap_MB_10000"] = heapInUseMb();
+        state.counters["rss_MB_start"] = rssStart;
+        state.counters["rss_MB_1000"] = rssAt1000;
+        state.counters["rss_MB_peak"] = rssPeak;
+        state.counters["rss_MB_10000"] = residentMb();
+    }
+}
+BENCHMARK(BM_PlayScreenMemoryOverTenThousandFrames)->Args({800, 1280})->Iterations(1)->Unit(benchmark::kSecond);
+
 // The program's default window (400 x 640 pixels), then the design size.
 BENCHMARK(BM_PlayScreenFrameWithKeysFlying)
     ->Args({400, 640})

@@ -1,6 +1,7 @@
 // libFuzzer entry for the level data: every input is read as levels.json
 // through LevelHelper, which must never crash, must keep its position within
-// the list, and must answer every accessor for every index, in range or not.
+// the list, must answer every accessor for every index, in range or not, and
+// must only ever give questions the letter keys can spell.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = -1; i <= last; ++i) {
         const std::string answer = helper->getAnswer(i);
         if (LevelHelper::answerSlotCount(answer) > static_cast<int>(answer.size())) std::abort();
+        if (i >= 0 && i < count && LevelHelper::unplayableReason(answer) != nullptr) std::abort();
         if ((i < 0 || i >= count) && !(answer.empty() && helper->getArtist(i).empty() && helper->getImg(i).empty())) {
             std::abort();
         }

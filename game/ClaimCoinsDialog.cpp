@@ -69,6 +69,8 @@ void ClaimCoinsDialog::handleClick(mosaic::Ref*) {
     coinFlyRunning = true;
     mosaic::UserDefault* defaults = mosaic::UserDefault::getInstance();
     coinsToCredit = defaults->getIntegerForKey("pending_coins", 0);
+    // The fly pays the coins into the balance as it starts, so the store
+    // never holds them twice or not at all.
     defaults->setIntegerForKey("pending_coins", 0);
     // The middle of the 800-wide design screen, in the overlay layer.
     const Vec2 start(400.0f, 0.5f * overlayLayer->getContentSize().height);
@@ -88,8 +90,6 @@ void ClaimCoinsDialog::finishClaim() {
         fly->release();
         fly = nullptr;
     }
-    // The fly has credited the rest and saved.
-    game->saveData();
     hide();
 }
 

@@ -1,8 +1,9 @@
 // The dialog that pays coins granted outside a scene's own flow (a coin pack,
 // a deep-link video): it shows the stored "pending_coins" under a turning
-// sunburst, and claiming them (its button, or closing it in any way) empties
-// the counter at once and flies the coins into the navigation bar's counter.
-// It leaves only through a claim. Main thread only.
+// sunburst, and claiming them (its button, or closing it in any way) moves
+// them from the counter into the balance at once, in one save, and flies
+// them into the navigation bar's counter. It leaves only through a claim.
+// Main thread only.
 #pragma once
 
 #include "game/Overlay.h"

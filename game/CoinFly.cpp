@@ -1,6 +1,5 @@
-// The coin fly: sprites, landing and finishing steps, and the early-removal
-// credit that keeps a claim's coins when a dialog replaces the fly.
-// Main thread only.
+// The coin fly: the payment, the sprites, landing and finishing steps, and
+// the early removal that shows every paid coin at once. Main thread only.
 #include "game/CoinFly.h"
 
 #include <algorithm>
@@ -15,14 +14,21 @@
 
 CoinFly* CoinFly::start(KScene* scene, int amount, const mosaic::Vec2& startPoint,
                         const std::function<void()>& finished) {
-    if (!scene || amount < 1) {
+    if (amount < 1) {
+        if (finished) finished();
+        return nullptr;
+    }
+    KGame* game = KGame::getInstance();
+    const int paid = game->addCoinsInFlight(amount);
+    if (!scene) {
+        game->landCoins(paid);
         if (finished) finished();
         return nullptr;
     }
     auto* fly = new CoinFly();
     fly->init();
     fly->autorelease();
-    fly->coinsToCredit = amount;
+    fly->coinsToCredit = paid;
     fly->running = true;
     fly->finished = finished;
     mosaic::LayerColor* layer = scene->getOverlayLayer();
@@ -63,8 +69,10 @@ mosaic::Vec2 CoinFly::targetFor(KScene* scene, const mosaic::Vec2& fallback) {
 void CoinFly::land(bool last) {
     if (!running) return;
     KGame* game = KGame::getInstance();
-    game->addCoins(1);
-    --coinsToCredit;
+    if (coinsToCredit > 0) {
+        game->landCoins(1);
+        --coinsToCredit;
+    }
     game->playSound("sounds/Coin_Plus.mp3");
     if (!last) return;
     settle();
@@ -77,16 +85,14 @@ void CoinFly::land(bool last) {
 
 void CoinFly::settle() {
     if (!running) return;
-    KGame* game = KGame::getInstance();
-    if (coinsToCredit > 0) game->addCoins(coinsToCredit);
+    if (coinsToCredit > 0) KGame::getInstance()->landCoins(coinsToCredit);
     coinsToCredit = 0;
     running = false;
-    game->saveData();
 }
 
 void CoinFly::onExit() {
     // Removed before the last landing (a dialog emptied the overlay layer,
-    // the scene left): the coins still in the air are the player's.
+    // the scene left): the coins still in the air go to the counter at once.
     if (running) {
         settle();
         finished = nullptr;

@@ -1,9 +1,11 @@
 // The coin fly that pays claimed coins: up to 20 coin sprites, 0.125 s
-// apart, fly from a start point into the navigation bar's coin counter;
-// each landing adds one coin and the last adds the rest. The coins are
-// children of this node, which sits in the scene's overlay layer, so a
-// dialog that empties the layer removes the fly too; coins not yet landed
-// are then credited at once and saved. Main thread only.
+// apart, fly from a start point into the navigation bar's coin counter. The
+// coins are the player's when the fly starts: they are added to the stored
+// balance (and saved) at once, and the fly only shows them arriving: each
+// landing brings one to the counter and the last brings the rest. The coins
+// are children of this node, which sits in the scene's overlay layer, so a
+// dialog that empties the layer removes the fly too; the counter then shows
+// the whole balance at once. Main thread only.
 #pragma once
 
 #include <functional>
@@ -19,10 +21,11 @@ public:
     static constexpr int kMaxCoins = 20;
     static constexpr float kCoinInterval = 0.125f;
 
-    // Starts paying `amount` coins on the scene: the coins appear at `start`
-    // (in the overlay layer's coordinates) and fly to the coin counter.
-    // `finished` runs after the last landing (not after an early removal).
-    // An amount below 1 adds no fly, runs `finished` at once and returns null.
+    // Pays `amount` coins now and shows them flying on the scene: the coins
+    // appear at `start` (in the overlay layer's coordinates) and fly to the
+    // coin counter. `finished` runs after the last landing (not after an
+    // early removal). An amount below 1, or no scene, adds no fly, runs
+    // `finished` at once and returns null.
     static CoinFly* start(KScene* scene, int amount, const mosaic::Vec2& start,
                           const std::function<void()>& finished);
 
@@ -33,6 +36,7 @@ public:
 
     void onExit() override;
 
+    // Paid coins the counter does not show yet.
     int getCoinsToCredit() const { return coinsToCredit; }
     bool isRunning() const { return running; }
     int getCoinCount() const { return coinCount; }
@@ -41,7 +45,7 @@ public:
 
 private:
     void land(bool last);
-    // Credits what is left, saves, and marks the fly over.
+    // Shows what is left on the counter and marks the fly over.
     void settle();
 
     int coinsToCredit = 0;

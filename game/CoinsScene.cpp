@@ -8,12 +8,19 @@
 #include "core/Log.h"
 #include "core/StringUtils.h"
 #include "game/ClaimCoinsDialog.h"
+#include "game/DailyRewardsDialog.h"
+#include "game/DataSettingsDialog.h"
 #include "game/GameConstants.h"
 #include "game/GameScene.h"
+#include "game/HelpDialog.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
+#include "game/KMessagePopup.h"
 #include "game/LevelHelper.h"
+#include "game/MoreApps.h"
+#include "game/RateAppDialog.h"
 #include "game/ScenePanel.h"
+#include "game/SideMenu.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "nodes/TransitionSlideInL.h"
@@ -81,7 +88,7 @@ void CoinsScene::handleClick(mosaic::Ref* sender) {
         game->playSound("sounds/Click.mp3");
         backToGame();
     } else if (name == "menu") {
-        mosaic::log("CoinsScene: the side menu is not built yet; nothing opens");
+        Overlay::showIfBuilt(SideMenu::createSideMenu(this));
     }
 }
 
@@ -99,14 +106,13 @@ void CoinsScene::onNewCustomEvent(std::string event) {
         return;
     }
     if (!enabled) return;
-    if (event == EVENT_CLAIM_COINS) {
-        Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
-        return;
-    }
-    if (event == EVENT_RATE_APP || event == EVENT_HELP_DIALOG || event == EVENT_DATA_SETTINGS ||
-        event == EVENT_DAILY_REWARDS_DIALOG || event == EVENT_SHOW_MESSAGE_POPUP || event == EVENT_MORE_APPS) {
-        mosaic::log("CoinsScene: the overlay for %s is not built yet; nothing opens", event.c_str());
-    }
+    if (event == EVENT_RATE_APP) return Overlay::showIfBuilt(RateAppDialog::createDialog(this));
+    if (event == EVENT_HELP_DIALOG) return Overlay::showIfBuilt(HelpDialog::createDialog(this));
+    if (event == EVENT_DATA_SETTINGS) return Overlay::showIfBuilt(DataSettingsDialog::createDialog(this));
+    if (event == EVENT_DAILY_REWARDS_DIALOG) return Overlay::showIfBuilt(DailyRewardsDialog::createDialog(this));
+    if (event == EVENT_CLAIM_COINS) return Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
+    if (event == EVENT_SHOW_MESSAGE_POPUP) return Overlay::showIfBuilt(KMessagePopup::createMessagePopup(this));
+    if (event == EVENT_MORE_APPS) return Overlay::showIfBuilt(MoreApps::createMoreApps(this));
 }
 
 void CoinsScene::onBackButtonPressed() {

@@ -56,6 +56,12 @@ DailyRewards::State DailyRewards::stateAt(int64_t now) {
     return now < time ? State::Waiting : State::Claimable;
 }
 
+bool DailyRewards::rebase(int64_t now) {
+    if (scheduledTime() - now <= kPeriod) return false;
+    storeTime(now + kPeriod);
+    return true;
+}
+
 std::string DailyRewards::countdownText(int64_t remaining) {
     if (remaining < 0) remaining = 0;
     return twoDigits(remaining / 3600) + ":" + twoDigits((remaining / 60) % 60) + ":" + twoDigits(remaining % 60);

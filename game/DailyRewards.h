@@ -29,6 +29,11 @@ public:
 
     // Judged against the stored time; never scheduled reads as expired.
     static State stateAt(int64_t now);
+    // No schedule ever waits longer than a period from now: a stored time
+    // further ahead can only come from a clock moved back, and would show a
+    // countdown of weeks. It is brought back to a period from now (true).
+    // The caller saves.
+    static bool rebase(int64_t now);
     // "hh:mm:ss" with hours of at least two digits; negative reads as 0.
     static std::string countdownText(int64_t remaining);
 };

@@ -33,6 +33,10 @@ std::string dayFrame(const char* stem, int day) { return stem + std::to_string(d
 
 void DailyRewardsDialog::start() {
     const int64_t now = GameClock::nowSeconds();
+    if (DailyRewards::rebase(now)) {
+        KGame::getInstance()->saveData();
+        PCScheduleDailyRewardsNotification(static_cast<int>(DailyRewards::kPeriod));
+    }
     const int64_t time = DailyRewards::scheduledTime();
     if (time != 0 && now < time + DailyRewards::kPeriod) return;
     const int64_t delay = time == 0 ? DailyRewards::kFirstDelay : DailyRewards::kPeriod;
@@ -111,6 +115,7 @@ bool DailyRewardsDialog::init(KScene* owner) {
 
 void DailyRewardsDialog::updateDailyRewards(float) {
     const int64_t now = GameClock::nowSeconds();
+    if (DailyRewards::rebase(now)) game->saveData();
     const int claimed = DailyRewards::lastClaimedDay();
     const int day = DailyRewards::scheduledDay();
     rewardLabel->setString(claimed == 0 ? "0" : std::to_string(DailyRewards::rewardForDay(claimed)));

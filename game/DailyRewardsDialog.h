@@ -1,7 +1,7 @@
 // The daily rewards: the launch-time schedule check (start) and the dialog
 // that shows the five days, counts down to the next reward and pays a claimed
-// one with coins flying into the navigation bar's coin counter. The schedule
-// itself is DailyRewards. Main thread only.
+// one at once, with its coins then flying into the navigation bar's coin
+// counter. The schedule itself is DailyRewards. Main thread only.
 #pragma once
 
 #include <string>

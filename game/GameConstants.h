@@ -30,6 +30,9 @@ static const std::string EVENT_DATA_SETTINGS = "EVENT_DATA_SETTINGS";
 // --- Product ---
 static const std::string APP_NAME = "Vantorel";
 static const std::string APP_BUNDLE_ID = "com.kestrova.vantorel";
+// The one support address: shown in the help dialog, and where the support
+// mail goes.
+static const std::string SUPPORT_EMAIL = "support@vantorel.example";
 
 // The five coin packs, cheapest first; a pack's position decides its grant.
 static const std::string COIN_PACK_IDS[5] = {

@@ -11,12 +11,14 @@
 #include "core/ProgressTo.h"
 #include "core/RandomEngine.h"
 #include "core/StringUtils.h"
+#include "game/ClaimCoinsDialog.h"
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
 #include "game/KGame.h"
 #include "game/KLabel.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
+#include "game/SavedBoard.h"
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "nodes/TransitionSlideInR.h"
@@ -32,6 +34,8 @@ namespace {
 
 // Key and slot pitch; a line of ten slots sits above a row of ten keys.
 constexpr float kPitch = 76.66f;
+// The most answer positions a line shows at full size: the board's width.
+constexpr int kFullSizeLine = 10;
 constexpr float kSceneSwitchSeconds = 0.3f;
 
 // Every frame the screen and its reward panel use: checked up front so a
@@ -83,8 +87,15 @@ GameScene::AnswerLines GameScene::splitAnswer(const std::string& ans) {
     return lines;
 }
 
+float GameScene::slotScale(int n) {
+    return n > kFullSizeLine ? static_cast<float>(kFullSizeLine) / static_cast<float>(n) : 1.0f;
+}
+
 float GameScene::slotX(int n, int i) {
-    return static_cast<float>(n) * -kPitch * 0.5f + 438.33f + static_cast<float>(i) * kPitch;
+    if (n <= kFullSizeLine) return static_cast<float>(n) * -kPitch * 0.5f + 438.33f + static_cast<float>(i) * kPitch;
+    // A longer line is drawn smaller, centred on the board as the others.
+    const float pitch = kPitch * slotScale(n);
+    return 400.0f + (static_cast<float>(i) - 0.5f * static_cast<float>(n - 1)) * pitch;
 }
 
 // --- Building ---
@@ -96,7 +107,7 @@ GameScene* GameScene::createScene(int questionIndex) {
     return mosaic::autoreleaseIfInitialized(scene, scene->init());
 }
 
-GameScene::~GameScene() { creditOwedCoin(); }
+GameScene::~GameScene() { showOwedCoin(); }
 
 bool GameScene::init() {
     if (!KScene::init()) return false;
@@ -128,12 +139,17 @@ bool GameScene::init() {
     return true;
 }
 
-bool GameScene::buildBoard() {
+const char* GameScene::missingSpriteFrame() {
     for (const char* name : kGameFrames) {
-        if (!mosaic::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
-            mosaic::log("GameScene::init error: the sprite frame %s is not loaded", name);
-            return false;
-        }
+        if (!mosaic::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) return name;
+    }
+    return nullptr;
+}
+
+bool GameScene::buildBoard() {
+    if (const char* missing = missingSpriteFrame()) {
+        mosaic::log("GameScene::init error: the sprite frame %s is not loaded", missing);
+        return false;
     }
     const float windowHeight = screenSize.height;
     const BoardLayout layout = boardLayoutFor(windowHeight, screenHeightType);
@@ -247,7 +263,15 @@ void GameScene::populateQuestion() {
     }
     answer = lines.answer;
     Key::setNoOfLetters(static_cast<int>(answer.size()));
-    populateKeys();
+    // The board as it was left, when the question was begun before; else a
+    // new one, kept from the start.
+    SavedBoard saved;
+    if (SavedBoard::load(questionIndex, answer, keys.size(), answerSlots.size(), &saved)) {
+        restoreBoard(saved);
+    } else {
+        populateKeys();
+        rememberBoard();
+    }
 }
 
 void GameScene::showCompletion() {
@@ -262,16 +286,30 @@ void GameScene::showCompletion() {
 
 void GameScene::onEnterTransitionDidFinish() {
     KScene::onEnterTransitionDidFinish();
-    if (completionPending) showCompletion();
+    if (completionPending) {
+        showCompletion();
+        return;
+    }
+    checkRestoredFilling();
+    // Coins bought or won before a restart wait under "pending_coins": they
+    // are offered here rather than only when the coin bank happens to open.
+    if (!claimOffered) {
+        claimOffered = true;
+        if (userDefault->getIntegerForKey("pending_coins", 0) >= 1 && !dialogOnScreen()) {
+            Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
+        }
+    }
 }
 
 void GameScene::populateAnswerCanvas(const std::string& line, float y) {
     const int n = static_cast<int>(line.size());
+    const float scale = slotScale(n);
     for (int i = 0; i < n; ++i) {
         // A gap keeps its position but gets no slot.
         if (line[static_cast<std::size_t>(i)] == '^') continue;
         mosaic::Sprite* slot = mosaic::Sprite::createWithSpriteFrameName("key_white.png");
         if (!slot) continue;
+        slot->setScale(scale);
         slot->setPosition(Vec2(slotX(n, i), y));
         board->addChild(slot);
         answerSlots.pushBack(slot);

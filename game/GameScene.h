@@ -2,8 +2,9 @@
 // tiles, three hint buttons, twenty letter keys, the answer slots), the
 // laying out of each question, the taps, the answer check and the reward
 // sequence that leads to the next question or to the completion scene.
-// Sources: GameScene.cpp (building and layout), GameSceneInput.cpp (taps and
-// event routing), GameSceneAnswer.cpp (answer check and reward).
+// Sources: GameScene.cpp (building and layout), GameSceneBoard.cpp (the
+// board kept in the store), GameSceneInput.cpp (taps and event routing),
+// GameSceneAnswer.cpp (answer check and reward), GameSceneHints.cpp (hints).
 // Main thread only.
 #pragma once
 
@@ -27,6 +28,7 @@ class ImageView;
 class Key;
 class KLabel;
 class LevelHelper;
+struct SavedBoard;
 
 class GameScene : public KScene {
 public:
@@ -52,14 +54,20 @@ public:
         std::string answer;
     };
     static AnswerLines splitAnswer(const std::string& ans);
-    // The x of slot position i of a line of n positions.
+    // The x of slot position i of a line of n positions, and the scale of
+    // that line's slots: a line longer than the board holds at full size is
+    // drawn smaller, so every answer lies on the board.
     static float slotX(int n, int i);
+    static float slotScale(int n);
     // Plain ASCII upper-casing: other bytes (UTF-8 sequences too) unchanged.
     static std::string upperCase(const std::string& text);
 
     // -1 means the stored position. Null (logged) when the screen cannot be
     // built, for example without the game's sprite sheets.
     static GameScene* createScene(int questionIndex);
+    // The first frame of the "game" sheet that the screen needs and the
+    // sprite-frame cache lacks; null when it has them all.
+    static const char* missingSpriteFrame();
 
     ~GameScene() override;
     bool init() override;
@@ -68,7 +76,7 @@ public:
     // A closing dialog does not re-enable the screen while a solved
     // question's reward is still running.
     void setEnabled(bool on) override;
-    void cleanup() override;
+    void onExit() override;
     void onEnterTransitionDidFinish() override;
 
     void populateQuestion();
@@ -156,13 +164,30 @@ private:
     // Slides the coin bank in.
     void openCoinBank();
     void showCompletion();
-    // Pays the solved question's coin at once when the screen goes before
-    // its reward sequence could: the position has already moved on.
-    void creditOwedCoin();
+    // The solved question's coin is paid at the answer check; the counter
+    // shows it when the coin lands, or at once when the screen goes first.
+    void showOwedCoin();
+
+    // --- The board kept in the store (GameSceneBoard.cpp) ---
+    // The keys' letters and the slots as saved for this question.
+    void restoreBoard(const SavedBoard& board);
+    // Keeps the keys' letters and the slots for this question. The caller
+    // saves where what changed was paid for.
+    void rememberBoard();
+    // Hides every key at home whose letter is not in the answer; the count.
+    int hideLettersNotInAnswer();
+    // Dims the "remove" button: Remove Letters was used on this question.
+    void markLettersRemoved();
+    // A board that came back complete and right is checked once the screen
+    // is on show (it was filled before the previous screen could check it).
+    void checkRestoredFilling();
 
     NavBar nav;
     bool rewardActive = false;
     bool coinOwed = false;
     // Every question was solved before the screen was on show.
     bool completionPending = false;
+    bool restoredCheckPending = false;
+    // Coins waiting to be claimed are offered once, when the screen first shows.
+    bool claimOffered = false;
 };

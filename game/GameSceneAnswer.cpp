@@ -13,6 +13,7 @@
 #include "game/Key.h"
 #include "game/LevelHelper.h"
 #include "game/Overlay.h"
+#include "game/SavedBoard.h"
 #include "nodes/LayerColor.h"
 #include "proj.ios/PlatformCaller.h"
 #include "renderer/Sprite.h"
@@ -32,6 +33,10 @@ void GameScene::checkAnswer() {
     if (filled == answer) {
         ++questionIndex;
         levelHelper->incrementPos();
+        SavedBoard::clear();
+        // The coin is the player's from this moment, stored with the new
+        // position; the panel and the coin's flight only show it arriving.
+        if (game->addCoinsInFlight(1) > 0) coinOwed = true;
         game->playSound("sounds/Correct.mp3");
         showYouAreCorrect();
         return;
@@ -47,10 +52,7 @@ void GameScene::checkAnswer() {
 void GameScene::setEnabled(bool on) { KScene::setEnabled(on && !rewardActive); }
 
 void GameScene::showYouAreCorrect() {
-    // The position has moved on: from here the solved question's coin is
-    // owed until the next-question step pays it.
     rewardActive = true;
-    coinOwed = true;
     enabled = false;
     artistLabel->setString("By: " + levelHelper->getArtist(questionIndex - 1));
     artistLabel->setVisible(false);
@@ -142,9 +144,8 @@ void GameScene::continueStep() {
 }
 
 void GameScene::nextQuestionStep() {
-    coinOwed = false;
     rewardActive = false;
-    game->addCoins(1);
+    showOwedCoin();
     populateQuestion();
     // A dialog that opened during the flight keeps the screen off until it
     // closes.
@@ -156,17 +157,16 @@ void GameScene::nextQuestionStep() {
 
 // --- Leaving ---
 
-void GameScene::cleanup() {
-    creditOwedCoin();
-    KScene::cleanup();
+void GameScene::onExit() {
+    // Replaced, or covered by a pushed scene (the terms after a consent
+    // request) while the coin flies: the next screen's counter must show it.
+    showOwedCoin();
+    KScene::onExit();
 }
 
-void GameScene::creditOwedCoin() {
+void GameScene::showOwedCoin() {
     if (!coinOwed) return;
     coinOwed = false;
     // The game state may be gone already when the program ends.
-    KGame* state = KGame::s_KGame;
-    if (!state) return;
-    state->addCoins(1);
-    state->saveNow();
+    if (KGame* state = KGame::s_KGame) state->landCoins(1);
 }

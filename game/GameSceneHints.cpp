@@ -1,10 +1,12 @@
 // The play screen's hints: opening the hint dialog, applying the result it
 // hands back (paid in coins or free after a video), and the three hints'
 // work on keys and slots with their reports. Main thread only.
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/RandomEngine.h"
 #include "core/StringUtils.h"
 #include "game/CoinsScene.h"
@@ -76,48 +78,63 @@ void GameScene::exposeALetter(int price) {
     std::uniform_int_distribution<std::size_t> draw(0, fillable.size() - 1);
     const std::size_t pick = draw(mosaic::RandomEngine::shared());
     fillers[pick]->moveTo(answerSlots.at(static_cast<std::size_t>(fillable[pick])));
+    // The letter is kept with the question before the coins go, in the same
+    // save: no restart or trip to the coin bank can lose what was paid for.
+    rememberBoard();
     if (price != 0) game->addCoins(-price);
+    game->saveData();
     trackHintUsed(1, price);
     game->playSound("sounds/Power_ExposeLetter.mp3");
     if (tutorialActive) handleTutNext(nullptr);
 }
 
 void GameScene::removeLetters(int price) {
-    if (lettersRemoved) return;
-    if (!canPay(price)) return;
-    int hidden = 0;
-    for (Key* key : keys) {
-        if (key->isMoved()) continue;
-        const std::string letter = key->getLetter();
-        if (!letter.empty() && answer.find(letter) == std::string::npos) {
-            key->setVisible(false);
-            ++hidden;
-        }
+    if (lettersRemoved) {
+        // A tutorial run again over a board kept from the last run finds
+        // its letters removed already: the step is done.
+        if (tutorialActive && price == 0) handleTutNext(nullptr);
+        return;
     }
-    if (hidden == 0) return;
-    hintButtons.at(1)->setOpacity(120);
-    lettersRemoved = true;
+    if (!canPay(price)) return;
+    if (hideLettersNotInAnswer() == 0) return;
+    markLettersRemoved();
+    rememberBoard();
     if (price != 0) game->addCoins(-price);
+    game->saveData();
     trackHintUsed(2, price);
     game->playSound("sounds/Power_RemoveLetters.mp3");
     if (tutorialActive) handleTutNext(nullptr);
 }
 
 void GameScene::quickSolve(int price) {
+    // The keys for every slot are found first: a hint that cannot fill the
+    // whole answer moves nothing and takes nothing.
+    std::vector<Key*> chosen;
+    for (std::size_t i = 0; i < answer.size() && i < answerSlots.size(); ++i) {
+        const std::string wanted(1, answer[i]);
+        Key* found = nullptr;
+        for (Key* key : keys) {
+            if (key->isVisible() && key->getLetter() == wanted &&
+                std::find(chosen.begin(), chosen.end(), key) == chosen.end()) {
+                found = key;
+                break;
+            }
+        }
+        if (!found) {
+            mosaic::log("GameScene::quickSolve: no key shows \"%s\"; nothing is solved or paid", wanted.c_str());
+            return;
+        }
+        chosen.push_back(found);
+    }
+    if (chosen.empty() || chosen.size() != answerSlots.size()) return;
     if (!canPay(price)) return;
     for (Key* key : keys) {
         if (key->isMoved()) key->resetPosition(false);
     }
-    for (std::size_t i = 0; i < answer.size() && i < answerSlots.size(); ++i) {
-        const std::string wanted(1, answer[i]);
-        for (Key* key : keys) {
-            if (!key->isMoved() && key->isVisible() && key->getLetter() == wanted) {
-                key->moveTo(answerSlots.at(i));
-                break;
-            }
-        }
-    }
+    for (std::size_t i = 0; i < chosen.size(); ++i) chosen[i]->moveTo(answerSlots.at(i));
+    rememberBoard();
     if (price != 0) game->addCoins(-price);
+    game->saveData();
     trackHintUsed(3, price);
     if (tutorialActive) handleTutNext(nullptr);
 }

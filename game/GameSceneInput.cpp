@@ -29,14 +29,18 @@ void GameScene::handleKeyClick(mosaic::Ref* sender) {
     if (!enabled || tutorialActive) return;
     auto* key = dynamic_cast<Key*>(sender);
     if (!key) return;
+    // Typed letters are kept with the question too (saved with the store's
+    // next write), so a trip to the coin bank brings them back.
     if (key->isMoved()) {
         key->resetPosition(true);
+        rememberBoard();
         game->playSound("sounds/Letter_Remove.mp3");
         return;
     }
     for (mosaic::Sprite* slot : answerSlots) {
         if (slot->getName().empty()) {
             key->moveTo(slot);
+            rememberBoard();
             game->playSound("sounds/Letter_Add.mp3");
             return;
         }

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/Log.h"
+#include "game/GameConstants.h"
 #include "game/KGame.h"
 #include "proj.ios/PlatformCaller.h"
 #include "renderer/Sprite.h"
@@ -13,8 +14,6 @@ using mosaic::Vec2;
 namespace {
 constexpr float kW = 700.0f;
 constexpr float kH = 930.0f;
-// Shown at the end of the help text.
-constexpr const char* kSupportAddress = "support@vantorel.example";
 }  // namespace
 
 HelpDialog* HelpDialog::createDialog(KScene* scene) {
@@ -43,7 +42,7 @@ bool HelpDialog::init(KScene* owner) {
     }
     const std::string text = std::string("If you are experiencing a\nproblem or have a suggestion,\nwe'd love to hear "
                                          "from you!\n\n\n\n\n") +
-                             kSupportAddress;
+                             SUPPORT_EMAIL;
     addPanelLabel(text, "GameSansHeavy.ttf", 38.0f, black, Vec2(0.5f * kW, 0.24f * kH));
     addPanelButton("send_email.png", "send", Vec2(0.5f * kW, 0.19f * kH), click);
     return true;

@@ -16,10 +16,6 @@
 
 KGame* KGame::s_KGame = nullptr;
 
-namespace {
-const char* const kSaveKey = "save_data";
-}
-
 KGame* KGame::getInstance() {
     if (!s_KGame) s_KGame = new KGame();
     return s_KGame;
@@ -42,12 +38,17 @@ KGame::KGame() {
     };
     downloader.taskFailed = [](const mosaic::network::DownloadTask&, int, int, const std::string&) {};
 
-    // A pending flush is a timer: when the application leaves the front or
-    // the director goes, the timer may never fire, so the store is written
-    // then and there.
+    // A pending save waits for the end of a frame's update: when the
+    // application leaves the front or the director goes, that frame may
+    // never come, so the store is written then and there.
     kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
     center.addObserver(this, kit::kApplicationDidEnterBackground, [this](const kit::Notification&) { saveNow(); });
     center.addObserver(this, kit::kApplicationWillTerminate, [this](const kit::Notification&) { saveNow(); });
+    // An inactive application draws no frames, so the pending save would
+    // wait until it is active again.
+    center.addObserver(this, kit::kApplicationWillResignActive, [this](const kit::Notification&) {
+        if (savePending) saveInBackground();
+    });
     auto onReset = [this](mosaic::EventCustom*) {
         saveNow();
         // The reset destroys the store; nothing may keep its address.
@@ -92,7 +93,31 @@ void KGame::addCoins(int delta) {
     setCoins(static_cast<int>(sum));
 }
 
-std::string KGame::getCoinsGrouped() { return groupDigits(getCoins()); }
+std::string KGame::getCoinsGrouped() { return groupDigits(getShownCoins()); }
+
+int KGame::addCoinsInFlight(int amount) {
+    if (amount <= 0) return 0;
+    const int before = getCoins();
+    const int64_t sum = static_cast<int64_t>(before) + amount;
+    const int after = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+    // The counters show nothing new yet, so no update goes out: it goes
+    // with each landing.
+    coinsInFlight += after - before;
+    store()->setIntegerForKey("coins", after);
+    saveData();
+    return after - before;
+}
+
+void KGame::landCoins(int amount) {
+    if (amount <= 0) return;
+    coinsInFlight -= amount < coinsInFlight ? amount : coinsInFlight;
+    sendCustomEvent(EVENT_COINS_UPDATED);
+}
+
+int KGame::getShownCoins() {
+    const int shown = getCoins() - coinsInFlight;
+    return shown > 0 ? shown : 0;
+}
 
 std::string KGame::groupDigits(int value) {
     // Grouped by magnitude, so a negative value (a damaged store) reads
@@ -113,25 +138,25 @@ std::string KGame::groupDigits(int value) {
 void KGame::saveData() {
     if (savePending) return;
     savePending = true;
-    // The timer arms on the scheduler's first tick after this call and fires
-    // on the tick that reaches its interval, so it runs up to two frames
-    // after the interval. It is shortened by those two frames: the store must
-    // be on disk within kSaveDelay of the change, so a kill then loses nothing.
-    const float frames = 2.0f * director->getAnimationInterval();
-    const float interval = kSaveDelay > frames ? kSaveDelay - frames : 0.0f;
-    scheduler->scheduleCallback(
-        [this](float) {
-            store()->flush();
-            savePending = false;
-        },
-        this, interval, 0, 0.0f, false, kSaveKey);
+    // Run at the end of the scheduler's update: this one when the change
+    // came from an update (actions, timers, the platform's answers), else
+    // the next frame's. The rest of the event's changes (a claim's schedule
+    // and its coins) are in by then, so they go to disk in one write. The
+    // token keeps a game state that is gone (tests) from being called.
+    std::weak_ptr<char> alive = _alive;
+    scheduler->runOnEngineThread([this, alive] {
+        if (!alive.expired() && savePending) saveInBackground();
+    });
+}
+
+void KGame::saveInBackground() {
+    savePending = false;
+    store()->flushInBackground();
 }
 
 void KGame::saveNow() {
-    if (savePending) {
-        scheduler->unscheduleCallback(kSaveKey, this);
-        savePending = false;
-    }
+    // A save still queued finds nothing pending and does nothing.
+    savePending = false;
     store()->flush();
 }
 

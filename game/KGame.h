@@ -4,6 +4,7 @@
 // scene and the consent handler. Main thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "network/Downloader.h"
@@ -20,8 +21,6 @@ class KGame {
 public:
     // The balance a fresh install starts with.
     static constexpr int kStartingCoins = 30;
-    // How long a change waits for the store to be written.
-    static constexpr float kSaveDelay = 2.0f;
 
     // Created on first use; lives for the process.
     static KGame* getInstance();
@@ -46,15 +45,33 @@ public:
     // gain past the largest int stops there. "EVENT_COINS_UPDATED" is sent
     // even when the balance did not move.
     void addCoins(int delta);
-    // "1,234,567".
+    // The balance as the coin counters show it, "1,234,567": without the
+    // coins still flying to a counter.
     std::string getCoinsGrouped();
 
-    // Deferred flush: at most one is pending; it runs kSaveDelay after the
-    // first change of a burst.
+    // --- Coins on their way to a counter ---
+    // Earned coins are the player's from the moment they are earned: they
+    // are added to the stored balance (and saved) at once, while the coin
+    // flight that shows them may take seconds. Until it lands, the counters
+    // show the balance without them. Returns the coins credited (fewer only
+    // where the balance stops at its largest value).
+    int addCoinsInFlight(int amount);
+    // Coins of a flight reached the counter (or the flight was cut short):
+    // the counters show them from now on.
+    void landCoins(int amount);
+    // The balance without the coins still flying; never below 0.
+    int getShownCoins();
+    int getCoinsInFlight() const { return coinsInFlight; }
+
+    // Writes what changed to disk soon: the changes of the current event go
+    // in one snapshot, taken at the end of the scheduler's update (within a
+    // frame) and written atomically on the file worker, so the frame never
+    // waits for the disk and a kill a quarter of a second later loses
+    // nothing. At most one is pending.
     void saveData();
-    // Writes the store at once and drops the pending flush; run when the
+    // Writes the store at once and drops the pending save; run when the
     // application goes to the background, when it terminates and when the
-    // director ends, so no change waits on a timer that will never fire.
+    // director ends, so no change waits for a frame that will never come.
     void saveNow();
     bool isSavePending() const { return savePending; }
 
@@ -94,7 +111,13 @@ public:
     static KGame* s_KGame;
 
 private:
+    // Hands the pending save to the file worker now.
+    void saveInBackground();
+
     // Retained: the director's reset removes every listener, and ours must
     // still be safe to remove afterwards.
     mosaic::EventListenerCustom* _directorResetListener = nullptr;
+    int coinsInFlight = 0;
+    // Lives as long as this object: a queued save checks it first.
+    std::shared_ptr<char> _alive = std::make_shared<char>(0);
 };

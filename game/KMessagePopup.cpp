@@ -11,9 +11,7 @@
 #include "game/KLabel.h"
 #include "game/KScene.h"
 #include "game/WebAddress.h"
-#include "kit/UrlOpener.h"
 #include "nodes/LayerColor.h"
-#include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformCaller.h"
@@ -47,16 +45,6 @@ bool KMessagePopup::isAcceptableIconName(const std::string& name) {
     }
     if (name.find("..") != std::string::npos) return false;
     return endsWith(name, ".png") || endsWith(name, ".webp") || endsWith(name, ".jpg");
-}
-
-void KMessagePopup::openInBrowser(const std::string& url) {
-    bool opened = false;
-    if (mosaic::Application* application = mosaic::Application::getInstance()) {
-        opened = application->openExternalUrl(url);
-    } else {
-        opened = kit::currentUrlOpener()->open(url);
-    }
-    if (!opened) mosaic::log("KMessagePopup::openInBrowser error: the address could not be opened");
 }
 
 KMessagePopup* KMessagePopup::createMessagePopup(KScene* scene) {

@@ -27,9 +27,6 @@ public:
     // A plain file name ([A-Za-z0-9_.-], no leading dot) ending in .png,
     // .webp or .jpg: nothing that could leave "popup_icons/".
     static bool isAcceptableIconName(const std::string& name);
-    // Through the application object when there is one, else the installed
-    // URL opener (as the application would).
-    static void openInBrowser(const std::string& url);
 
     mosaic::ui::Scale9Sprite* getCard() const { return card; }
     mosaic::Sprite* getIcon() const { return icon; }

@@ -71,7 +71,7 @@ void Key::setLetter(const std::string& letter) {
 
 std::string Key::getLetter() const { return label ? label->getString() : std::string(); }
 
-bool Key::moveTo(mosaic::Sprite* target) {
+bool Key::takeSlot(mosaic::Sprite* target) {
     if (slot || !target) return false;
     // A key tapped on its way home turns back from where it is.
     stopActionByTag(kMoveTag);
@@ -79,13 +79,26 @@ bool Key::moveTo(mosaic::Sprite* target) {
     slot = target;
     slot->setName(getLetter());
     ++s_NoOfMoved;
+    _generation = s_Generation;
+    return true;
+}
+
+bool Key::moveTo(mosaic::Sprite* target) {
+    if (!takeSlot(target)) return false;
     ++s_NoOfMoving;
     _flying = true;
-    _generation = s_Generation;
-    auto* move = mosaic::Sequence::create(mosaic::MoveTo::create(kMoveDuration, target->getPosition()),
+    auto* move = mosaic::Sequence::create(flight(target->getPosition(), target->getScaleX()),
                                           mosaic::CallFunc::create([this]() { moveFinished(); }));
     move->setTag(kMoveTag);
     runAction(move);
+    return true;
+}
+
+bool Key::placeIn(mosaic::Sprite* target) {
+    if (!takeSlot(target)) return false;
+    setPosition(target->getPosition());
+    // A slot of a long line is drawn smaller; its key takes its size.
+    setScale(target->getScaleX());
     return true;
 }
 
@@ -114,14 +127,23 @@ void Key::resetPosition(bool animated) {
     slot = nullptr;
     if (animated) {
         setLocalZOrder(++s_LocalZOrder);
-        auto* move = mosaic::MoveTo::create(kMoveDuration, homePosition);
+        mosaic::FiniteTimeAction* move = flight(homePosition, 1.0f);
         move->setTag(kMoveTag);
         runAction(move);
     } else {
         setLocalZOrder(kHomeZOrder);
         setPosition(homePosition);
+        setScale(1.0f);
     }
     if (_generation == s_Generation) --s_NoOfMoved;
+}
+
+mosaic::FiniteTimeAction* Key::flight(const mosaic::Vec2& to, float scale) {
+    mosaic::MoveTo* move = mosaic::MoveTo::create(kMoveDuration, to);
+    // The slots of a long answer line are smaller than a key: a key takes
+    // the size of where it lands, so placed letters never cover each other.
+    if (scale == getScaleX() && scale == getScaleY()) return move;
+    return mosaic::Spawn::create(move, mosaic::ScaleTo::create(kMoveDuration, scale));
 }
 
 void Key::animateWrong() {

@@ -11,8 +11,9 @@
 #include "ui/ImageView.h"
 
 namespace mosaic {
+class FiniteTimeAction;
 class Sprite;
-}
+}  // namespace mosaic
 class KLabel;
 
 class Key : public mosaic::ui::ImageView {
@@ -34,6 +35,10 @@ public:
     bool isMoved() const { return slot != nullptr; }
     // Flies into the slot; false when the key already has one.
     bool moveTo(mosaic::Sprite* target);
+    // Sits in the slot at once, as a board laid out again from what was
+    // saved: no flight, so no answer check follows. False when the key
+    // already has a slot.
+    bool placeIn(mosaic::Sprite* target);
     // Sends the key home, animated or at once; nothing when it is home.
     void resetPosition(bool animated);
     // The letter turns red for 0.25 s.
@@ -61,7 +66,12 @@ public:
 
 private:
     Key() = default;
+    // The key is the slot's, counted among the placed keys of this answer;
+    // false when it has a slot already or there is none.
+    bool takeSlot(mosaic::Sprite* target);
     void moveFinished();
+    // A move of kMoveDuration to the point that ends at the scale.
+    mosaic::FiniteTimeAction* flight(const mosaic::Vec2& to, float scale);
     // A move into a slot that will not finish gives its count back, so the
     // counts cannot stick and no answer goes unchecked.
     void abandonFlight();

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include <rapidjson/error/en.h>
-
 #include "core/Log.h"
 #include "game/KGame.h"
+#include "kit/BoundedJson.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
 
@@ -41,38 +40,46 @@ LevelHelper::LevelHelper() {
     game = KGame::getInstance();
     userDefault = game->store();
 
-    load(mosaic::FileUtils::getInstance()->getStringFromFile("levels.json"));
+    mosaic::FileUtils* files = mosaic::FileUtils::getInstance();
+    if (files->getFileSize("levels.json") > static_cast<int64_t>(kMaxFileBytes)) {
+        mosaic::log("LevelHelper::load error: levels.json is larger than %zu bytes", kMaxFileBytes);
+        refuse();
+        return;
+    }
+    load(files->getStringFromFile("levels.json"));
+}
+
+bool LevelHelper::refuse() {
+    document.SetArray();
+    playable.clear();
+    levelData = false;
+    pos = 0;
+    return false;
 }
 
 bool LevelHelper::load(const std::string& text) {
     if (text.empty()) {
         mosaic::log("LevelHelper::load error: levels.json is missing, unreadable or empty");
-        document.SetArray();
-        pos = 0;
-        return false;
+        return refuse();
     }
-    document.Parse(text.c_str(), text.size());
-    if (document.HasParseError()) {
-        mosaic::log("LevelHelper::load error: levels.json is not JSON (offset %zu: %s)", document.GetErrorOffset(),
-                    rapidjson::GetParseError_En(document.GetParseError()));
-        document.SetArray();
-        pos = 0;
-        return false;
+    std::string error;
+    const kit::JsonLimits limits{kMaxFileBytes, kit::JsonLimits::kMessageDepth};
+    if (!kit::parseBoundedJson(text, &document, &error, limits)) {
+        mosaic::log("LevelHelper::load error: levels.json is refused: %s", error.c_str());
+        return refuse();
     }
     if (!document.IsArray()) {
         mosaic::log("LevelHelper::load error: levels.json does not hold an array of questions");
-        document.SetArray();
-        pos = 0;
-        return false;
+        return refuse();
     }
-    checkQuestions();
+    findPlayableQuestions();
+    levelData = document.Empty() || !playable.empty();
+    if (!levelData) mosaic::log("LevelHelper::load error: levels.json holds no question that can be played");
     pos = std::min(pos, getTotalQuestions());
     return true;
 }
 
-int LevelHelper::getTotalQuestions() const {
-    return document.IsArray() ? static_cast<int>(document.Size()) : 0;
-}
+int LevelHelper::getTotalQuestions() const { return static_cast<int>(playable.size()); }
 
 void LevelHelper::incrementPos() {
     if (pos >= getTotalQuestions()) {
@@ -90,7 +97,11 @@ std::string LevelHelper::getImg(int i) const { return member(i, "img"); }
 
 std::string LevelHelper::member(int i, const char* name) const {
     if (i < 0 || i >= getTotalQuestions()) return "";
-    const rapidjson::Value& question = document[static_cast<rapidjson::SizeType>(i)];
+    return documentMember(playable[static_cast<std::size_t>(i)], name);
+}
+
+std::string LevelHelper::documentMember(rapidjson::SizeType element, const char* name) const {
+    const rapidjson::Value& question = document[element];
     if (!question.IsObject()) return "";
     const auto found = question.FindMember(name);
     if (found == question.MemberEnd() || !found->value.IsString()) return "";
@@ -111,23 +122,28 @@ int LevelHelper::answerSlotCount(const std::string& answer) {
     return slots;
 }
 
-void LevelHelper::checkQuestions() const {
-    const int count = getTotalQuestions();
-    for (int i = 0; i < count; ++i) {
-        const std::string answer = getAnswer(i);
-        if (answer.empty()) {
-            mosaic::log("LevelHelper::checkQuestions: question %d has no answer text", i);
+const char* LevelHelper::unplayableReason(const std::string& answer) {
+    if (answer.empty()) return "it has no answer";
+    // Each key shows one byte of the answer, so only printable ASCII can be
+    // read off a key and tapped; any other byte (part of a UTF-8 letter, a
+    // control character) leaves a slot no key can fill.
+    if (std::any_of(answer.begin(), answer.end(), [](unsigned char c) { return c < 0x20 || c > 0x7e; })) {
+        return "its answer has a character no letter key shows";
+    }
+    const int slots = answerSlotCount(answer);
+    if (slots == 0) return "its answer has no letter";
+    if (slots > kMaxAnswerSlots) return "its answer has more letters than the letter keys";
+    return nullptr;
+}
+
+void LevelHelper::findPlayableQuestions() {
+    playable.clear();
+    for (rapidjson::SizeType i = 0; i < document.Size(); ++i) {
+        const std::string answer = documentMember(i, "ans");
+        if (const char* reason = unplayableReason(answer)) {
+            mosaic::log("LevelHelper::load: question %u is passed over: %s", i, reason);
             continue;
         }
-        const int slots = answerSlotCount(answer);
-        if (slots > kMaxAnswerSlots) {
-            mosaic::log("LevelHelper::checkQuestions: question %d needs %d answer slots, more than the %d letter keys",
-                        i, slots, kMaxAnswerSlots);
-        }
-        // The letter keys only ever show upper-cased ASCII, so an answer
-        // with other letters can never be spelled.
-        if (std::any_of(answer.begin(), answer.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-            mosaic::log("LevelHelper::checkQuestions: question %d has letters outside ASCII", i);
-        }
+        playable.push_back(i);
     }
 }

@@ -21,14 +21,19 @@ int NavBar::levelFor(int position) { return position / 10 + 1; }
 
 float NavBar::xpPercentFor(int position) { return static_cast<float>((position % 10) * 10 + 9); }
 
-bool NavBar::build(KScene* scene, bool withBack, const mosaic::ui::Widget::ClickCallback& click) {
+const char* NavBar::missingSpriteFrame() {
     static const char* const kFrames[] = {"back.png", "coins_bar.png", "xp_empty.png",
                                           "xp_progress.png", "xp.png", "menu.png"};
     for (const char* name : kFrames) {
-        if (!mosaic::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {
-            mosaic::log("NavBar::build error: the sprite frame %s is not loaded", name);
-            return false;
-        }
+        if (!mosaic::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) return name;
+    }
+    return nullptr;
+}
+
+bool NavBar::build(KScene* scene, bool withBack, const mosaic::ui::Widget::ClickCallback& click) {
+    if (const char* missing = missingSpriteFrame()) {
+        mosaic::log("NavBar::build error: the sprite frame %s is not loaded", missing);
+        return false;
     }
     const float windowHeight = scene->getScreenSize().height;
     const int type = scene->getScreenHeightType();

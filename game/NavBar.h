@@ -33,6 +33,10 @@ public:
     static int levelFor(int position);
     static float xpPercentFor(int position);
 
+    // The first frame of the "nav" sheet that the bar needs and the
+    // sprite-frame cache lacks; null when it has them all.
+    static const char* missingSpriteFrame();
+
     // Builds the bar on the scene's main layer, every button with the click
     // callback. False (logged) when a frame of the "nav" sheet is not
     // loaded; nothing is left on the layer then.

@@ -11,7 +11,6 @@
 #include "game/WebAddress.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
-#include "platform/Application.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformCaller.h"
@@ -115,7 +114,7 @@ void PrivacyScene::buildPage(bool consent) {
             // Outside links of the pages leave for the browser only when
             // they are web addresses.
             if (isWebAddress(url)) {
-                mosaic::Application::getInstance()->openExternalUrl(url);
+                openInBrowser(url);
             } else {
                 mosaic::log("PrivacyScene::openLink error: %s is not a web address; not opened", url.c_str());
             }

@@ -19,8 +19,8 @@
 #include "game/KLabel.h"
 #include "game/LevelHelper.h"
 #include "game/PrivacyScene.h"
+#include "game/WebAddress.h"
 #include "nodes/LayerColor.h"
-#include "platform/Application.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformCaller.h"
 #include "renderer/Sprite.h"
@@ -275,6 +275,6 @@ void StartScene::handleClick(mosaic::Ref* sender) {
     } else if (name == "social_login") {
         PCConnectSocial();
     } else {
-        mosaic::Application::getInstance()->openExternalUrl(name == "privacy" ? kPrivacyPolicyUrl : kLicenseUrl);
+        openInBrowser(name == "privacy" ? kPrivacyPolicyUrl : kLicenseUrl);
     }
 }

@@ -1,6 +1,7 @@
 // The game's one test of whether a link is a web address that may leave for
 // the browser (the message popup's button, the terms pages' links, the
-// more-apps page's requests). Any thread.
+// more-apps page's requests), and the one way such an address leaves.
+// isWebAddress: any thread; openInBrowser: main thread only.
 #pragma once
 
 #include <string>
@@ -9,3 +10,8 @@
 // any case) followed by "://"; anything else (other schemes, the game's
 // deep links, a scheme merely starting with "http") stays in the game.
 bool isWebAddress(const std::string& link);
+
+// Opens the address outside the game through the application object (the
+// URL opener directly before one exists); a failure is logged, and the
+// opener tells the player when no browser could be started.
+void openInBrowser(const std::string& url);

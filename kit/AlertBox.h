@@ -16,6 +16,9 @@ public:
     // over (no display, offscreen drawing, a hidden window): the caller then
     // tells the user another way.
     virtual bool show(const char* title, const char* message) = 0;
+    // True while an alert shown without holding the caller is still up
+    // (the player has not dismissed it yet).
+    virtual bool isShowing() const { return false; }
 };
 
 // The installed alert box; an SDLAlertBox until something else is installed.

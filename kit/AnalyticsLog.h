@@ -1,9 +1,12 @@
 // The analytics service's stand-in: every event is one JSON line
 // {"channel":..,"name":..,"params":{..},"time":..} and engagements are
 // answered from a file. FileAnalyticsLog appends to analytics.jsonl in the
-// user folder and answers from engagements.json there (an object from
-// decision point to answer); RecordingAnalyticsLog keeps the lines and
-// answers in memory. Engine thread only.
+// user folder, each line whole or not at all, and answers from
+// engagements.json there (an object from decision point to answer);
+// RecordingAnalyticsLog keeps the lines and answers in memory. Text that is
+// not valid UTF-8 (it may come from outside: push payloads, answers) has each
+// bad sequence replaced by U+FFFD, so every line is valid JSON. Engine thread
+// only.
 #pragma once
 
 #include <map>
@@ -26,6 +29,8 @@ public:
     static std::string line(const std::string& channel, const std::string& name, const std::string& params,
                             const std::string& time);
     static std::string jsonQuote(const std::string& text);
+    // The text with every sequence that is not valid UTF-8 replaced by U+FFFD.
+    static std::string repairUtf8(const std::string& text);
 
 protected:
     virtual void write(const std::string& line) = 0;
@@ -38,10 +43,18 @@ public:
     std::string engagementAnswer(const std::string& decisionPoint) override;
 
 protected:
+    // A line that cannot be written whole (full disk, no permission) is
+    // dropped, and a part of it that did reach the file is cut off again.
+    // The first failure is logged; further ones are not until a line has
+    // gone through again.
     void write(const std::string& line) override;
 
 private:
+    // False when the line is not in the file; `error` tells why.
+    bool appendWhole(const std::string& text, int* error);
+
     std::string _folder;
+    bool _failing = false;
 };
 
 class RecordingAnalyticsLog : public AnalyticsLog {

@@ -1,6 +1,7 @@
 // The application loop.
 #include "kit/ApplicationMain.h"
 
+#include "kit/AlertBox.h"
 #include "kit/ApplicationState.h"
 #include "kit/RunLoop.h"
 #include "kit/SDLEventSource.h"
@@ -13,6 +14,11 @@ int runApplication(const std::function<bool()>& didFinishLaunching) {
     const int source = loop.addSource([] { SDLEventSource::shared().pump(); });
     loop.setRefreshPeriod(1.0 / currentScreen()->refreshRate());
     if (!didFinishLaunching()) {
+        // Turns still come: a failed launch may have asked for a message box
+        // telling the player why; it shows in a turn, and one that does not
+        // hold the loop stays until the player has dismissed it.
+        loop.runOnce();
+        while (currentAlertBox()->isShowing() && !loop.isStopped()) loop.runOnce();
         loop.removeSource(source);
         return 1;
     }

@@ -9,7 +9,9 @@
 
 namespace kit {
 
-// Returns 0 after the run loop stopped, 1 when the launch function failed.
+// Returns 0 after the run loop stopped, 1 when the launch function failed
+// (after one turn of the loop, for what the failed launch posted, and more
+// while an alert it asked for is still up).
 int runApplication(const std::function<bool()>& didFinishLaunching);
 
 }  // namespace kit

@@ -16,6 +16,7 @@ public:
         Missing,  // nothing was ever saved
         Loaded,   // the bytes last saved
         Failed,   // something is there but cannot be read
+        Denied,   // this process may not read it (permissions): not damage
     };
 
     virtual ~DefaultsStore() = default;

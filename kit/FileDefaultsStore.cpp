@@ -39,6 +39,9 @@ DefaultsStore::LoadResult FileDefaultsStore::load(std::string& bytes) {
             if (errno == ENOENT) {
                 return LoadResult::Missing;
             }
+            if (errno == EACCES || errno == EPERM) {
+                return LoadResult::Denied;
+            }
             std::fprintf(stderr, "kit::FileDefaultsStore::load: cannot open %s: %s\n", _path.c_str(),
                          std::strerror(errno));
             return LoadResult::Failed;

@@ -1,7 +1,8 @@
 // The real defaults store: one file, replaced atomically on every save
 // (temporary file, fsync, rename, folder fsync), readable only by the user.
 // Temporaries left by a process killed mid-save are removed on load. An
-// unusable file is renamed to <file>.corrupt-<n> and kept.
+// unusable file is renamed to <file>.corrupt-<n> and kept; one this process
+// may not read loads as Denied and is for its owner to deal with.
 // One object per file; not safe to use from two threads at once.
 #pragma once
 

@@ -151,35 +151,34 @@ struct FreeTypeTextRasteriser::Impl {
 
     // A font that carries the name as its PostScript name, a full name,
     // family plus style, or its file's base name; else the best style of a
-    // family of that name. Empty path when nothing matches.
+    // family of that name. Empty path when nothing matches. The bundle's own
+    // fonts are searched before the system's: a player who has a font of the
+    // same name installed (another version, other metrics) must still see
+    // the game's copy.
     FontFile matchName(const std::string& key) {
         FontFile found;
         std::string family;
-        FcPattern* all = FcPatternCreate();
-        FcObjectSet* objects =
-            FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_INDEX, nullptr);
-        FcFontSet* fonts = FcFontList(config, all, objects);
-        for (int i = 0; fonts && i < fonts->nfont && found.path.empty(); ++i) {
-            FcPattern* font = fonts->fonts[i];
-            std::vector<std::string> names = patternStrings(font, FC_FULLNAME);
-            for (const std::string& ps : patternStrings(font, FC_POSTSCRIPT_NAME)) names.push_back(ps);
-            const FontFile file = fontFileOf(font);
-            names.push_back(baseName(file.path));
-            const std::vector<std::string> styles = patternStrings(font, FC_STYLE);
-            for (const std::string& f : patternStrings(font, FC_FAMILY)) {
-                for (const std::string& s : styles) names.push_back(f + s);
-                if (family.empty() && nameKey(f) == key) family = f;
-            }
-            for (const std::string& name : names) {
-                if (nameKey(name) == key) {
-                    found = file;
-                    break;
+        for (FcSetName set : {FcSetApplication, FcSetSystem}) {
+            FcFontSet* fonts = FcConfigGetFonts(config, set);
+            for (int i = 0; fonts && i < fonts->nfont && found.path.empty(); ++i) {
+                FcPattern* font = fonts->fonts[i];
+                std::vector<std::string> names = patternStrings(font, FC_FULLNAME);
+                for (const std::string& ps : patternStrings(font, FC_POSTSCRIPT_NAME)) names.push_back(ps);
+                const FontFile file = fontFileOf(font);
+                names.push_back(baseName(file.path));
+                const std::vector<std::string> styles = patternStrings(font, FC_STYLE);
+                for (const std::string& f : patternStrings(font, FC_FAMILY)) {
+                    for (const std::string& s : styles) names.push_back(f + s);
+                    if (family.empty() && nameKey(f) == key) family = f;
+                }
+                for (const std::string& name : names) {
+                    if (nameKey(name) == key) {
+                        found = file;
+                        break;
+                    }
                 }
             }
         }
-        if (fonts) FcFontSetDestroy(fonts);
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(all);
         if (!found.path.empty() || family.empty()) {
             return found;
         }

@@ -2,14 +2,48 @@
 #include "kit/GLSurface.h"
 #include "kit/PngWriter.h"
 
-#include <SDL2/SDL.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <GLES2/gl2.h>
+#include <SDL2/SDL.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace kit {
+
+namespace {
+
+// EGL's fence objects (EGL_KHR_fence_sync), looked up once; null members
+// when the driver has none.
+struct FenceFunctions {
+    PFNEGLCREATESYNCKHRPROC create = nullptr;
+    PFNEGLCLIENTWAITSYNCKHRPROC wait = nullptr;
+    PFNEGLDESTROYSYNCKHRPROC destroy = nullptr;
+};
+
+const FenceFunctions& fenceFunctions() {
+    static const FenceFunctions functions = [] {
+        FenceFunctions f;
+        f.create = reinterpret_cast<PFNEGLCREATESYNCKHRPROC>(eglGetProcAddress("eglCreateSyncKHR"));
+        f.wait = reinterpret_cast<PFNEGLCLIENTWAITSYNCKHRPROC>(eglGetProcAddress("eglClientWaitSyncKHR"));
+        f.destroy = reinterpret_cast<PFNEGLDESTROYSYNCKHRPROC>(eglGetProcAddress("eglDestroySyncKHR"));
+        return f;
+    }();
+    return functions;
+}
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    const std::size_t length = std::strlen(name);
+    for (const char* at = std::strstr(list, name); at; at = std::strstr(at + length, name)) {
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool initVideo(bool forceOffscreen) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
@@ -91,6 +125,9 @@ std::unique_ptr<GLSurface> GLSurface::create(const GLSurfaceAttributes& attribut
 }
 
 GLSurface::~GLSurface() {
+    if (_frameFence) {
+        fenceFunctions().destroy(_fenceDisplay, _frameFence);
+    }
     if (_context) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(_context));
     }
@@ -106,15 +143,57 @@ bool GLSurface::makeCurrent() {
 bool GLSurface::isCurrent() const { return _context && SDL_GL_GetCurrentContext() == _context; }
 
 void GLSurface::present() {
-    // Swapping a pbuffer does nothing, flush included, so the software
-    // rasteriser would pile frame after frame into one queue (tens of MB)
-    // and draw them all at once when it fills. A frame presented offscreen
-    // is handed to the rasteriser now, as a window's swap hands it.
-    if (_offscreen) glFlush();
+    if (_offscreen) {
+        handFrameToRasteriser();
+    }
     SDL_GL_SwapWindow(_window);
 }
 
+void GLSurface::handFrameToRasteriser() {
+    // Swapping a pbuffer does nothing, flush included, so the software
+    // rasteriser would pile frame after frame into one queue and draw them
+    // all at once when it fills: a frame presented offscreen is handed to it
+    // now, as a window's swap hands it. Flushed frames still queue up when
+    // the main thread presents faster than the rasteriser's threads draw
+    // (back to back, hundreds of MB of queued frames), so each present waits
+    // for the frame before this one: at most this frame is left queued while
+    // the next one is built.
+    if (!_fencesChecked) {
+        _fencesChecked = true;
+        EGLDisplay display = eglGetCurrentDisplay();
+        const FenceFunctions& fence = fenceFunctions();
+        if (display != EGL_NO_DISPLAY && fence.create && fence.wait && fence.destroy &&
+            hasExtension(eglQueryString(display, EGL_EXTENSIONS), "EGL_KHR_fence_sync") &&
+            hasExtension(reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS)), "GL_OES_EGL_sync")) {
+            _fenceDisplay = display;
+        } else {
+            std::fprintf(stderr, "kit::GLSurface: no EGL fences; each offscreen frame is finished when presented\n");
+        }
+    }
+    if (!_fenceDisplay) {
+        glFinish();
+        return;
+    }
+    const FenceFunctions& fence = fenceFunctions();
+    EGLSyncKHR thisFrame = fence.create(_fenceDisplay, EGL_SYNC_FENCE_KHR, nullptr);
+    glFlush();
+    if (_frameFence) {
+        fence.wait(_fenceDisplay, _frameFence, 0, EGL_FOREVER_KHR);
+        fence.destroy(_fenceDisplay, _frameFence);
+    }
+    _frameFence = thisFrame;
+    // Without a fence for this frame, the next present has nothing to wait
+    // for: wait here instead.
+    if (_frameFence == EGL_NO_SYNC_KHR) glFinish();
+}
+
 bool GLSurface::setSwapInterval(int interval) { return SDL_GL_SetSwapInterval(interval) == 0; }
+
+void GLSurface::setTitle(const std::string& title) {
+    if (_window) SDL_SetWindowTitle(_window, title.c_str());
+}
+
+std::string GLSurface::title() const { return _window ? SDL_GetWindowTitle(_window) : ""; }
 
 int GLSurface::drawableWidth() const {
     int w = 0, h = 0;

@@ -48,6 +48,9 @@ public:
     bool makeCurrent();
     // True while this surface's context is the thread's current one.
     bool isCurrent() const;
+    // Shows the frame. Offscreen, the frame goes to the rasteriser now and
+    // the call waits until the frame before it is drawn, so frames presented
+    // back to back never queue up in the driver.
     void present();
     // False when the driver cannot wait for vertical sync (the offscreen one).
     bool setSwapInterval(int interval);
@@ -63,6 +66,9 @@ public:
     const std::string& videoDriver() const { return _videoDriver; }
     const GLSurfaceAttributes& attributes() const { return _attributes; }
     SDL_Window* window() const { return _window; }
+    // The window's title (the name a desktop shows for it).
+    void setTitle(const std::string& title);
+    std::string title() const;
 
     // RGBA bytes of a rectangle of the bound frame buffer, rows top to bottom
     // (GL gives them bottom to top; they are turned so the result can be
@@ -76,11 +82,18 @@ public:
 private:
     GLSurface() = default;
 
+    void handFrameToRasteriser();
+
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     bool _offscreen = false;
     std::string _videoDriver;
     GLSurfaceAttributes _attributes;
+    // Offscreen: the EGL display of the fences (null when the driver has
+    // none) and the fence after the last presented frame.
+    bool _fencesChecked = false;
+    void* _fenceDisplay = nullptr;
+    void* _frameFence = nullptr;
 };
 
 // Starts SDL's video subsystem once for the process, on the display when one

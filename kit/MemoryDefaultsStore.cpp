@@ -5,6 +5,9 @@ namespace kit {
 
 DefaultsStore::LoadResult MemoryDefaultsStore::load(std::string& out) {
     out.clear();
+    if (denyLoads) {
+        return LoadResult::Denied;
+    }
     if (failLoads) {
         return LoadResult::Failed;
     }

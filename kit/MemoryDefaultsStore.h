@@ -19,6 +19,7 @@ public:
     std::string bytes;
     bool failSaves = false;
     bool failLoads = false;
+    bool denyLoads = false;
     bool failSetAside = false;
     int saveCount = 0;
     std::string setAsideBytes;  // the last bytes moved aside

@@ -27,16 +27,51 @@ bool SDLAlertBox::hasVisibleWindow() {
     return (flags & SDL_WINDOW_SHOWN) != 0 && (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
 }
 
+std::string SDLAlertBox::wrapText(const std::string& message, size_t columns) {
+    std::string out;
+    size_t start = 0;
+    while (start <= message.size()) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        // One line of the message, broken at its spaces.
+        size_t lineLength = 0;
+        size_t at = start;
+        while (at < end) {
+            const size_t space = message.find(' ', at);
+            const size_t wordEnd = space == std::string::npos || space > end ? end : space;
+            const size_t wordLength = wordEnd - at;
+            if (lineLength > 0 && lineLength + 1 + wordLength > columns) {
+                out += '\n';
+                lineLength = 0;
+            } else if (lineLength > 0) {
+                out += ' ';
+                ++lineLength;
+            }
+            out.append(message, at, wordLength);
+            lineLength += wordLength;
+            at = wordEnd + 1;
+        }
+        if (end == message.size()) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 bool SDLAlertBox::show(const char* title, const char* message) {
     if (!hasVisibleWindow()) {
         return false;
     }
     // SDL's message box is modal and must run on the main thread: it is
     // shown in the run loop's next turn, so the caller returns at once.
-    RunLoop::main().post([title = std::string(title ? title : ""), message = std::string(message ? message : "")] {
+    RunLoop::main().post([title = std::string(title ? title : ""),
+                          message = wrapText(message ? message : "", kColumns)] {
         SDL_Window* parent = hasVisibleWindow() ? SDL_GL_GetCurrentWindow() : nullptr;
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), parent) != 0) {
-            std::fprintf(stderr, "kit::SDLAlertBox::show: %s\n", SDL_GetError());
+            // The box could not be drawn (an X server without its fonts):
+            // what it should have said is not lost.
+            std::fprintf(stderr, "kit::SDLAlertBox::show: %s; the alert was: %s: %s\n", SDL_GetError(), title.c_str(),
+                         message.c_str());
         }
     });
     return true;

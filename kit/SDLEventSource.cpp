@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kit/ApplicationState.h"
+#include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
 #include "kit/TextInput.h"
 
@@ -62,6 +63,13 @@ SDLEventSource::Attached* SDLEventSource::find(std::uint32_t windowId) {
 }
 
 void SDLEventSource::pump() {
+    // A hang-up (the terminal or session went away) ends the application as
+    // SDL's own quit on SIGTERM and SIGINT does.
+    if (takeHangupRequest()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        handle(quit);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         handle(event);

@@ -3,8 +3,9 @@
 // application state (touches still down are cancelled first); the left mouse
 // button and touch-screen fingers become touches; Escape and the back key
 // become the back key; typed and composed text, Backspace and Return reach
-// the view while text input is on; closing the last window terminates the
-// application and stops the main run loop. Events go to the view attached
+// the view while text input is on; closing the last window, SIGTERM, SIGINT
+// and a hang-up (SIGHUP, see ProcessGuards.h) terminate the application and
+// stop the main run loop. Events go to the view attached
 // for their window (or the only attached view). Engine thread only.
 #pragma once
 
@@ -26,7 +27,7 @@ public:
     void attach(SDL_Window* window, InputHandler* handler);
     void detach(InputHandler* handler);
 
-    // Handles every event in SDL's queue.
+    // Handles a hang-up that arrived, then every event in SDL's queue.
     void pump();
     // Handles one event (pump's step; tests may hand events in directly).
     void handle(const SDL_Event& event);

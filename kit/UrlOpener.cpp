@@ -1,6 +1,7 @@
 // Address checks and the xdg-open back end.
 #include "kit/UrlOpener.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -8,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+
+#include "kit/AlertBox.h"
+#include "kit/RunLoop.h"
 
 extern char** environ;
 
@@ -56,13 +60,52 @@ bool isOpenableUrl(const std::string& url) {
     return true;
 }
 
+std::string percentEncode(const std::string& value) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : value) {
+        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                                c == '-' || c == '.' || c == '_' || c == '~';
+        if (unreserved) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
 bool UrlOpener::open(const std::string& url) {
     if (!isOpenableUrl(url)) {
         std::fprintf(stderr, "kit::UrlOpener::open: refused \"%.200s\": only http, https and mailto addresses\n",
                      url.c_str());
         return false;
     }
-    return launch(url);
+    if (launch(url)) {
+        return true;
+    }
+    tellCannotOpen(url);
+    return false;
+}
+
+std::string UrlOpener::cannotOpenMessage(const std::string& url) {
+    // The query of an address (a mail's whole text, a page's parameters)
+    // says nothing to the player.
+    const std::string shown = url.substr(0, url.find('?'));
+    if (startsWithNoCase(url, "mailto:")) {
+        const std::string address = shown.substr(7);
+        return address.empty() ? "No mail program could be started to write the message."
+                               : "No mail program could be started to write to " + address + ".";
+    }
+    return "No web browser could be started to open " + shown + ".";
+}
+
+void UrlOpener::tellCannotOpen(const std::string& url) {
+    const std::string message = cannotOpenMessage(url);
+    std::fprintf(stderr, "kit::UrlOpener: %s\n", message.c_str());
+    currentAlertBox()->show("", message.c_str());
 }
 
 bool XdgUrlOpener::launch(const std::string& url) {
@@ -70,14 +113,36 @@ bool XdgUrlOpener::launch(const std::string& url) {
     std::string argument = url;
     char* argv[] = {program.data(), argument.data(), nullptr};
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    // The game ignores SIGPIPE and SIGXFSZ (ProcessGuards.h); an ignored
+    // signal stays ignored across exec, and the browser should not inherit
+    // that.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    const int error = posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         std::fprintf(stderr, "kit::XdgUrlOpener::launch: cannot start xdg-open: %s\n", std::strerror(error));
         return false;
     }
     // xdg-open may stay until the browser it started ends; it is reaped
-    // aside so that it never blocks the caller nor stays a zombie.
-    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+    // aside so that it never blocks the caller nor stays a zombie. Finding
+    // no program for the address, it ends at once with an error status.
+    std::thread([pid, url] {
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) != 0) {
+            const int code = WEXITSTATUS(status);
+            RunLoop::main().post([url, code] {
+                std::fprintf(stderr, "kit::XdgUrlOpener: xdg-open ended with status %d\n", code);
+                tellCannotOpen(url);
+            });
+        }
+    }).detach();
     return true;
 }
 

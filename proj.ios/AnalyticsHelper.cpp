@@ -3,26 +3,28 @@
 #include <ctime>
 
 #include <rapidjson/document.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include "core/Log.h"
 #include "game/JsonText.h"
+#include "kit/BoundedJson.h"
 #include "proj.ios/NativeHelper.h"
 
 namespace {
 
-std::string compact(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
-    value.Accept(writer);
-    return buffer.GetString();
-}
-
-bool parseObject(const std::string& text, rapidjson::Document* document) {
+// Every text handled here comes from outside: it is held to the message
+// limits, and what is not taken is named in the log ("" stands for none).
+bool parseObject(const char* what, const std::string& text, rapidjson::Document* document) {
     if (text.empty()) return false;
-    document->Parse(text.c_str(), text.size());
-    return !document->HasParseError() && document->IsObject();
+    std::string error;
+    if (!kit::parseBoundedJson(text, document, &error)) {
+        mosaic::log("AnalyticsHelper: the %s is refused: %s", what, error.c_str());
+        return false;
+    }
+    if (!document->IsObject()) {
+        mosaic::log("AnalyticsHelper: the %s is not a JSON object", what);
+        return false;
+    }
+    return true;
 }
 
 // "yyyy-MM-dd HH:mm:ss", nothing before or after.
@@ -61,10 +63,7 @@ void AnalyticsHelper::registerForRemoteNotificationsWithDeviceToken(const std::s
 void AnalyticsHelper::handlePush(const std::string& payload) {
     if (payload.empty()) return;
     rapidjson::Document document;
-    if (!parseObject(payload, &document)) {
-        mosaic::log("AnalyticsHelper::handlePush error: the payload is not a JSON object");
-        return;
-    }
+    if (!parseObject("push payload", payload, &document)) return;
     record("push", "push", payload);
     auto link = document.FindMember("link");
     if (link == document.MemberEnd()) return;
@@ -99,7 +98,7 @@ void AnalyticsHelper::engagementWithDecisionPoint(const std::string& decisionPoi
 
 void AnalyticsHelper::handleEngagementResponse(const std::string& decisionPoint, const std::string& answer) {
     rapidjson::Document document;
-    if (!parseObject(answer, &document)) return;
+    if (!parseObject("engagement answer", answer, &document)) return;
     auto message = document.FindMember("imageMessage");
     if (message != document.MemberEnd() && message->value.IsObject()) {
         // The stand-in shows no picture; its action runs as if tapped.
@@ -112,7 +111,7 @@ void AnalyticsHelper::handleEngagementResponse(const std::string& decisionPoint,
     }
     auto parameters = document.FindMember("parameters");
     if (parameters == document.MemberEnd()) return;
-    NativeHelper::_handleGameParameterChanged(decisionPoint.c_str(), compact(parameters->value).c_str());
+    NativeHelper::_handleGameParameterChanged(decisionPoint.c_str(), kit::compactJson(parameters->value).c_str());
 }
 
 void AnalyticsHelper::imageMessageAction(const std::string&, const std::string& type, const std::string& value) {
@@ -150,7 +149,7 @@ std::string AnalyticsHelper::cutTo70(const std::string& text) {
 
 void AnalyticsHelper::trackInstallAttribution(const std::string& result) {
     rapidjson::Document document;
-    if (!parseObject(result, &document)) return;
+    if (!parseObject("attribution result", result, &document)) return;
     auto text = [&document](const char* key, std::string* out) {
         auto found = document.FindMember(key);
         if (found == document.MemberEnd()) {

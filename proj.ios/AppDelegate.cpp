@@ -1,8 +1,11 @@
 #include "proj.ios/AppDelegate.h"
 
+#include <cmath>
+
 #include "audio/AudioEngine.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "game/BundleCheck.h"
 #include "game/GameConstants.h"
 #include "game/StartScene.h"
 #include "nodes/Label.h"
@@ -11,9 +14,15 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "renderer/SpriteFrameCache.h"
+#include "renderer/Types.h"
 #include "platform/ios/GLViewImpl.h"
 
 using namespace mosaic;
+
+namespace {
+const char* const kDamagedBundleMessage =
+    "The game cannot start: some of its files are missing or damaged. Please install it again.";
+}
 
 AppDelegate::~AppDelegate() { experimental::AudioEngine::shutdown(); }
 
@@ -45,6 +54,16 @@ Scene* AppDelegate::createFirstScene() {
     return scene;
 }
 
+void AppDelegate::fitDesignResolution(GLView* view) {
+    const Size frame = view->getFrameSize();
+    if (frame.width > 0.0f && frame.height < frame.width * kShortestAspect) {
+        view->setDesignResolutionSize(kDesignWidth, std::ceil(kDesignWidth * kShortestAspect),
+                                      ResolutionPolicy::CONTAIN);
+    } else {
+        view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::FIXED_WIDTH);
+    }
+}
+
 bool AppDelegate::applicationDidFinishLaunching() {
     Director* director = Director::getInstance();
     GLView* view = director->getGLView();
@@ -54,11 +73,23 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     director->setDisplayStats(false);
     director->setAnimationInterval(1.0f / 60.0f);
-    view->setDesignResolutionSize(kDesignWidth, kDesignHeight, ResolutionPolicy::FIXED_WIDTH);
+    fitDesignResolution(view);
     director->setContentScaleFactor(2.0f);
     FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
+    _launchFailure.clear();
+    const std::string damage = bundleDamage();
+    if (!damage.empty()) {
+        failLaunch(damage);
+        return false;
+    }
     director->startWithScene(createFirstScene());
     return true;
+}
+
+void AppDelegate::failLaunch(const std::string& why) {
+    _launchFailure = why;
+    mosaic::log("AppDelegate: the game cannot start: %s", why.c_str());
+    showAlertBox(kDamagedBundleMessage, APP_NAME.c_str());
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -1,19 +1,34 @@
 // The game as the engine's application: GL attributes, the engine set-up
-// (view, frame rate, design size, content scale, search paths, first scene)
-// and the background and foreground answers. One static instance lives in
+// (view, frame rate, design size, content scale, search paths, first scene;
+// no scene, but a message, when the bundle cannot be played) and the
+// background and foreground answers. One static instance lives in
 // the program. Main thread only.
 #pragma once
+
+#include <string>
 
 #include "platform/Application.h"
 
 namespace mosaic {
+class GLView;
 class Scene;
-}
+}  // namespace mosaic
 
 class AppDelegate : public mosaic::Application {
 public:
     static constexpr float kDesignWidth = 800.0f;
     static constexpr float kDesignHeight = 1280.0f;
+    // The widest window shape, as height over width, that the design is
+    // stretched across: a 3:4 portrait screen's, the shortest screens the
+    // game's layouts are made for.
+    static constexpr float kShortestAspect = 4.0f / 3.0f;
+
+    // The design resolution for the view's frame: a window at least as tall
+    // as kShortestAspect shows the design 800 wide and as tall as the window;
+    // a wider one (a landscape desktop window) shows it whole, 800 wide and
+    // kShortestAspect times that tall, centred between bars at the sides, so
+    // that no control lies outside the window.
+    static void fitDesignResolution(mosaic::GLView* view);
 
     ~AppDelegate() override;
 
@@ -25,4 +40,15 @@ public:
     // The first scene: the start scene (a plain placeholder when it cannot
     // be built).
     static mosaic::Scene* createFirstScene();
+
+    // Why the last launch did not start the game (the bundle lacks what it
+    // cannot be played without); empty after a launch that did.
+    const std::string& launchFailure() const { return _launchFailure; }
+
+private:
+    // Tells the player (the message box, where a window is visible) and
+    // the log that the game cannot start; nothing is stored.
+    void failLaunch(const std::string& why);
+
+    std::string _launchFailure;
 };

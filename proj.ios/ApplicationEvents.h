@@ -1,12 +1,15 @@
 // The application controller's answers to the application's state changes:
 // kit's application state posts them on the default notification centre
 // (minimise, restore, focus, closing) and this routes each to the
-// application object and the platform. Main thread only.
+// application object and the platform. The director's end (the back key
+// asks for it) is the application's termination too. Main thread only.
 #pragma once
 
 namespace mosaic {
 class Application;
-}
+class EventDispatcher;
+class EventListenerCustom;
+}  // namespace mosaic
 class LinuxPlatform;
 
 class ApplicationEvents {
@@ -20,4 +23,8 @@ public:
 private:
     mosaic::Application* _app;
     LinuxPlatform* _platform;
+    // Retained: the director's reset removes every listener, and ours must
+    // still be safe to remove afterwards.
+    mosaic::EventDispatcher* _dispatcher = nullptr;
+    mosaic::EventListenerCustom* _directorEnd = nullptr;
 };

@@ -93,9 +93,9 @@ void LinuxPlatform::iosInviteFriends() { _social->inviteSocialFriends(); }
 void LinuxPlatform::iosShare() { _social->shareApp(); }
 void LinuxPlatform::iosHelp(const std::string& userId) { _social->help(userId); }
 void LinuxPlatform::iosRequestData() { _social->requestUserData(); }
-// A current system has the in-app review request; the store page is the
-// fallback of old ones only.
-void LinuxPlatform::iosRateApp() { _services.social->requestReview(); }
+// A current system has the in-app review request; the desktop has only the
+// store's page.
+void LinuxPlatform::iosRateApp() { _social->requestReview(); }
 void LinuxPlatform::iosEmailLogin() {}
 
 void LinuxPlatform::iosScheduleDailyRewardsNotification(int seconds) {

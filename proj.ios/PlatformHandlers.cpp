@@ -16,6 +16,7 @@
 #include "game/GameConstants.h"
 #include "game/JsonText.h"
 #include "game/KGame.h"
+#include "kit/BoundedJson.h"
 #include "nodes/LayerColor.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
@@ -103,9 +104,10 @@ void handleGameParameterChanged(std::string decisionPoint, std::string parameter
     mosaic::log("handleGameParameterChanged: \"%s\" \"%s\"", decisionPoint.c_str(), parameters.c_str());
     KGame* game = KGame::getInstance();
     rapidjson::Document document;
-    document.Parse(parameters.c_str(), parameters.size());
-    if (document.HasParseError() || !document.IsObject()) {
-        mosaic::log("handleGameParameterChanged: the parameters are not a JSON object, ignored");
+    std::string error;
+    if (!kit::parseBoundedJson(parameters, &document, &error) || !document.IsObject()) {
+        mosaic::log("handleGameParameterChanged: the parameters are not a JSON object (%s), ignored",
+                    error.empty() ? "another kind of value" : error.c_str());
         game->saveData();
         return;
     }

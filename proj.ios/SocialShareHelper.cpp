@@ -2,20 +2,16 @@
 
 #include <sys/utsname.h>
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "core/StringUtils.h"
+#include "kit/SystemName.h"
 #include "kit/UrlOpener.h"
 #include "proj.ios/NativeHelper.h"
 
 SocialShareHelper::SocialShareHelper(std::shared_ptr<kit::SocialService> service, Settings settings)
     : _service(std::move(service)), _settings(std::move(settings)) {
     utsname system{};
-    if (uname(&system) == 0) {
-        if (_settings.machine.empty()) _settings.machine = system.machine;
-        if (_settings.systemVersion == 0) _settings.systemVersion = std::strtod(system.release, nullptr);
-    }
+    if (_settings.machine.empty() && uname(&system) == 0) _settings.machine = system.machine;
+    if (_settings.system.empty()) _settings.system = kit::systemName();
 }
 
 void SocialShareHelper::shareApp() { _service->share({kShareText, _settings.shortLink}, _settings.displayName); }
@@ -31,7 +27,7 @@ void SocialShareHelper::connectSocial() {
         handleLoginSuccess();
         return;
     }
-    _service->logIn("public_profile", [this](bool succeeded, bool cancelled) {
+    _service->logIn("public_profile", _settings.loginPage, [this](bool succeeded, bool cancelled) {
         if (succeeded && !cancelled) handleLoginSuccess();
     });
 }
@@ -42,31 +38,14 @@ void SocialShareHelper::handleLoginSuccess() {
 }
 
 std::string SocialShareHelper::mailBody(const std::string& userId) const {
-    return mosaic::StringUtils::format("\n\n\n\n\n-----------\n\nUID: %s\nVER: %s\nDEV: %s\nOS: IOS %f", userId.c_str(),
+    return mosaic::StringUtils::format("\n\n\n\n\n-----------\n\nUID: %s\nVER: %s\nDEV: %s\nOS: %s", userId.c_str(),
                                        _settings.version.c_str(), _settings.machine.c_str(),
-                                       _settings.systemVersion);
+                                       _settings.system.c_str());
 }
 
 void SocialShareHelper::help(const std::string& userId) {
     if (!_service->canSendMail()) return;
     _service->sendMail(_settings.supportAddress, _settings.displayName + " Help (iOS)", mailBody(userId));
-}
-
-std::string SocialShareHelper::percentEncode(const std::string& value) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : value) {
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
 }
 
 std::string SocialShareHelper::dataRequestAddress() const {
@@ -78,6 +57,8 @@ std::string SocialShareHelper::dataRequestAddress() const {
            "&snid=" + orMissing(_service->userId) + "&package=" + percentEncode(_settings.bundleIdentifier) +
            "&os=IOS";
 }
+
+void SocialShareHelper::requestReview() { _service->requestReview(_settings.reviewPage); }
 
 void SocialShareHelper::requestUserData() { kit::currentUrlOpener()->open(dataRequestAddress()); }
 

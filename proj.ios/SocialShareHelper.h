@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "game/GameConstants.h"
 #include "kit/SocialService.h"
+#include "kit/UrlOpener.h"
 
 class SocialShareHelper {
 public:
@@ -16,15 +18,19 @@ public:
 
     struct Settings {
         std::string shortLink = "https://vantorel.example.com/get";
-        std::string supportAddress = "Vantorel Support <support@vantorel.example.com>";
+        std::string supportAddress = "Vantorel Support <" + SUPPORT_EMAIL + ">";
         std::string dataRequestPage = "https://vantorel.example.com/data-request";
         std::string postPage = "https://twitter.com/intent/tweet";
         std::string makerAccount = "vantorelgame";
         std::string displayName = "Vantorel";
         std::string bundleIdentifier = "com.vantorel.quiz";
         std::string version = "1.0";
-        std::string machine;        // uname's machine; filled in when empty
-        double systemVersion = 0;   // the kernel's major.minor; filled in when 0
+        // The social network's login page and the store's rating page,
+        // opened in the browser.
+        std::string loginPage = "https://social.example/login?app=com.vantorel.quiz";
+        std::string reviewPage = "https://vantorel.example.com/rate";
+        std::string machine;  // uname's machine; filled in when empty
+        std::string system;   // name and version of the running system; filled in when empty
         // Identifiers of the other services; "" sends "NOT_AVAILABLE".
         std::string attributionDeviceId;
         std::string analyticsUserId;
@@ -39,6 +45,7 @@ public:
     void connectSocial();
     void handleLoginSuccess();
     void help(const std::string& userId);
+    void requestReview();
     void requestUserData();
     void shareTwitter();
     void shareSocial();
@@ -47,7 +54,7 @@ public:
     std::string mailBody(const std::string& userId) const;
     std::string dataRequestAddress() const;
     // Every byte outside the unreserved characters as %XX.
-    static std::string percentEncode(const std::string& value);
+    static std::string percentEncode(const std::string& value) { return kit::percentEncode(value); }
 
 private:
     std::shared_ptr<kit::SocialService> _service;

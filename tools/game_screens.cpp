@@ -5,9 +5,11 @@
 // state, and the last answer leads to the completion scene. Prints what
 // happens and saves PNGs of question 0 at 800 x 1280 and 800 x 1600, the
 // reward panel, the completion scene, the hint dialog, the coin bank and the
-// claim dialog. A first launch follows: splash, welcome screen, play as
+// claim dialog, and of the play screen and the hint dialog in a 1024 x 600
+// landscape window. A first launch follows: splash, welcome screen, play as
 // guest, tutorial steps 1 and 5, the rate, help and data-settings dialogs
-// and the terms page. Says what went wrong.
+// and the terms page; then the daily rewards, the side menu, a message popup
+// and a more-apps page that failed to load. Says what went wrong.
 //
 //   mosaic-game-screens [OUTPUT_FOLDER]     (default: docs/screens of the source tree)
 #include <sys/stat.h>
@@ -34,6 +36,7 @@
 #include "game/GameScene.h"
 #include "game/HelpDialog.h"
 #include "game/HintDialog.h"
+#include "game/MoreApps.h"
 #include "game/PrivacyScene.h"
 #include "game/RateAppDialog.h"
 #include "game/StartScene.h"
@@ -51,6 +54,7 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
+#include "proj.ios/AppDelegate.h"
 #include "proj.ios/RecordingPlatform.h"
 #include "nodes/LayerColor.h"
 #include "renderer/Renderer.h"
@@ -69,8 +73,9 @@ const char* const kQuestions = R"([
   {"artist": "Traditional", "ans": "RAIN^RAIN GO^AWAY", "img": "rain_rain_go_away"}
 ])";
 
-// A GL view over the offscreen surface with the game's design resolution:
-// 800 wide, as tall as the window.
+// A GL view over the offscreen surface with the design resolution the
+// program chooses for the window: 800 wide and as tall as a portrait
+// window, pillarboxed in a wider one.
 class ScreenView : public GLView {
 public:
     static ScreenView* create(int width, int height) {
@@ -86,7 +91,7 @@ public:
 private:
     ScreenView(int width, int height) {
         setFrameSize(float(width), float(height));
-        setDesignResolutionSize(800.0f, float(height) * 800.0f / float(width), ResolutionPolicy::FIXED_WIDTH);
+        AppDelegate::fitDesignResolution(this);
     }
 };
 
@@ -337,7 +342,7 @@ int main(int argc, char** argv) {
         if (!run.save(out + "question0-800x1280.png")) ++wrong;
         if (!solve(run, scene, out + "reward-panel.png", wrong)) return 1;
         if (!solve(run, scene, "", wrong)) return 1;
-        run.seconds(2.5);  // the deferred save reaches the disk
+        run.seconds(0.25);  // what was earned is on disk a quarter of a second later
         std::printf("stopped after two answers: position %d, coins %d saved\n", LevelHelper::getInstance()->getPos(),
                     KGame::getInstance()->getCoins());
 
@@ -376,6 +381,30 @@ int main(int argc, char** argv) {
         run.director()->getRenderer()->setClearColor(Color4F::BLACK);
         if (!startGame(run)) return 1;
         if (!run.save(out + "question0-800x1600.png")) ++wrong;
+    }
+    {
+        // A landscape laptop window: the portrait design whole between bars
+        // at the sides, the play screen and the hint dialog over it.
+        auto wideFolders = std::make_shared<kit::TemporaryFolders>(resources);
+        Run run(1024, 600, resources, wideFolders);
+        if (!run.ready()) {
+            std::fprintf(stderr, "no GL ES 2 context at 1024 x 600\n");
+            return 1;
+        }
+        RandomEngine::shared().seed(30);
+        run.director()->getRenderer()->setClearColor(Color4F::BLACK);
+        GameScene* scene = startGame(run);
+        if (!scene) return 1;
+        if (!run.save(out + "question0-1024x600.png")) ++wrong;
+        run.tap(scene->getHintButtons().at(0));
+        run.seconds(0.6);
+        if (!dynamic_cast<HintDialog*>(scene->getOverlayLayer()->getChildren().empty()
+                                           ? nullptr
+                                           : scene->getOverlayLayer()->getChildren().back())) {
+            std::printf("  WRONG: the expose hint opened no dialog at 1024 x 600\n");
+            ++wrong;
+        }
+        if (!run.save(out + "hint-dialog-1024x600.png")) ++wrong;
     }
     wrong += hintAndCoinScreens(out, resources);
     {
@@ -483,6 +512,22 @@ int main(int argc, char** argv) {
         KGame::getInstance()->sendCustomEvent(EVENT_SHOW_MESSAGE_POPUP);
         run.seconds(0.6);
         if (!run.save(out + "message-popup.png")) ++wrong;
+        scene->onKeyReleased(KScene::kBackKeyCode);
+        run.seconds(0.5);
+
+        // The more-apps page whose page did not load: the message and the
+        // way back under the bar with its close button.
+        MoreApps* apps = MoreApps::createMoreApps(scene);
+        if (!apps) {
+            std::printf("  WRONG: the more-apps page could not be built\n");
+            ++wrong;
+        } else {
+            apps->show();
+            apps->showFailure();
+            run.seconds(0.3);
+            if (!run.save(out + "more-apps-failed.png")) ++wrong;
+            apps->hide();
+        }
         GameClock::useSystemTime();
     }
     kit::installFolders(nullptr);

@@ -1,5 +1,7 @@
 // Plays the game's first question in its real window with real mouse clicks
-// through the X server (XTest), as a first-time player would: the terms and
+// through the X server (XTest), as a first-time player would: the terms
+// declined once (the alert that says why checked to lie on the screen and
+// dismissed with its button, the page checked to show again), then the terms and
 // the ad consent accepted, play as guest, the tutorial's steps (next four
 // times, the free expose and remove hints it points at, then skip), the
 // rest of the answer spelt key by key, until the reward panel is up. Saves a
@@ -12,11 +14,12 @@
 // the keys' letters and the question list in the resources, not from the game.
 //
 //   vantorel-mouse-run [--program PATH] [--resources DIR] [--screenshot FILE.png]
-//                      [--terms-screenshot FILE.png] [--timeout SECONDS]
-//                      [-- MORE VANTOREL OPTIONS]
+//                      [--terms-screenshot FILE.png] [--decline-screenshot FILE.png]
+//                      [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]
 //
 // --terms-screenshot waits until the terms page (WebKit, a window of its own
-// over the game's) shows its text and saves the window then.
+// over the game's) shows its text and saves the window then;
+// --decline-screenshot saves the window with the decline alert over it.
 // Exit status 0 when the reward panel came and the program ended cleanly.
 
 // Before Xlib, whose Bool and Status macros would rename its methods.
@@ -29,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -181,19 +185,60 @@ public:
     // Waits until the web page over the window at this frame shows its text
     // (dark pixels where an empty page is light), polling the screen.
     bool waitForPageText(int x, int y, int width, int height) {
+        int rootX = 0;
+        int rootY = 0;
+        if (!toRoot(x, y, &rootX, &rootY)) return false;
+        return waitForPixels(rootX, rootY, width, height, 200, "the web page showed no text",
+                             [](const std::uint8_t* p) { return p[0] < 140 && p[1] < 140 && p[2] < 140; });
+    }
+
+    // Waits for an alert window (a top-level window of the screen that is
+    // neither the game's nor a web page's popup) and gives its place on the
+    // screen; false (said why) when none came in time.
+    bool waitForAlert(Window* alert, int* x, int* y, int* width, int* height) {
         while (Clock::now() < _deadline && childRunning()) {
-            std::vector<std::uint8_t> rgba;
-            if (!capture(x, y, width, height, &rgba)) return false;
-            size_t dark = 0;
-            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
-                if (rgba[i] < 140 && rgba[i + 1] < 140 && rgba[i + 2] < 140) ++dark;
-            }
-            if (dark >= 200) return true;
+            if (findAlert(alert, x, y, width, height)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::printf("FAILED: the web page showed no text\n");
+        std::printf("FAILED: no alert window came\n");
         return false;
     }
+
+    // Waits until the alert has been drawn (a dialog's light grey face, not
+    // the white of a page it may cover, nor the nothing of a window just
+    // mapped) over half its area, so that a screenshot shows it.
+    bool waitForAlertDrawn(int x, int y, int width, int height) {
+        return waitForPixels(x, y, width, height, size_t(width) * size_t(height) / 2, "the alert was never drawn",
+                             [](const std::uint8_t* p) {
+                                 return std::min({p[0], p[1], p[2]}) > 200 && std::max({p[0], p[1], p[2]}) < 252;
+                             });
+    }
+
+    // Dismisses the alert with a click on its one button, which spans the
+    // foot of the dialog, and waits until it has gone. (Clicking leaves the
+    // keyboard focus with the game, as a player's click would.)
+    bool dismissAlert(Window alert, int x, int y, int width, int height) {
+        // A click that came before the dialog took input is given again.
+        Clock::time_point nextClick = Clock::now();
+        while (Clock::now() < _deadline && childRunning()) {
+            if (Clock::now() >= nextClick) {
+                XTestFakeMotionEvent(_display, -1, x + width / 2, y + height - 16, CurrentTime);
+                XTestFakeButtonEvent(_display, 1, True, CurrentTime);
+                XTestFakeButtonEvent(_display, 1, False, CurrentTime);
+                XSync(_display, False);
+                nextClick = Clock::now() + std::chrono::seconds(2);
+            }
+            Window still = 0;
+            int ax = 0, ay = 0, aw = 0, ah = 0;
+            if (!findAlert(&still, &ax, &ay, &aw, &ah) || still != alert) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::printf("FAILED: the alert did not go away\n");
+        return false;
+    }
+
+    int screenWidth() const { return DisplayWidth(_display, DefaultScreen(_display)); }
+    int screenHeight() const { return DisplayHeight(_display, DefaultScreen(_display)); }
 
     // Asks the window to close, as a window manager's close button does,
     // and waits for the program to end. True when it ended with status 0.
@@ -227,6 +272,11 @@ private:
         int rootX = 0;
         int rootY = 0;
         if (width <= 0 || height <= 0 || !toRoot(x, y, &rootX, &rootY)) return false;
+        return captureScreen(rootX, rootY, width, height, rgba);
+    }
+
+    // RGBA pixels of a rectangle of the screen.
+    bool captureScreen(int rootX, int rootY, int width, int height, std::vector<std::uint8_t>* rgba) {
         XImage* image = XGetImage(_display, DefaultRootWindow(_display), rootX, rootY, unsigned(width),
                                   unsigned(height), AllPlanes, ZPixmap);
         if (!image) {
@@ -256,6 +306,47 @@ private:
         }
         XDestroyImage(image);
         return true;
+    }
+
+    // Polls a rectangle of the screen until at least that many of its pixels
+    // pass the test; false (said what did not come) when the time runs out.
+    template <class Test>
+    bool waitForPixels(int rootX, int rootY, int width, int height, size_t least, const char* missing, Test test) {
+        while (Clock::now() < _deadline && childRunning()) {
+            std::vector<std::uint8_t> rgba;
+            if (!captureScreen(rootX, rootY, width, height, &rgba)) return false;
+            size_t passing = 0;
+            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+                if (test(&rgba[i])) ++passing;
+            }
+            if (passing >= least) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::printf("FAILED: %s\n", missing);
+        return false;
+    }
+
+    bool findAlert(Window* alert, int* x, int* y, int* width, int* height) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(_display, DefaultRootWindow(_display), &root, &parent, &children, &count)) return false;
+        bool found = false;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes;
+            if (children[i] == _window || !XGetWindowAttributes(_display, children[i], &attributes) ||
+                attributes.map_state != IsViewable || attributes.override_redirect) {
+                continue;
+            }
+            Window child = 0;
+            XTranslateCoordinates(_display, children[i], root, 0, 0, x, y, &child);
+            *width = attributes.width;
+            *height = attributes.height;
+            *alert = children[i];
+            found = true;
+        }
+        if (children) XFree(children);
+        return found;
     }
 
     bool childRunning() {
@@ -373,7 +464,8 @@ bool clickNextLetter(Run& run, const Report& report, const std::string& answer) 
 int usage(const char* name) {
     std::fprintf(stderr,
                  "usage: %s [--program PATH] [--resources DIR] [--screenshot FILE.png]\n"
-                 "          [--terms-screenshot FILE.png] [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]\n",
+                 "          [--terms-screenshot FILE.png] [--decline-screenshot FILE.png] [--timeout SECONDS]\n"
+                 "          [-- MORE VANTOREL OPTIONS]\n",
                  name);
     return 2;
 }
@@ -387,6 +479,7 @@ int main(int argc, char** argv) {
     std::string resources = executableFolder() + "resources/";
     std::string screenshot;
     std::string termsShot;
+    std::string declineShot;
     double timeout = 60.0;
     std::vector<std::string> extra;
     for (int i = 1; i < argc; ++i) {
@@ -401,6 +494,8 @@ int main(int argc, char** argv) {
             screenshot = argv[++i];
         } else if (arg == "--terms-screenshot" && hasValue) {
             termsShot = argv[++i];
+        } else if (arg == "--decline-screenshot" && hasValue) {
+            declineShot = argv[++i];
         } else if (arg == "--timeout" && hasValue) {
             char* end = nullptr;
             timeout = std::strtod(argv[++i], &end);
@@ -450,18 +545,37 @@ int main(int argc, char** argv) {
                 const std::string& screen = report.screen;
                 if (screen == "splash" || screen == "transition" || screen == "none") continue;
                 if (screen == "terms") {
+                    int x = 0, y = 0, w = 0, h = 0;
+                    if (!firstPage(report, &x, &y, &w, &h)) {
+                        std::printf("FAILED: the terms screen reports no web page\n");
+                        break;
+                    }
+                    if (!run.waitForPageText(x - w / 2, y - h / 2, w, h)) break;
                     if (!termsShot.empty()) {
-                        int x = 0, y = 0, w = 0, h = 0;
-                        if (!firstPage(report, &x, &y, &w, &h)) {
-                            std::printf("FAILED: the terms screen reports no web page\n");
-                            break;
-                        }
-                        if (!run.waitForPageText(x - w / 2, y - h / 2, w, h) || !run.screenshot(termsShot)) {
-                            break;
-                        }
+                        if (!run.screenshot(termsShot)) break;
                         std::printf("terms: the page at (%d, %d) %d x %d is drawn over the window; saved %s\n", x, y, w,
                                     h, termsShot.c_str());
                     }
+                    // Declined once first: the alert says why the game cannot
+                    // go on, and the page is there again once it has gone.
+                    if (!clickTap(run, report, "terms_decline")) break;
+                    Window alert = 0;
+                    int ax = 0, ay = 0, aw = 0, ah = 0;
+                    if (!run.waitForAlert(&alert, &ax, &ay, &aw, &ah)) break;
+                    const int sw = run.screenWidth(), sh = run.screenHeight();
+                    std::printf("terms: the decline alert at (%d, %d) %d x %d on the %d x %d screen\n", ax, ay, aw, ah,
+                                sw, sh);
+                    if (ax < 0 || ay < 0 || ax + aw > sw || ay + ah > sh) {
+                        std::printf("FAILED: the alert runs off the screen\n");
+                        break;
+                    }
+                    if (!declineShot.empty()) {
+                        if (!run.waitForAlertDrawn(ax, ay, aw, ah) || !run.screenshot(declineShot)) break;
+                        std::printf("saved %s\n", declineShot.c_str());
+                    }
+                    if (!run.dismissAlert(alert, ax, ay, aw, ah)) break;
+                    if (!run.waitForPageText(x - w / 2, y - h / 2, w, h)) break;
+                    std::printf("terms: the page shows its text again after the alert\n");
                     playing = clickTap(run, report, "terms_accept");
                 } else if (screen == "consent") {
                     playing = clickTap(run, report, "accept");

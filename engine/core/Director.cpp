@@ -25,6 +25,7 @@
 #include "core/ScriptEngine.h"
 #include "core/StatsGlyphImage.h"
 #include "core/Vec4.h"
+#include "nodes/Camera.h"
 #include "nodes/FontAtlasCache.h"
 #include "nodes/FontFNT.h"
 #include "nodes/FontFreeType.h"
@@ -36,6 +37,7 @@
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "renderer/FrameBuffer.h"
+#include "renderer/GL.h"
 #include "renderer/GLProgramCache.h"
 #include "renderer/GLProgramState.h"
 #include "renderer/GLStateCache.h"
@@ -232,6 +234,22 @@ void Director::setContentScaleFactor(float factor) {
     }
 }
 
+void Director::renderInDesignArea() {
+    // The scene's cameras have put the whole frame's viewport back; in a
+    // frame wider or taller than the design (bars at its sides) the overlay
+    // and the statistics would be stretched across the bars.
+    const bool ownArea = _glView && (_overlayNode || _displayStats);
+    GLint frameViewport[4] = {0, 0, 0, 0};
+    if (ownArea) {
+        gl::GetIntegerv(GL_VIEWPORT, frameViewport);
+        const Rect& port = Camera::getDefaultViewport();
+        gl::Viewport(GLint(port.origin.x), GLint(port.origin.y), GLsizei(port.size.width),
+                     GLsizei(port.size.height));
+    }
+    _renderer->render();
+    if (ownArea) gl::Viewport(frameViewport[0], frameViewport[1], frameViewport[2], frameViewport[3]);
+}
+
 void Director::setOverlayNode(Node* node) {
     if (node == _overlayNode) return;
     if (_overlayNode) {
@@ -365,7 +383,7 @@ void Director::drawFrame() {
 
     if (_displayStats) updateStatsLabels();
 
-    if (_renderer) _renderer->render();
+    if (_renderer) renderInDesignArea();
 
     dispatch(_eventAfterDraw);
 
@@ -558,16 +576,23 @@ void Director::replaceScene(Scene* scene) {
     }
     if (scene == _nextScene) return;
 
-    // A transition that is still moving is cut short: both of its scenes
-    // leave the stage at the switch and the new scene enters as usual.
-    if (auto* transition = dynamic_cast<TransitionScene*>(_runningScene)) {
-        if (!transition->handsOverTo(scene)) log("Director::replaceScene: a transition is running, it is cut short");
+    // A transition that is still moving is cut short: its scenes leave the
+    // stage at the switch, except the one asked for, and a new scene enters
+    // as usual.
+    auto* transition = dynamic_cast<TransitionScene*>(_runningScene);
+    if (transition && !transition->handsOverTo(scene)) {
+        log("Director::replaceScene: a transition is running, it is cut short");
     }
 
     if (_nextScene) {
         // The pending scene never runs; it only gives back what it holds.
-        if (_nextScene->isRunning()) _nextScene->onExit();
-        _nextScene->cleanup();
+        // One that is on stage (the running scene itself, or one the running
+        // transition holds) leaves with whatever put it there.
+        const bool onStage = _nextScene == _runningScene || (transition && transition->holds(_nextScene));
+        if (!onStage) {
+            if (_nextScene->isRunning()) _nextScene->onExit();
+            _nextScene->cleanup();
+        }
         _nextScene = nullptr;
     }
 
@@ -579,28 +604,37 @@ void Director::replaceScene(Scene* scene) {
 void Director::switchToNextScene() {
     dispatch(_eventBeforeSetNextScene);
 
+    Scene* previous = _runningScene;
+    Scene* next = _nextScene;
+    const bool sendCleanup = _sendCleanupToScene;
     // A transition sends the enter and exit calls of the scenes it joins;
     // a scene that cuts a transition short is entered here.
-    auto* runningTransition = dynamic_cast<TransitionScene*>(_runningScene);
-    const bool enteredByTransition = runningTransition && runningTransition->handsOverTo(_nextScene);
-    const bool nextIsTransition = dynamic_cast<TransitionScene*>(_nextScene) != nullptr;
+    auto* runningTransition = dynamic_cast<TransitionScene*>(previous);
+    const bool enteredByTransition = runningTransition && runningTransition->handsOverTo(next);
+    const bool nextIsTransition = dynamic_cast<TransitionScene*>(next) != nullptr;
 
-    if (!nextIsTransition && _runningScene) {
-        _runningScene->onExitTransitionDidStart();
-        _runningScene->onExit();
-        if (_sendCleanupToScene) _runningScene->cleanup();
-    }
-
-    // Retained before the release: the stack may hold the same scene once.
-    Scene* next = _nextScene;
+    // The next scene is on stage before the old one leaves. The old one's
+    // exit reaches game code (a transition's exit tells its in scene that it
+    // has arrived, and the play screen asks for the completion screen from
+    // there): the running scene that code sees is the one it belongs to, and
+    // a scene it asks for becomes the next scene, switched to on a later
+    // frame, instead of being taken half-way through this switch.
     if (next) next->retain();
-    if (_runningScene) _runningScene->release();
     _runningScene = next;
     _nextScene = nullptr;
 
-    if (!enteredByTransition && _runningScene) {
-        _runningScene->onEnter();
-        _runningScene->onEnterTransitionDidFinish();
+    if (!nextIsTransition && previous) {
+        previous->onExitTransitionDidStart();
+        previous->onExit();
+        if (sendCleanup) previous->cleanup();
+    }
+    if (previous) previous->release();
+
+    if (!enteredByTransition && next) {
+        // A scene the cut-short transition held is on stage already: it
+        // only hears that it has arrived.
+        if (!next->isRunning()) next->onEnter();
+        next->onEnterTransitionDidFinish();
     }
 
     dispatch(_eventAfterSetNextScene);

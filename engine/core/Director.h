@@ -102,7 +102,9 @@ public:
     Scene* getNextScene() const { return _nextScene; }
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
     const Vector<Scene*>& getSceneStack() const { return _sceneStack; }
-    // Runs at the start of a drawn frame when a scene is pending.
+    // Runs at the start of a drawn frame when a scene is pending. The new
+    // scene is the running one before the old one leaves; a scene asked for
+    // while they switch is switched to on a later frame.
     void switchToNextScene();
 
     // --- Matrices ---
@@ -160,6 +162,9 @@ protected:
 
     void computeDeltaTime();
     void updateStatsLabels();
+    // Executes the queued commands (the overlay node's and the statistics')
+    // in the design area's viewport.
+    void renderInDesignArea();
     void buildStatsLabels();
     void releaseStatsLabels();
     std::vector<Mat4>* stackFor(MatrixStackType type);

@@ -130,23 +130,29 @@ void ClippingNode::visit(Renderer* renderer, const Mat4& parentTransform, uint32
     renderer->pushGroup(_groupCommand.getRenderQueueID());
 
     StencilStateManager* manager = _stencilStateManager;
+    // Every clipping node shares the one alpha-test program, so its
+    // threshold uniform is set as this node's stencil is about to draw, not
+    // now: set while visiting, the last node visited would decide the cut of
+    // every stencil drawn in the frame.
+    GLProgram* alphaTest = nullptr;
+    const float threshold = manager->getAlphaThreshold();
+    if (_stencil && threshold < 1.0f) {
+        GLProgramCache* cache = GLProgramCache::getInstance();
+        alphaTest = cache ? cache->findProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV) : nullptr;
+        if (alphaTest) setProgramRecursively(_stencil, alphaTest);
+    }
     _beforeVisitCmd.init(_globalZOrder, _modelViewTransform, flags);
-    _beforeVisitCmd.setCallback([manager] { manager->beforeVisit(); });
+    _beforeVisitCmd.setCallback([manager, alphaTest, threshold] {
+        if (alphaTest) {
+            alphaTest->bind();
+            alphaTest->setUniformFloat(alphaTest->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
+                                       threshold);
+        }
+        manager->beforeVisit();
+    });
     renderer->addCommand(&_beforeVisitCmd);
 
     if (_stencil) {
-        const float threshold = manager->getAlphaThreshold();
-        if (threshold < 1.0f) {
-            GLProgramCache* cache = GLProgramCache::getInstance();
-            GLProgram* program =
-                cache ? cache->findProgram(GLProgram::SHADER_NAME_POSITION_TEXTURE_ALPHA_TEST_NO_MV) : nullptr;
-            if (program) {
-                program->bind();
-                program->setUniformFloat(program->getUniformLocation(GLProgram::UNIFORM_NAME_ALPHA_TEST_VALUE),
-                                         threshold);
-                setProgramRecursively(_stencil, program);
-            }
-        }
         _stencil->visit(renderer, _modelViewTransform, flags);
     } else if (!_loggedMissingStencil) {
         // Nothing marks the layer, so it stays as cleared: the children are

@@ -269,36 +269,39 @@ void FontAtlas::mapToGBK(const std::u32string& text, std::unordered_map<char32_t
         _iconvHandle = iconv_open("GBK//TRANSLIT", "UTF-32LE");
         if (_iconvHandle == kNoIconv) log("FontAtlas::mapToGBK error: iconv cannot convert UTF-32LE to GBK");
     }
-    std::vector<char> input(text.size() * 4);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint32_t c = text[i];
-        input[i * 4] = static_cast<char>(c & 0xFF);
-        input[i * 4 + 1] = static_cast<char>((c >> 8) & 0xFF);
-        input[i * 4 + 2] = static_cast<char>((c >> 16) & 0xFF);
-        input[i * 4 + 3] = static_cast<char>((c >> 24) & 0xFF);
-    }
-    std::vector<char> output(text.size() * 2, 0);
-    if (_iconvHandle != kNoIconv && !text.empty()) {
-        char* in = input.data();
-        std::size_t inLeft = input.size();
-        char* out = output.data();
-        std::size_t outLeft = output.size();
-        iconv(_iconvHandle, &in, &inLeft, &out, &outLeft);
-        // Back to the initial state for the next text.
-        iconv(_iconvHandle, nullptr, nullptr, nullptr, nullptr);
-    }
-    std::size_t index = 0;
+    // One code point at a time: GBK gives one byte or two per code point
+    // (one for the euro sign, two for an accented Latin letter), so codes
+    // cut from one converted run would slip by a byte after the first such
+    // character and every later glyph would be the wrong one.
     for (char32_t c : text) {
+        if (codes.count(c)) continue;
         unsigned int code = static_cast<unsigned int>(c);
         if (c > 255) {
             code = 0;
-            if (index + 1 < output.size()) {
-                code = static_cast<unsigned int>(static_cast<unsigned char>(output[index])) << 8 |
-                       static_cast<unsigned char>(output[index + 1]);
+            char input[4] = {static_cast<char>(c & 0xFF), static_cast<char>((c >> 8) & 0xFF),
+                             static_cast<char>((c >> 16) & 0xFF), static_cast<char>((c >> 24) & 0xFF)};
+            // A transliteration may give several characters ("fi" for the
+            // ligature); only one GBK character makes a code.
+            char output[8] = {};
+            if (_iconvHandle != kNoIconv) {
+                char* in = input;
+                std::size_t inLeft = sizeof(input);
+                char* out = output;
+                std::size_t outLeft = sizeof(output);
+                const std::size_t converted = iconv(_iconvHandle, &in, &inLeft, &out, &outLeft);
+                // Back to the initial state for the next code point.
+                iconv(_iconvHandle, nullptr, nullptr, nullptr, nullptr);
+                const std::size_t written = sizeof(output) - outLeft;
+                const unsigned int lead = static_cast<unsigned char>(output[0]);
+                const unsigned int trail = static_cast<unsigned char>(output[1]);
+                if (converted != static_cast<std::size_t>(-1)) {
+                    if (written == 1) {
+                        code = lead;
+                    } else if (written == 2 && lead >= 0x81) {
+                        code = lead << 8 | trail;
+                    }
+                }
             }
-            index += 2;
-        } else {
-            index += 1;
         }
         codes.emplace(c, code);
     }

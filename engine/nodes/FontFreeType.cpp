@@ -37,8 +37,6 @@ std::unordered_map<std::string, FontData> s_fontDataCache;
 // and strokers (FreeType frees faces with the library, but not strokers).
 std::unordered_set<FontFreeType*> s_liveFonts;
 
-// Larger pixel sizes make glyphs that no 512 x 512 page can hold.
-constexpr float kMaxPixelSize = 512.0f;
 // Bounds the buffers a hostile font's outline box can ask for.
 constexpr long kMaxOutlineExtent = 2048;
 
@@ -75,7 +73,7 @@ FontFreeType::FontFreeType(bool distanceFieldEnabled, float outlineSize)
 FontFreeType* FontFreeType::obtain(const std::string& fontPath, float fontSize, GlyphSet glyphs,
                                    const char* customGlyphs, bool distanceFieldEnabled, float outlineSize) {
     const float pixelSize = fontSize * contentScaleFactor();
-    if (!(fontSize > 0) || !(pixelSize <= kMaxPixelSize)) {
+    if (!(fontSize > 0) || !(pixelSize <= MAX_PIXEL_SIZE)) {
         log("FontFreeType::obtain error: font size %g of %s is out of range", fontSize, fontPath.c_str());
         return nullptr;
     }

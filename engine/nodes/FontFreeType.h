@@ -22,6 +22,9 @@ public:
     // A distance-field glyph is its bitmap grown by this many pixels on every
     // side.
     static constexpr int DistanceMapSpread = 3;
+    // The largest size in pixels (points times the content scale factor) a
+    // font is made at: larger glyphs fit on no 512 x 512 atlas page.
+    static constexpr float MAX_PIXEL_SIZE = 512.0f;
 
     // A font of the file at the size (points) with the glyph set rendered at
     // once; distance fields and an outline (pixels before the content scale)

@@ -17,6 +17,7 @@
 #include "nodes/Font.h"
 #include "nodes/FontAtlas.h"
 #include "nodes/FontFNT.h"
+#include "nodes/FontFreeType.h"
 #include "platform/FileUtils.h"
 #include "renderer/GLProgram.h"
 #include "renderer/GLProgramState.h"
@@ -308,12 +309,44 @@ bool Label::setTrueTypeConfig(const TrueTypeConfig& config) {
     return applyTrueTypeConfig(config);
 }
 
-bool Label::applyTrueTypeConfig(const TrueTypeConfig& config) {
+TrueTypeConfig Label::withinFontLimits(const TrueTypeConfig& config) {
+    TrueTypeConfig usable = config;
+    // Glyphs past this size fit on no atlas page; the label shows its text
+    // at the largest size that does rather than losing it.
+    const float csf = Director::getInstance()->getContentScaleFactor();
+    float largest = FontFreeType::MAX_PIXEL_SIZE / csf;
+    // Rounding must not take it back over the limit.
+    while (largest * csf > FontFreeType::MAX_PIXEL_SIZE) largest = std::nextafter(largest, 0.0f);
+    if (usable.fontSize > largest) {
+        log("Label::setTrueTypeConfig: font size %.2f of %s is more than %.2f, the largest a page holds at this "
+            "content scale; %.2f is used",
+            usable.fontSize, usable.fontFilePath.c_str(), largest, largest);
+        usable.fontSize = largest;
+    }
+    // An outline is no thicker than the letters it surrounds.
+    if (usable.fontSize > 0.0f && usable.outlineSize > usable.fontSize) {
+        const int thickest = static_cast<int>(usable.fontSize);
+        log("Label::setTrueTypeConfig: outline %d of %s is thicker than the font size %.2f; %d is used",
+            usable.outlineSize, usable.fontFilePath.c_str(), usable.fontSize, thickest);
+        usable.outlineSize = thickest;
+    }
+    return usable;
+}
+
+bool Label::applyTrueTypeConfig(const TrueTypeConfig& asked) {
+    const TrueTypeConfig config = withinFontLimits(asked);
     FontAtlas* atlas = FontAtlasCache::atlasForTTF(config);
     if (!atlas) {
         log("Label::setTrueTypeConfig error: no font %s at size %.2f", config.fontFilePath.c_str(),
             config.fontSize);
+        // The system font stands in at the size asked for: at the default
+        // size a text meant to be read at a glance is not.
+        const float requested = _requestedFontSize;
         reset();
+        if (requested > 0.0f) {
+            _systemFontSize = requested;
+            _requestedFontSize = requested;
+        }
         return false;
     }
     _fontKind = FontKind::TRUETYPE;
@@ -515,11 +548,10 @@ void Label::setString(const std::string& text) {
         return;
     }
     if (utf32.size() > static_cast<std::size_t>(MAX_TEXT_LENGTH)) {
-        // Refused whole rather than cut: a cut text would leave getString
-        // and the screen telling different stories.
+        // The letters shown stop at the limit; getString keeps the whole text.
         log("Error: Label text is too long %d > %d and it will be truncated!", static_cast<int>(utf32.size()),
             MAX_TEXT_LENGTH);
-        return;
+        utf32.resize(MAX_TEXT_LENGTH);
     }
     _utf8Text = text;
     _utf32Text = std::move(utf32);
@@ -597,8 +629,8 @@ void Label::setBlendFunc(const BlendFunc& blendFunc) {
 void Label::setTextDefinition(const TextDefinition& definition) {
     _systemFontName = definition._fontName;
     _systemFontSize = static_cast<float>(definition._fontSize);
-    _hAlignment = definition._alignment;
-    _vAlignment = definition._vertAlignment;
+    // The lines move with the alignment: a new one needs a new layout.
+    setAlignment(definition._alignment, definition._vertAlignment);
     setDimensions(definition._dimensions.width, definition._dimensions.height);
     setTextColor(Color4B(definition._fontFillColor, definition._fontAlpha));
     if (definition._stroke._strokeEnabled && definition._stroke._strokeSize > 0.0f) {
@@ -946,16 +978,19 @@ bool Label::alignText() {
     _textDesiredHeight = 0.0f;
     breakIntoLines();
 
-    if (_overflow == OverflowMode::SHRINK && currentFontSize() > 0.0f && exceedsHeight()) {
+    const bool shrinking = _overflow == OverflowMode::SHRINK && canShrink();
+    if (shrinking && currentFontSize() > 0.0f && exceedsHeight()) {
         shrinkToFit([this] { return exceedsHeight(); });
     }
-    if (buildLetterQuads()) {
-        refreshLetterSprites();
-        updateColor();
-        return true;
+    if (!buildLetterQuads(shrinking)) {
+        // A smaller font was laid out meanwhile; this layout is stale.
+        if (shrinkToFit([this] { return exceedsWidth(); })) return false;
+        // Nothing smaller to try: the text is laid out once, clamped.
+        buildLetterQuads(false);
     }
-    shrinkToFit([this] { return exceedsWidth(); });
-    return false;
+    refreshLetterSprites();
+    updateColor();
+    return true;
 }
 
 Sprite* Label::getLetter(int letterIndex) {

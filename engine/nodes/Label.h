@@ -80,7 +80,7 @@ public:
     enum class FontKind : std::int32_t { TRUETYPE = 0, BITMAP_FONT = 1, CHAR_MAP = 2, SYSTEM_FONT = 3 };
     enum class OverflowMode : std::int32_t { NONE = 0, CLAMP = 1, SHRINK = 2, RESIZE_HEIGHT = 3 };
 
-    // Texts longer than this many code points are refused.
+    // Letters past this many code points are not shown.
     static constexpr int MAX_TEXT_LENGTH = 16384;
 
     explicit Label(TextHAlignment hAlignment = TextHAlignment::LEFT, TextVAlignment vAlignment = TextVAlignment::TOP);
@@ -110,7 +110,10 @@ public:
     virtual const TrueTypeConfig& getTrueTypeConfig() const { return _trueTypeConfig; }
     // Each font setter returns false (logged) when the font or its atlas
     // cannot be made, and the label is then reset to an empty system-font
-    // label. A bitmap font's size 0 means the size it was drawn at.
+    // label (a TrueType one keeps the size asked for). A TrueType size past
+    // what a page holds, or an outline thicker than the size, is brought
+    // within bounds (logged). A bitmap font's size 0 means the size it was
+    // drawn at.
     virtual bool setBitmapFontFile(const std::string& file, float fontSize = 0.0f);
     virtual bool setBitmapFontFile(const std::string& file, const Rect& imageRect, bool imageRotated,
                                    float fontSize = 0.0f);
@@ -124,8 +127,9 @@ public:
     virtual void setSystemFontSize(float size);
     virtual float getSystemFontSize() const { return _systemFontSize; }
     virtual void requestSystemFontRefresh() { _systemFontDirty = true; }
-    // Invalid UTF-8 and texts over MAX_TEXT_LENGTH code points are refused
-    // (logged): the label keeps its text, so getString and the screen agree.
+    // Invalid UTF-8 is refused (logged) and the label keeps its text. A text
+    // over MAX_TEXT_LENGTH code points shows its first MAX_TEXT_LENGTH
+    // (logged); getString gives it back whole.
     void setString(const std::string& text) override;
     const std::string& getString() const override { return _utf8Text; }
     // Tints TrueType letters (through the shader's text colour) and the
@@ -239,12 +243,20 @@ public:
     void markLetterUndrawn(int letterIndex, char32_t code);
     void placeLetter(const Vec2& position, char32_t code, int letterIndex, int lineIndex);
     void computeLineOffsets();
-    bool buildLetterQuads();
+    // The letters' quads in the batch nodes. With mayShrink, stops (false)
+    // at the first letter past the width, for a smaller font to be tried;
+    // otherwise such letters are clamped away.
+    bool buildLetterQuads(bool mayShrink);
     void refreshLetterSprites();
     void applyLetterScale(Sprite* sprite);
     bool exceedsHeight() const;
     bool exceedsWidth() const;
-    void shrinkToFit(const std::function<bool()>& exceeds);
+    // Whether the font comes in other sizes (a character map does not).
+    bool canShrink() const;
+    // Tries smaller sizes while the text exceeds; true when a smaller font
+    // was set (and laid out), false when none was (it cannot shrink, or
+    // nothing smaller is left).
+    bool shrinkToFit(const std::function<bool()>& exceeds);
     void setFontSizeForShrink(float fontSize);
     void restoreFontSize();
     void reapplyBitmapFont(float fontSize);
@@ -287,6 +299,9 @@ protected:
     // The TrueType set-up without touching the requested size (the shrink
     // loop changes the size it renders at, not the one asked for).
     bool applyTrueTypeConfig(const TrueTypeConfig& config);
+    // The config with its size and outline brought within what the font
+    // atlas can render (each change logged).
+    static TrueTypeConfig withinFontLimits(const TrueTypeConfig& config);
 
     FontKind _fontKind = FontKind::SYSTEM_FONT;
     bool _contentDirty = false;

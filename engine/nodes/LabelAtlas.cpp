@@ -55,7 +55,7 @@ void LabelAtlas::updateAtlasValues() {
     const float itemPixelHeight = _itemHeight * csf;
     const float textureWidth = static_cast<float>(texture->getPixelsWide());
     const float textureHeight = static_cast<float>(texture->getPixelsHigh());
-    const Color4B color(_displayedColor, _displayedOpacity);
+    const Color4B color = quadColor();
 
     QuadPosColorTex* quads = _textureAtlas->getQuads();
     for (long i = 0; i < length; ++i) {
@@ -91,12 +91,30 @@ void LabelAtlas::updateAtlasValues() {
     }
 }
 
+// --- Colour ---
+
+// The node's colour stays as set: the opacity, the label's own and any a
+// parent cascades, is multiplied in once, when the quads are written.
+// Folded into the node's colour instead, it would miss a parent's opacity
+// (which reaches only the displayed opacity) and show the text too bright.
+void LabelAtlas::setColor(const Color3B& color) {
+    _colorUnmodified = color;
+    Node::setColor(color);
+}
+
+Color4B LabelAtlas::quadColor() const {
+    Color4B color(_displayedColor, _displayedOpacity);
+    if (_isOpacityModifyRGB) {
+        color.r = static_cast<uint8_t>(color.r * color.a / 255);
+        color.g = static_cast<uint8_t>(color.g * color.a / 255);
+        color.b = static_cast<uint8_t>(color.b * color.a / 255);
+    }
+    return color;
+}
+
 void LabelAtlas::updateColor() {
     if (!_textureAtlas) return;
-    // With premultiplied colour the atlas node has already multiplied the
-    // opacity into the displayed colour (setColor, setOpacity); doing it
-    // again here would darken half-transparent text twice.
-    const Color4B color(_displayedColor, _displayedOpacity);
+    const Color4B color = quadColor();
     const long length = std::min<long>(static_cast<long>(_string.size()), _textureAtlas->capacity());
     QuadPosColorTex* quads = _textureAtlas->getQuads();
     for (long i = 0; i < length; ++i) {

@@ -30,6 +30,9 @@ public:
 
     // --- Node and atlas node ---
     std::string describe() const override;
+    // Colour and opacity stay apart in the node; the quads get the colour
+    // multiplied by the displayed opacity (once) on a premultiplied page.
+    void setColor(const Color3B& color) override;
     void updateColor() override;
     void refreshQuads() override { updateAtlasValues(); }
     // Writes one quad per byte of the text.
@@ -37,6 +40,10 @@ public:
 
 protected:
     LabelAtlas() = default;
+
+    // The quads' colour: displayed colour and opacity, premultiplied when
+    // the page is.
+    Color4B quadColor() const;
 
     std::string _string;
     int _mapStartChar = 0;

@@ -264,7 +264,7 @@ void Label::computeLineOffsets() {
 
 // --- Letter quads and letter sprites ---
 
-bool Label::buildLetterQuads() {
+bool Label::buildLetterQuads(bool mayShrink) {
     for (SpriteBatchNode* batch : _batchNodes) batch->getTextureAtlas()->removeAllQuads();
     const float scale = _bitmapFontScale;
     const int lines = static_cast<int>(_linesOffsetX.size());
@@ -296,7 +296,7 @@ bool Label::buildLetterQuads() {
                 clipped = _linesWidth[letter.lineIndex] > _contentSize.width;
             }
             if (clipped) {
-                if (_overflow == OverflowMode::SHRINK && _contentSize.width > definition.width) return false;
+                if (mayShrink && _contentSize.width > definition.width) return false;
                 if (_overflow == OverflowMode::SHRINK || _overflow == OverflowMode::CLAMP) {
                     _reusedRect.size.width = 0.0f;
                 }
@@ -393,8 +393,14 @@ float Label::currentFontSize() const {
     return 0.0f;
 }
 
-void Label::shrinkToFit(const std::function<bool()>& exceeds) {
-    if (!_fontAtlas) return;
+bool Label::canShrink() const {
+    // A character map has one size: a smaller one would only be the same
+    // text too big again, without end.
+    return _fontKind != FontKind::CHAR_MAP;
+}
+
+bool Label::shrinkToFit(const std::function<bool()>& exceeds) {
+    if (!_fontAtlas || !canShrink()) return false;
     const float fontSize = currentFontSize();
     const auto unscaled = _fontAtlas->getLetterDefinitions();
     const float keptLineHeight = _lineHeight;
@@ -412,7 +418,9 @@ void Label::shrinkToFit(const std::function<bool()>& exceeds) {
     }
     _lineHeight = keptLineHeight;
     _fontAtlas->setLetterDefinitions(unscaled);
-    if (step > 0) setFontSizeForShrink(fontSize - step);
+    if (step == 0) return false;
+    setFontSizeForShrink(fontSize - step);
+    return true;
 }
 
 void Label::setFontSizeForShrink(float fontSize) {
@@ -431,10 +439,7 @@ void Label::setFontSizeForShrink(float fontSize) {
             applyTrueTypeConfig(config);
             break;
         }
-        case FontKind::CHAR_MAP:
-            // A character map has one size: rebuilding would only find the
-            // text too big again and shrink again, without end.
-            return;
+        case FontKind::CHAR_MAP: return;  // one size only (canShrink)
     }
     updateContent();
 }

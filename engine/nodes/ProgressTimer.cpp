@@ -179,7 +179,10 @@ void ProgressTimer::updateRadial() {
     const float alpha = _percentage / 100.0f;
     const float angle = TWO_PI * (_reverseDirection ? alpha : 1.0f - alpha);
     const Vec2 top(_midpoint.x, 1.0f);
-    const Vec2 percentagePoint = top.rotateByAngle(_midpoint, angle);
+    // The hand's direction: twelve o'clock turned by the angle. Taken one
+    // unit above the centre rather than at the top edge, which a centre on
+    // that edge would make a hand of no length.
+    const Vec2 percentagePoint = Vec2(_midpoint.x, _midpoint.y + 1.0f).rotateByAngle(_midpoint, angle);
 
     int index = 0;
     Vec2 hit;
@@ -189,7 +192,16 @@ void ProgressTimer::updateRadial() {
         hit = top;
         index = 4;
     } else {
+        // The hand leaves the square where it crosses an edge ahead of the
+        // centre (t > 0) within that edge. A centre on an edge lies on that
+        // edge's line at t = 0, and another edge's line may be crossed
+        // outside the edge: counted, either would end the sweep at the wrong
+        // place. A hand pointing out of the square from a centre on its edge
+        // crosses nothing ahead: it leaves at the centre, through the edge
+        // the centre lies on.
+        constexpr float slack = 1e-5f;  // a hand through a corner meets both edges at their ends
         float minT = FLT_MAX;
+        int centreEdge = -1;
         for (int i = 0; i <= 4; ++i) {
             const int previous = (i + 3) % 4;
             Vec2 edgeFrom = boundaryTexCoord(i % 4);
@@ -200,13 +212,20 @@ void ProgressTimer::updateRadial() {
             if (i == 4) edgeFrom = top;
             float s = 0.0f, t = 0.0f;
             if (!Vec2::computeLineIntersection(edgeFrom, edgeTo, _midpoint, percentagePoint, &s, &t)) continue;
-            if ((i == 0 || i == 4) && !(s >= 0.0f && s <= 1.0f)) continue;
-            if (t >= 0.0f && t < minT) {
+            if (!(s >= -slack && s <= 1.0f + slack)) continue;
+            if (t > 0.0f && t < minT) {
                 minT = t;
                 index = i;
+            } else if (t == 0.0f && centreEdge < 0) {
+                centreEdge = i;
             }
         }
-        hit = _midpoint + (percentagePoint - _midpoint) * minT;
+        if (minT == FLT_MAX) {
+            hit = _midpoint;
+            index = centreEdge < 0 ? 0 : centreEdge;
+        } else {
+            hit = _midpoint + (percentagePoint - _midpoint) * minT;
+        }
     }
 
     const int count = index + 3;

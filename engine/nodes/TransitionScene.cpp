@@ -74,8 +74,13 @@ void TransitionScene::onEnter() {
     Scene::onEnter();
     // No event of any kind reaches a listener until the transition exits.
     if (_eventDispatcher) _eventDispatcher->setEnabled(false);
+    // A transition taken over by this one stands still from now on: its
+    // motion would fight this one over a scene they share, and its end would
+    // hide its out scene, which may be the scene this one brings in.
+    if (auto* outTransition = dynamic_cast<TransitionScene*>(_outScene)) outTransition->stopMotion();
     if (_outScene) _outScene->onExitTransitionDidStart();
-    if (_inScene) _inScene->onEnter();
+    // A scene the taken-over transition holds is on stage already.
+    if (_inScene && !_inScene->isRunning()) _inScene->onEnter();
     _entered = true;
 }
 
@@ -85,27 +90,29 @@ void TransitionScene::onExit() {
     if (_eventDispatcher) _eventDispatcher->setEnabled(true);
     if (!_entered) return;
 
-    if (_outScene && _outScene->isRunning()) _outScene->onExit();
-    if (handsOverTo(_director->getNextScene())) {
+    // The director puts the scene it switches to on stage before this
+    // transition leaves; while the director shuts down, this transition is
+    // still the running scene and nothing stays.
+    Scene* staying = _director->getRunningScene();
+    if (_outScene && _outScene != staying && _outScene->isRunning()) _outScene->onExit();
+    if (handsOverTo(staying)) {
         if (_inScene) _inScene->onEnterTransitionDidFinish();
         return;
     }
 
     // Cut short (another scene was asked for, or the director shuts down):
-    // the in scene leaves the stage as well, and both scenes are put back
-    // where a finished transition leaves them.
+    // the in scene leaves the stage as well, unless it is the scene that
+    // stays, and both scenes are put back where a finished transition leaves
+    // them.
+    stopMotion();
     if (_inScene) {
-        _inScene->stopActionByTag(SLIDE_ACTION_TAG);
         resetScene(_inScene, true);
-        if (_inScene->isRunning()) {
+        if (_inScene != staying && _inScene->isRunning()) {
             _inScene->onExitTransitionDidStart();
             _inScene->onExit();
         }
     }
-    if (_outScene) {
-        _outScene->stopActionByTag(SLIDE_ACTION_TAG);
-        resetScene(_outScene, true);
-    }
+    if (_outScene) resetScene(_outScene, true);
 }
 
 void TransitionScene::cleanup() {
@@ -116,14 +123,29 @@ void TransitionScene::cleanup() {
         // the director cleans it up itself when it leaves.
         return;
     }
-    if (handsOverTo(_director->getNextScene())) {
+    Scene* staying = _director->getRunningScene();
+    if (handsOverTo(staying)) {
         if (_isSendCleanupToScene && _outScene) _outScene->cleanup();
         return;
     }
-    // Cut short: the out scene is gone for good, and so is the in scene
-    // unless it is the very scene the director switches to.
-    if (_outScene) _outScene->cleanup();
-    if (_inScene && _inScene != _director->getNextScene()) _inScene->cleanup();
+    // Cut short: both scenes are gone for good, unless one of them is the
+    // very scene that stays.
+    if (_outScene && _outScene != staying) _outScene->cleanup();
+    if (_inScene && _inScene != staying) _inScene->cleanup();
+}
+
+bool TransitionScene::holds(const Scene* scene) const {
+    if (!scene) return false;
+    if (scene == _inScene || scene == _outScene) return true;
+    // A transition taken over by this one holds its scenes still.
+    auto* outTransition = dynamic_cast<const TransitionScene*>(_outScene);
+    return outTransition && outTransition->holds(scene);
+}
+
+void TransitionScene::stopMotion() {
+    unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(TransitionScene::switchToInScene));
+    if (_inScene) _inScene->stopActionByTag(SLIDE_ACTION_TAG);
+    if (_outScene) _outScene->stopActionByTag(SLIDE_ACTION_TAG);
 }
 
 // --- End of the motion ---

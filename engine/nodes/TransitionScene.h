@@ -37,6 +37,12 @@ public:
     // transition without an in scene has nothing to hand over and takes over
     // the calls of whatever follows it.
     bool handsOverTo(const Scene* scene) const;
+    // Whether the scene is this transition's in or out scene, or one that a
+    // transition it took over holds.
+    bool holds(const Scene* scene) const;
+    // Stops the motion of both scenes and the pending hand-over: the
+    // transition stands still where it is.
+    void stopMotion();
 
     Scene* getInScene() const { return _inScene; }
     Scene* getOutScene() const { return _outScene; }

@@ -37,6 +37,26 @@ struct UserDefault::SaveState {
     uint64_t savedChanges = 0;
     // Set when the instance goes: its last flush has had the final word.
     bool closed = false;
+    // A save has failed and none has worked since: the failure was logged
+    // once, and saves that fail again stay quiet (a full disk would
+    // otherwise log at every change).
+    bool failing = false;
+
+    // Writes the bytes; false (logged once per run of failures) when the
+    // store could not take them. Call with the mutex held.
+    bool write(const std::string& bytes, uint64_t changes) {
+        if (!store->save(bytes)) {
+            if (!failing) {
+                log("UserDefault::flush: could not save the values to %s; they are kept and saving is tried "
+                    "again at the next change", store->location().c_str());
+            }
+            failing = true;
+            return false;
+        }
+        failing = false;
+        savedChanges = changes;
+        return true;
+    }
 };
 
 namespace {
@@ -233,6 +253,13 @@ void UserDefault::load() {
         case kit::DefaultsStore::LoadResult::Failed:
             setStoreAside("cannot be read");
             return;
+        case kit::DefaultsStore::LoadResult::Denied:
+            // Not damage: the values may be good, and are the player's. A
+            // save would replace them with a fresh start.
+            _storeWritable = false;
+            log("UserDefault::load: this program may not read the store %s (permission denied); it is left as it "
+                "is, and nothing will be saved this run", _store->location().c_str());
+            return;
         case kit::DefaultsStore::LoadResult::Loaded:
             break;
     }
@@ -265,13 +292,15 @@ bool UserDefault::save() {
     if (_saveState->savedChanges == _changes) {
         return true;
     }
+    if (!_storeWritable) {
+        return false;  // said at load
+    }
     std::string bytes;
-    if (!_storeWritable || !_values.toBinary(bytes) || !_store->save(bytes)) {
-        log("UserDefault::flush: could not save the values to %s", _store->location().c_str());
+    if (!_values.toBinary(bytes)) {
+        log("UserDefault::flush: could not encode the values for %s", _store->location().c_str());
         return false;
     }
-    _saveState->savedChanges = _changes;
-    return true;
+    return _saveState->write(bytes, _changes);
 }
 
 void UserDefault::saveLater() {
@@ -306,7 +335,7 @@ void UserDefault::saveInBackground() {
         }
     }
     if (!_values.toBinary(bytes)) {
-        log("UserDefault::flush: could not save the values to %s", _store->location().c_str());
+        log("UserDefault::flush: could not encode the values for %s", _store->location().c_str());
         return;
     }
     // Only the write, with its fsyncs, leaves the engine thread.
@@ -318,13 +347,13 @@ void UserDefault::saveInBackground() {
             if (state->closed || state->savedChanges >= changes) {
                 return;
             }
-            if (state->store->save(bytes)) {
-                state->savedChanges = changes;
-            } else {
-                log("UserDefault::flush: could not save the values to %s",
-                    state->store->location().c_str());
-            }
+            state->write(bytes, changes);
         });
+}
+
+void UserDefault::flushInBackground() {
+    cancelSaveLater();
+    saveInBackground();
 }
 
 void UserDefault::flush() {

@@ -32,7 +32,9 @@ class Scheduler;
 class UserDefault {
 public:
     // Loads the store on first use. An unreadable or damaged store is kept
-    // aside, logged, and the values start empty.
+    // aside, logged, and the values start empty. A store this program may
+    // not read (permissions) is left untouched, logged, and nothing is saved
+    // this run.
     static UserDefault* getInstance();
     // Saves what is unsaved, then deletes the instance.
     static void destroyInstance();
@@ -60,6 +62,9 @@ public:
 
     // Writes the values out (atomically) when something changed.
     virtual void flush();
+    // The same on the file worker: the values are taken now, the engine
+    // thread does not wait for the disk. A later flush waits for it.
+    void flushInBackground();
     virtual void deleteValueForKey(const char* key);
 
     virtual ~UserDefault();

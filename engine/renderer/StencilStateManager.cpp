@@ -1,6 +1,8 @@
 // Stencil clipping levels.
 #include "renderer/StencilStateManager.h"
 
+#include <algorithm>
+
 #include "core/Director.h"
 #include "core/Log.h"
 #include "renderer/GLProgram.h"
@@ -33,8 +35,21 @@ int StencilStateManager::getStencilLayer() { return layer; }
 
 void StencilStateManager::beginClipping() {
     ++layer;
-    const GLint maskLayer = 1 << layer;
-    _mask_layer_le = maskLayer | (maskLayer - 1);
+    // Past the target's stencil bits a level has no bit of its own (and a
+    // shift by the level would soon be undefined): it clips nothing, its
+    // content is clipped by the outer levels alone, and its stencil draws
+    // nothing at all. Kept below 31 so the masks stay defined whatever the
+    // target reports.
+    const int bits = std::min(getInteger(GL_STENCIL_BITS), 30);
+    const bool hasBit = layer < bits;
+    const GLint maskLayer = hasBit ? 1 << layer : 0;
+    _mask_layer_le = hasBit ? maskLayer | (maskLayer - 1) : (1 << bits) - 1;
+    if (!hasBit && !_loggedNoStencilBit) {
+        log("StencilStateManager::beginClipping: clipping level %d is past the %d stencil bits of the target; "
+            "its content is drawn unclipped",
+            layer + 1, bits);
+        _loggedNoStencilBit = true;
+    }
 
     _currentStencilEnabled = gl::IsEnabled(GL_STENCIL_TEST);
     _currentStencilWriteMask = static_cast<GLuint>(getInteger(GL_STENCIL_WRITEMASK));
@@ -52,6 +67,12 @@ void StencilStateManager::beginClipping() {
     gl::GetBooleanv(GL_DEPTH_WRITEMASK, &_currentDepthWriteMask);
     gl::DepthMask(GL_FALSE);
     recordDepthWrite(false);
+
+    if (!hasBit) {
+        gl::StencilFunc(GL_NEVER, 0, 0);
+        gl::StencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        return;
+    }
 
     // GL_NEVER: the quad and the stencil draw no colour, they only run the
     // fail operation on this bit.

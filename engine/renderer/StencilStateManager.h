@@ -1,5 +1,6 @@
 // Nested stencil clipping for clipping nodes and clipping layouts: each
-// nesting level owns one bit of the 8-bit stencil buffer. The owner queues,
+// nesting level owns one bit of the 8-bit stencil buffer; a level past the
+// target's stencil bits clips nothing (logged once). The owner queues,
 // inside its own render group, custom commands running beginClipping, then
 // its stencil's commands, beginClippedContent, its clipped children's
 // commands, and endClipping, which puts back the stencil state it found.
@@ -57,6 +58,8 @@ private:
     GLenum _currentStencilPassDepthPass = GL_KEEP;
     GLboolean _currentDepthWriteMask = GL_TRUE;
     GLint _mask_layer_le = 0;
+    // A level past the target's stencil bits is logged once per owner.
+    bool _loggedNoStencilBit = false;
 };
 
 }  // namespace mosaic

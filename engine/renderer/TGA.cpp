@@ -51,6 +51,24 @@ void readRunLength(const unsigned char* bytes, std::size_t length, std::size_t o
     }
 }
 
+// A 16-bit true-colour pixel is A1R5G5B5 in a little-endian word; the
+// texture format it is uploaded as (RGB5A1) is R5G5B5A1 in a native word.
+// Without alpha bits in the descriptor the attribute bit means nothing and
+// the pixel is opaque.
+void toRGB5A1(TGAImageInfo& info, bool hasAlpha) {
+    const std::size_t total = std::size_t(info.width) * std::size_t(info.height);
+    unsigned char* pixel = info.imageData;
+    for (std::size_t i = 0; i < total; ++i, pixel += 2) {
+        const unsigned in = unsigned(pixel[0]) | unsigned(pixel[1]) << 8;
+        const unsigned red = (in >> 10) & 0x1F;
+        const unsigned green = (in >> 5) & 0x1F;
+        const unsigned blue = in & 0x1F;
+        const unsigned alpha = hasAlpha ? (in >> 15) & 1 : 1;
+        const auto out = static_cast<std::uint16_t>(red << 11 | green << 6 | blue << 1 | alpha);
+        std::memcpy(pixel, &out, sizeof(out));
+    }
+}
+
 void flipRows(TGAImageInfo& info, int bytesPerPixel) {
     const std::size_t rowBytes = std::size_t(info.width) * bytesPerPixel;
     for (int y = 0; y < info.height / 2; ++y) {
@@ -142,6 +160,7 @@ std::unique_ptr<TGAImageInfo> loadTGA(const unsigned char* bytes, std::size_t le
             }
         }
     }
+    if (bytesPerPixel == 2 && info->type != 3) toRGB5A1(*info, (bytes[17] & 0x0F) != 0);
     info->status = TGA_OK;
     if (info->flipped) {
         flipRows(*info, bytesPerPixel);

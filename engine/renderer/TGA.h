@@ -36,7 +36,8 @@ struct TGAImageInfo {
 };
 
 // Parses a TGA file in memory. Null for null bytes; otherwise a record whose
-// status says whether the pixels were read. Sizes and depths are checked
+// status says whether the pixels were read. True-colour pixels come out as
+// RGB (24 bits), RGBA (32 bits) or native R5G5B5A1 words (16 bits). Sizes and depths are checked
 // before anything is allocated, and no more is allocated than the data can
 // fill (at most maxBytes).
 std::unique_ptr<TGAImageInfo> loadTGA(const unsigned char* bytes, std::size_t length,

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 #include "nodes/Label.h"
+#include "ui/Callout.h"
 #include "ui/EditBox.h"
 #include "ui/MoUIView.h"
 #include "ui/UIEditBoxImplIOS_objc.h"
@@ -16,20 +17,6 @@ namespace {
 
 constexpr float kInset = 5.0f;
 const char* const kFontName = "Helvetica";
-
-// Keeps the edit box alive through a delegate call that may drop it.
-class Hold {
-public:
-    explicit Hold(EditBox* box) : _box(box) {
-        if (_box) _box->retain();
-    }
-    ~Hold() {
-        if (_box) _box->release();
-    }
-
-private:
-    EditBox* _box;
-};
 
 }  // namespace
 
@@ -157,15 +144,17 @@ void EditBoxImplIOS::sendScriptEvent(const char* name) {
     engine->sendEvent(&event);
 }
 
+// The delegate may drop the box, and with it this object, the native side
+// and the text input that called here, all of which go on after the call.
 void EditBoxImplIOS::notifyEditingBegan() {
-    Hold hold(_editBox);
+    keepAliveUntilFrameEnds(_editBox);
     refreshLabels();
     if (_editBox && _editBox->getDelegate()) _editBox->getDelegate()->editBoxEditingDidBegin(_editBox);
     sendScriptEvent("began");
 }
 
 void EditBoxImplIOS::notifyEditingEnded(const std::string& text, int endAction) {
-    Hold hold(_editBox);
+    keepAliveUntilFrameEnds(_editBox);
     _text = text;
     if (_editBox && _editBox->getDelegate()) {
         EditBoxDelegate* delegate = _editBox->getDelegate();
@@ -179,7 +168,7 @@ void EditBoxImplIOS::notifyEditingEnded(const std::string& text, int endAction) 
 }
 
 void EditBoxImplIOS::notifyTextChanged(const std::string& text) {
-    Hold hold(_editBox);
+    keepAliveUntilFrameEnds(_editBox);
     _text = text;
     if (_editBox && _editBox->getDelegate()) _editBox->getDelegate()->editBoxTextChanged(_editBox, text);
     sendScriptEvent("changed");

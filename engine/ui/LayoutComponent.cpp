@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 #include "core/Node.h"
+#include "core/Vector.h"
+#include "ui/PageView.h"
 
 namespace mosaic {
 namespace ui {
@@ -147,8 +150,15 @@ void LayoutComponent::applyLayout() {
 
     _owner->setPosition(position);
     _owner->setContentSize(size);
-    // A page view must first place its pages; the engine has no page view
-    // yet, so every owner lays out its own children here.
+    // A page view's children are its pages, which the page view places and
+    // sizes itself: they are laid out first, and then what is on them.
+    if (typeid(*_owner) == typeid(PageView)) {
+        auto* pageView = static_cast<PageView*>(_owner);
+        pageView->forceDoLayout();
+        const Vector<Widget*> pages(pageView->getItems());
+        for (Widget* page : pages) refreshChildLayouts(page);
+        return;
+    }
     refreshChildLayouts(_owner);
 }
 

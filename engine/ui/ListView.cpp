@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/Touch.h"
+#include "ui/Callout.h"
 #include "ui/LinearLayoutParameter.h"
 
 namespace mosaic {
@@ -99,27 +100,20 @@ void ListView::addChildWithName(Node* child, int localZOrder, const std::string&
     appendItem(child);
 }
 
-void ListView::removeChild(Node* child, bool cleanup) {
+void ListView::onInnerContainerChildRemoved(Node* child) {
     auto* widget = dynamic_cast<Widget*>(child);
-    if (widget && _items.contains(widget)) {
-        if (_curSelectedIndex != -1) {
-            const std::int64_t index = getIndex(widget);
-            if (index < _curSelectedIndex) {
-                --_curSelectedIndex;
-            } else if (index == _curSelectedIndex) {
-                _curSelectedIndex = -1;
-            }
+    if (!widget || !_items.contains(widget)) return;
+    if (_curSelectedIndex != -1) {
+        const std::int64_t index = getIndex(widget);
+        if (index < _curSelectedIndex) {
+            --_curSelectedIndex;
+        } else if (index == _curSelectedIndex) {
+            _curSelectedIndex = -1;
         }
-        // Kept alive until the container has let it go.
-        widget->retain();
-        _items.eraseObject(widget);
-        onItemListChanged();
-        ScrollView::removeChild(child, cleanup);
-        widget->release();
-        requestDoLayout();
-        return;
     }
-    ScrollView::removeChild(child, cleanup);
+    _items.eraseObject(widget);
+    onItemListChanged();
+    requestDoLayout();
 }
 
 void ListView::removeAllChildren() { removeAllChildrenWithCleanup(true); }
@@ -465,14 +459,15 @@ void ListView::addEventListenerListView(Ref* target, SEL_ListViewEvent selector)
 }
 
 void ListView::selectedItemEvent(TouchPhase phase) {
-    retain();
+    const bool older = _listViewEventListener && _listViewEventSelector;
+    if (!older && !_eventCallback && !_extraEventCallback) return;
+    // A listener may drop the list while the touch handling that called
+    // this goes on with it.
+    keepAliveUntilFrameEnds(this);
     const EventType value = phase == TouchPhase::BEGAN ? EventType::SELECTED_ITEM_START : EventType::SELECTED_ITEM_END;
-    if (_listViewEventListener && _listViewEventSelector) {
-        (_listViewEventListener->*_listViewEventSelector)(this, static_cast<int>(value));
-    }
-    if (_eventCallback) _eventCallback(this, value);
-    if (_extraEventCallback) _extraEventCallback(this, static_cast<int>(value));
-    release();
+    if (older) (_listViewEventListener->*_listViewEventSelector)(this, static_cast<int>(value));
+    callCopyOf(_eventCallback, this, value);
+    callCopyOf(_extraEventCallback, this, static_cast<int>(value));
 }
 
 // --- Copying ---

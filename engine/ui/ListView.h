@@ -76,7 +76,6 @@ public:
     void addChildWithZOrder(Node* child, int localZOrder) override;
     void addChildWithTag(Node* child, int localZOrder, int tag) override;
     void addChildWithName(Node* child, int localZOrder, const std::string& name) override;
-    void removeChild(Node* child, bool cleanup = true) override;
     void removeAllChildren() override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
@@ -122,6 +121,8 @@ protected:
     Vec2 calculateItemDestination(const Vec2& positionRatioInView, Widget* item, const Vec2& itemAnchorPoint) const;
     void startMagneticScroll();
     void selectedItemEvent(TouchPhase phase);
+    // However an item left the container, it leaves the items too.
+    void onInnerContainerChildRemoved(Node* child) override;
     // Adds a widget child to the items once the container holds it.
     void appendItem(Node* child);
 

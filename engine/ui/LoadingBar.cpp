@@ -2,8 +2,10 @@
 #include "ui/LoadingBar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
+#include "core/Log.h"
 #include "ui/Scale9Sprite.h"
 
 namespace mosaic {
@@ -33,6 +35,11 @@ Node* LoadingBar::getRendererNode() { return _barRenderer; }
 // --- Percentage ---
 
 void LoadingBar::setPercent(float percent) {
+    // Not a number would pass the clamp as 100: a full bar for no amount.
+    if (std::isnan(percent)) {
+        log("LoadingBar::setPercent error: not a number; the bar stays at %g\n", double(_percent));
+        return;
+    }
     percent = std::max(0.0f, std::min(100.0f, percent));
     if (percent == _percent) return;
     _percent = percent;

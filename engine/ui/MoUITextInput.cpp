@@ -9,6 +9,7 @@
 #include "nodes/DrawNode.h"
 #include "nodes/Label.h"
 #include "platform/GLView.h"
+#include "ui/Callout.h"
 
 namespace mosaic {
 namespace ui {
@@ -152,7 +153,10 @@ void MoUITextInput::willLeaveGLView() {
 
 bool MoUITextInput::becomeFirstResponder() {
     if (_firstResponder) return true;
-    if (_delegate && !_delegate->textInputShouldBeginEditing(this)) return false;
+    if (_delegate) {
+        keepAliveUntilFrameEnds(this);
+        if (!_delegate->textInputShouldBeginEditing(this)) return false;
+    }
     _firstResponder = true;
     kit::currentTextInput()->show();
     drawCaret();
@@ -162,15 +166,13 @@ bool MoUITextInput::becomeFirstResponder() {
 void MoUITextInput::resignFirstResponder() {
     if (!_firstResponder) return;
     // The delegate's answer may drop the box and this field with it, while
-    // this call and its callers (typing, the return key) still use it: it
-    // lives on to the end of the frame.
-    retain();
-    autorelease();
-    // Leaving commits what the input method was composing.
+    // this call and its callers (typing, the return key) still use it.
+    keepAliveUntilFrameEnds(this);
+    // Leaving commits what the input method was composing, as any other
+    // committed text enters.
     if (!_markedText.empty()) {
-        _text += _markedText;
-        _markedText.clear();
-        refreshText();
+        commitMarkedText(_markedText);
+        if (!_firstResponder) return;  // the delegate ended the editing itself
     }
     // Off before the delegate hears of it: its answer may close the view,
     // which must not end the editing a second time.
@@ -219,30 +221,43 @@ std::string MoUITextInput::shapeTyped(const std::string& utf8) const {
     return result;
 }
 
+// Every way text enters the field (typed, committed by the input method,
+// committed by leaving the field) goes through shapeTyped: control
+// characters out, the keyboard's filter, capitals. Typed text is then asked
+// about; committed text is not, as the device does not ask, and the
+// delegate cuts what exceeds the maximum length when it hears of the change.
 void MoUITextInput::insertText(const std::string& utf8) {
     if (!_firstResponder) return;
+    if (_delegate) keepAliveUntilFrameEnds(this);
     const bool lineBreak = utf8 == "\n" || utf8 == "\r";
+    if (!_markedText.empty()) {
+        if (!lineBreak) {
+            // The input method's final text replaces its composition.
+            commitMarkedText(utf8);
+            return;
+        }
+        commitMarkedText(_markedText);
+        if (!_firstResponder) return;
+    }
     if (lineBreak && !insertsLineBreak()) return;
     const std::string typed = lineBreak ? std::string("\n") : shapeTyped(utf8);
-    const bool committing = !_markedText.empty();
-    _markedText.clear();
-    if (typed.empty()) {
-        if (committing) {
-            refreshText();
-            textDidChange();
-            if (_delegate) _delegate->textInputDidChange(this);
-        }
-        return;
-    }
-    // Text an input method composed is committed without asking, as the
-    // device does; typed text is asked about.
-    if (!committing && _delegate &&
-        !_delegate->textInputShouldChangeText(this, characterCount(_text), 0, typed)) {
-        return;
-    }
+    if (typed.empty()) return;
+    if (_delegate && !_delegate->textInputShouldChangeText(this, characterCount(_text), 0, typed)) return;
     // The delegate may have closed the keyboard (a return that ends editing).
     if (!_firstResponder) return;
     _text += typed;
+    textChanged();
+}
+
+void MoUITextInput::commitMarkedText(const std::string& utf8) {
+    // Shaped first: utf8 may be the composition itself.
+    const std::string committed = shapeTyped(utf8);
+    _markedText.clear();
+    _text += committed;
+    textChanged();
+}
+
+void MoUITextInput::textChanged() {
     refreshText();
     textDidChange();
     if (_delegate) _delegate->textInputDidChange(this);
@@ -250,10 +265,9 @@ void MoUITextInput::insertText(const std::string& utf8) {
 
 void MoUITextInput::setMarkedText(const std::string& utf8) {
     if (!_firstResponder || utf8 == _markedText) return;
+    if (_delegate) keepAliveUntilFrameEnds(this);
     _markedText = utf8;
-    refreshText();
-    textDidChange();
-    if (_delegate) _delegate->textInputDidChange(this);
+    textChanged();
 }
 
 void MoUITextInput::deleteBackward() {
@@ -261,11 +275,12 @@ void MoUITextInput::deleteBackward() {
     if (!_firstResponder || !_markedText.empty()) return;
     const size_t count = characterCount(_text);
     if (count == 0) return;
-    if (_delegate && !_delegate->textInputShouldChangeText(this, count - 1, 1, "")) return;
+    if (_delegate) {
+        keepAliveUntilFrameEnds(this);
+        if (!_delegate->textInputShouldChangeText(this, count - 1, 1, "")) return;
+    }
     _text = firstCharacters(_text, count - 1);
-    refreshText();
-    textDidChange();
-    if (_delegate) _delegate->textInputDidChange(this);
+    textChanged();
 }
 
 void MoUITextInput::drawCaret() {

@@ -146,6 +146,11 @@ protected:
 private:
     // What the keyboard type and autocapitalisation let through of typed text.
     std::string shapeTyped(const std::string& utf8) const;
+    // The composition ends: utf8 (the input method's final text, or what it
+    // was composing) enters the text.
+    void commitMarkedText(const std::string& utf8);
+    // Shows the text and tells the view and the delegate it changed.
+    void textChanged();
     void drawCaret();
 
     MoUITextInputDelegate* _delegate = nullptr;

@@ -85,6 +85,10 @@ bool Scale9Sprite::initWithFileAndRect(const std::string& file, const Rect& rect
     return result;
 }
 
+void Scale9Sprite::setContentSize(const Size& size) {
+    Sprite::setContentSize(Size(std::max(size.width, 0.0f), std::max(size.height, 0.0f)));
+}
+
 bool Scale9Sprite::initWithFileRectAndInsets(const std::string& file, const Rect& rect, const Rect& capInsets) {
     const bool result = rect.equals(Rect::ZERO) ? Sprite::initWithFile(file) : Sprite::initWithFileAndRect(file, rect);
     setupSlices(_texture, capInsets);

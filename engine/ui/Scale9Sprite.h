@@ -54,6 +54,9 @@ public:
     bool initWithFile(const std::string& file) override;
     bool initWithSpriteFrameName(const std::string& spriteFrameName) override;
     bool initWithFileAndRect(const std::string& file, const Rect& rect) override;
+    // A negative extent is taken as 0: the slices of a box with no area
+    // would otherwise be laid out backwards, outside it.
+    void setContentSize(const Size& size) override;
 
     // --- Non-virtual operations ---
     // Stretches (simple) or slices (sliced) to the new size.

@@ -3,17 +3,19 @@
 #include "ui/ScrollView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
 
 #include "core/Director.h"
-#include "core/StringUtils.h"
 #include "core/Touch.h"
 #include "core/Tween.h"
 #include "platform/Device.h"
 #include "platform/GLView.h"
+#include "ui/Callout.h"
 #include "ui/ScrollViewBar.h"
+#include "ui/ScrollViewInnerContainer.h"
 
 namespace mosaic {
 namespace ui {
@@ -38,7 +40,13 @@ ObjectFactory::TypeRecord ScrollView::typeRecord("ScrollView", +[]() -> Ref* { r
 
 void ScrollView::setClock(Clock clock) { currentClock = clock; }
 
-std::int64_t ScrollView::now() { return currentClock ? currentClock() : utils::getTimeInMilliseconds(); }
+// Monotonic: a wall clock set back between two drag steps would turn a
+// flick's velocity around.
+std::int64_t ScrollView::now() {
+    if (currentClock) return currentClock();
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 ScrollView::ScrollView() {
     setTouchEnabled(true);
@@ -47,6 +55,7 @@ ScrollView::ScrollView() {
 }
 
 ScrollView::~ScrollView() {
+    if (_innerContainer) _innerContainer->forgetOwner();
     _scrollViewEventListener = nullptr;
     _scrollViewEventSelector = nullptr;
 }
@@ -70,7 +79,7 @@ bool ScrollView::init() {
 
 void ScrollView::initRenderer() {
     Layout::initRenderer();
-    _innerContainer = Layout::create();
+    _innerContainer = ScrollViewInnerContainer::create(this);
     if (!_innerContainer) return;
     _innerContainer->setColor(Color3B(255, 255, 255));
     _innerContainer->setOpacity(255);
@@ -283,7 +292,10 @@ void ScrollView::gatherTouchMove(const Vec2& delta) {
     }
     _touchMoveDisplacements.push_back(delta);
     const std::int64_t timestamp = now();
-    _touchMoveTimeDeltas.push_back(static_cast<float>(timestamp - _touchMovePreviousTimestamp) / 1000.0f);
+    // A clock that went back counts as no time passing, never as negative
+    // time, which would reverse the velocity.
+    const std::int64_t elapsed = std::max<std::int64_t>(0, timestamp - _touchMovePreviousTimestamp);
+    _touchMoveTimeDeltas.push_back(static_cast<float>(elapsed) / 1000.0f);
     _touchMovePreviousTimestamp = timestamp;
 }
 
@@ -617,6 +629,13 @@ void ScrollView::jumpToPercentBothDirection(const Vec2& percent) {
 // --- Touches ---
 
 bool ScrollView::onTouchBegan(Touch* touch, Event* event) {
+    // A touch of the id taken over from a child can only begin again once
+    // that one is over: the child stopped hearing it (it left the scene, or
+    // turned its touches off) before it ended, and the view never learnt.
+    if (_isInterceptTouch && touch && touch->getId() == _interceptedTouchId) {
+        _isInterceptTouch = false;
+        stopScroll();
+    }
     const bool claimed = Layout::onTouchBegan(touch, event);
     if (!_isInterceptTouch && _hit) handlePressLogic(touch);
     return claimed;
@@ -649,6 +668,7 @@ void ScrollView::handleChildTouchEvent(TouchPhase phase, Widget* sender, Touch* 
     switch (phase) {
         case TouchPhase::BEGAN:
             _isInterceptTouch = true;
+            _interceptedTouchId = touch->getId();
             _touchBeganPosition = point;
             handlePressLogic(touch);
             break;
@@ -699,14 +719,14 @@ void ScrollView::addEventListenerScrollView(Ref* target, SEL_ScrollViewEvent sel
 }
 
 void ScrollView::dispatchEvent(int olderValue, EventType value) {
-    // A listener may drop the view.
-    retain();
-    if (value != EventType::CONTAINER_MOVED && _scrollViewEventListener && _scrollViewEventSelector) {
-        (_scrollViewEventListener->*_scrollViewEventSelector)(this, olderValue);
-    }
-    if (_eventCallback) _eventCallback(this, value);
-    if (_extraEventCallback) _extraEventCallback(this, static_cast<int>(value));
-    release();
+    const bool older = value != EventType::CONTAINER_MOVED && _scrollViewEventListener && _scrollViewEventSelector;
+    if (!older && !_eventCallback && !_extraEventCallback) return;
+    // A listener may drop the view while this call's callers (a drag step,
+    // a release, an animation step) go on with it.
+    keepAliveUntilFrameEnds(this);
+    if (older) (_scrollViewEventListener->*_scrollViewEventSelector)(this, olderValue);
+    callCopyOf(_eventCallback, this, value);
+    callCopyOf(_extraEventCallback, this, static_cast<int>(value));
 }
 
 // --- Scroll bars ---

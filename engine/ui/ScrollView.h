@@ -12,6 +12,7 @@
 
 #include "core/Vec2.h"
 #include "ui/Layout.h"
+#include "ui/ScrollViewInnerContainer.h"
 
 namespace mosaic {
 namespace ui {
@@ -47,7 +48,8 @@ public:
 
     // Autoreleased; null when allocation or init fails.
     static ScrollView* create();
-    // Every scroll view reads this clock; null restores the wall clock.
+    // Every scroll view reads this clock; null restores the steady
+    // (monotonic) clock.
     // Tests set a clock of their own to drive velocities by hand.
     static void setClock(Clock clock);
     static std::int64_t now();
@@ -164,7 +166,12 @@ public:
     ScrollViewBar* getHorizontalScrollBar() const { return _horizontalScrollBar; }
 
 protected:
+    friend class ScrollViewInnerContainer;
+
     ScrollView();
+
+    // A child left the inner container, by whatever way it was taken out.
+    virtual void onInnerContainerChildRemoved(Node* /*child*/) {}
 
     Vec2 flattenVectorByDirection(const Vec2& vector) const;
     bool startBounceBackIfNeeded();
@@ -179,13 +186,15 @@ protected:
     void updateScrollBars(const Vec2& outOfBoundary);
     void dropScrollBarsTouch();
 
-    Layout* _innerContainer = nullptr;
+    ScrollViewInnerContainer* _innerContainer = nullptr;
     Direction _direction = Direction::VERTICAL;
     float _topBoundary = 0.0f;
     float _bottomBoundary = 0.0f;
     float _leftBoundary = 0.0f;
     float _rightBoundary = 0.0f;
     bool _bePressed = false;
+    // The touch taken over from a child while intercepting.
+    int _interceptedTouchId = -1;
     float _childFocusCancelOffsetInInch = 0.04375f;
     std::vector<Vec2> _touchMoveDisplacements;
     std::vector<float> _touchMoveTimeDeltas;

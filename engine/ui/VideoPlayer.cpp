@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ui/Callout.h"
 #include "ui/UIVideoViewWrapperIos.h"
 #include "ui/VideoPlayerView.h"
 
@@ -78,7 +79,11 @@ void VideoPlayer::onPlayEvent(int event) {
         case EventType::COMPLETED:
         case EventType::FAILED: _isPlaying = false; break;
     }
-    if (_eventCallback) _eventCallback(this, static_cast<EventType>(event));
+    if (!_eventCallback) return;
+    // The listener may drop the player, and with it the platform side that
+    // reported the event and goes on with its own state afterwards.
+    mosaic::ui::keepAliveUntilFrameEnds(this);
+    mosaic::ui::callCopyOf(_eventCallback, this, static_cast<EventType>(event));
 }
 
 void VideoPlayer::setVisible(bool visible) {

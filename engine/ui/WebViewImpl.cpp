@@ -4,6 +4,7 @@
 #include "core/Director.h"
 #include "platform/GLView.h"
 #include "platform/ios/MoEAGLView.h"
+#include "ui/Callout.h"
 #include "ui/UIWebViewWrapper.h"
 #include "ui/WebView.h"
 
@@ -11,20 +12,38 @@ namespace mosaic {
 namespace experimental {
 namespace ui {
 
+namespace {
+
+// The web view's callbacks may drop the web view, and with it this object,
+// the wrapper and the page that are still reporting: they live to the end
+// of the frame. Copies run, as a callback may replace itself.
+bool askShouldStart(WebView* webView, const std::string& url) {
+    const WebView::ShouldStartLoading& callback = webView->getOnShouldStartLoading();
+    if (!callback) return true;
+    mosaic::ui::keepAliveUntilFrameEnds(webView);
+    const WebView::ShouldStartLoading copy = callback;
+    return copy(webView, url);
+}
+
+void report(WebView* webView, const WebView::WebViewCallback& callback, const std::string& url) {
+    if (!callback) return;
+    mosaic::ui::keepAliveUntilFrameEnds(webView);
+    mosaic::ui::callCopyOf(callback, webView, url);
+}
+
+}  // namespace
+
 WebViewImpl::WebViewImpl(WebView* webView)
     : _uiWebViewWrapper(UIWebViewWrapper::newWebViewWrapper()), _webView(webView) {
-    _uiWebViewWrapper->shouldStartLoading = [this](const std::string& url) {
-        const auto& callback = _webView->getOnShouldStartLoading();
-        return callback ? callback(_webView, url) : true;
-    };
+    _uiWebViewWrapper->shouldStartLoading = [this](const std::string& url) { return askShouldStart(_webView, url); };
     _uiWebViewWrapper->didFinishLoading = [this](const std::string& url) {
-        if (const auto& callback = _webView->getOnDidFinishLoading()) callback(_webView, url);
+        report(_webView, _webView->getOnDidFinishLoading(), url);
     };
     _uiWebViewWrapper->didFailLoading = [this](const std::string& url) {
-        if (const auto& callback = _webView->getOnDidFailLoading()) callback(_webView, url);
+        report(_webView, _webView->getOnDidFailLoading(), url);
     };
     _uiWebViewWrapper->onJsCallback = [this](const std::string& url) {
-        if (const auto& callback = _webView->getOnJSCallback()) callback(_webView, url);
+        report(_webView, _webView->getOnJSCallback(), url);
     };
 }
 

@@ -10,6 +10,7 @@
 #include "core/EventListenerTouchOneByOne.h"
 #include "core/Touch.h"
 #include "nodes/Camera.h"
+#include "ui/Callout.h"
 #include "ui/Layout.h"
 #include "ui/LayoutComponent.h"
 #include "ui/Scale9Sprite.h"
@@ -134,6 +135,9 @@ void Widget::setTouchEnabled(bool enabled) {
         if (_eventDispatcher) _eventDispatcher->removeEventListener(_touchListener);
         _touchListener->release();
         _touchListener = nullptr;
+        // A touch in progress (this may be its own callback) never reaches
+        // the widget again, so nothing else would end its highlight.
+        setHighlighted(false);
     }
 }
 
@@ -226,34 +230,28 @@ void Widget::handleChildTouchEvent(TouchPhase phase, Widget* sender, Touch* touc
     propagateTouchEvent(phase, sender, touch);
 }
 
-void Widget::notifyTouchBegan() {
-    Hold hold(this);
-    if (_touchCallback) _touchCallback(this, TouchPhase::BEGAN);
+// Each callback may drop the widget while this call, and the touch handling
+// that called it, go on using it.
+void Widget::callTouchCallback(TouchPhase phase) {
+    if (!_touchCallback) return;
+    keepAliveUntilFrameEnds(this);
+    callCopyOf(_touchCallback, this, phase);
 }
 
-void Widget::notifyTouchMoved() {
-    Hold hold(this);
-    if (_touchCallback) _touchCallback(this, TouchPhase::MOVED);
-}
+void Widget::notifyTouchBegan() { callTouchCallback(TouchPhase::BEGAN); }
+
+void Widget::notifyTouchMoved() { callTouchCallback(TouchPhase::MOVED); }
 
 void Widget::notifyTouchReleased() {
-    Hold hold(this);
     if (_focusEnabled && _focusedWidget != this) dispatchFocusChange(_focusedWidget, this);
-    // Copies: a callback may replace the callbacks while it runs.
-    if (_touchCallback) {
-        const TouchCallback callback = _touchCallback;
-        callback(this, TouchPhase::ENDED);
-    }
+    callTouchCallback(TouchPhase::ENDED);
     if (_clickCallback) {
-        const ClickCallback callback = _clickCallback;
-        callback(this);
+        keepAliveUntilFrameEnds(this);
+        callCopyOf(_clickCallback, this);
     }
 }
 
-void Widget::notifyTouchCancelled() {
-    Hold hold(this);
-    if (_touchCallback) _touchCallback(this, TouchPhase::CANCELLED);
-}
+void Widget::notifyTouchCancelled() { callTouchCallback(TouchPhase::CANCELLED); }
 
 // --- Focus ---
 
@@ -274,6 +272,9 @@ void Widget::applyFocusChange(Widget* lost, Widget* gained) {
 void Widget::dispatchFocusChange(Widget* losing, Widget* gaining) {
     if (losing && !losing->isFocused()) losing = _focusedWidget;
     if (losing == gaining) return;
+    // Either side's callback, or a focus listener, may drop the other.
+    keepAliveUntilFrameEnds(losing);
+    keepAliveUntilFrameEnds(gaining);
     // Either side may be null (nothing had the focus before the first
     // click); only a widget that exists hears of the change.
     if (gaining && gaining->onFocusChanged) gaining->onFocusChanged(losing, gaining);
@@ -284,6 +285,7 @@ void Widget::dispatchFocusChange(Widget* losing, Widget* gaining) {
 
 Widget* Widget::findNextFocusedWidget(FocusDirection direction, Widget* current) {
     if (onNextFocusedWidget) {
+        keepAliveUntilFrameEnds(this);
         // Asked once: the callback may move its own state along each call.
         if (Widget* next = onNextFocusedWidget(direction)) {
             dispatchFocusChange(this, next);

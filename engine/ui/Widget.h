@@ -186,6 +186,8 @@ protected:
 
     void notifyTouchBegan();
     void notifyTouchMoved();
+    // The touch callback, when set, with the widget kept alive through it.
+    void callTouchCallback(TouchPhase phase);
     void propagateTouchEvent(TouchPhase phase, Widget* sender, Touch* touch);
     bool isInsideClippingAncestors(const Vec2& point) const;
     // Every enclosing widget is enabled and every ancestor node visible.

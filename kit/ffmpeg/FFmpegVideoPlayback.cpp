@@ -22,8 +22,7 @@ namespace kit {
 
 namespace {
 
-// How far the worker decodes ahead of the picture on screen.
-constexpr size_t kMaxQueuedPictures = 12;
+// How far the worker decodes sound ahead of what plays.
 constexpr double kMaxQueuedSound = 2.0;
 // Sound goes out as 16-bit stereo at one rate whatever the file has.
 constexpr int kSoundRate = 44100;
@@ -106,6 +105,8 @@ struct FFmpegVideoPlayback::Shared {
     int serial = 0;
 
     std::deque<Picture> pictures;
+    size_t pictureBytes = 0;  // of the queued pictures
+    size_t peakPictureBytes = 0;
     std::deque<AudioChunk> sound;
     double soundSeconds = 0.0;
 
@@ -177,8 +178,7 @@ public:
                 std::unique_lock<std::mutex> lock(_s->mutex);
                 _s->wake.wait(lock, [&] {
                     return _s->quit || _s->seekRequested ||
-                           (!ended && _s->pictures.size() < kMaxQueuedPictures &&
-                            _s->soundSeconds < kMaxQueuedSound);
+                           (!ended && roomForPicture(_pictureBytes) && _s->soundSeconds < kMaxQueuedSound);
                 });
                 if (_s->quit) return;
                 if (_s->seekRequested) {
@@ -244,6 +244,7 @@ private:
         if (w <= 0 || h <= 0 || w > FFmpegVideoPlayback::MAX_SIDE || h > FFmpegVideoPlayback::MAX_SIDE) {
             return fail("picture size " + std::to_string(w) + " x " + std::to_string(h) + " refused in " + _url);
         }
+        _pictureBytes = rgbaBytes(w, h);
         _d.video = openCodec(video);
         if (!_d.video) return fail("no decoder for the video of " + _url);
         _d.videoBase = av_q2d(video->time_base);
@@ -313,14 +314,39 @@ private:
                 av_frame_unref(_d.frame);
                 continue;
             }
+            // Decoded into the queue only when it fits: the picture is not
+            // even converted before.
+            if (!waitForRoom(rgbaBytes(_d.frame->width, _d.frame->height))) {
+                av_frame_unref(_d.frame);
+                return;
+            }
             Picture picture;
             picture.serial = _serial;
             if (convert(_d.frame, time, &picture.image)) {
                 std::lock_guard<std::mutex> lock(_s->mutex);
-                if (_s->serial == _serial) _s->pictures.push_back(std::move(picture));
+                if (_s->serial == _serial) {
+                    _s->pictureBytes += picture.image.rgba.size();
+                    _s->peakPictureBytes = std::max(_s->peakPictureBytes, _s->pictureBytes);
+                    _s->pictures.push_back(std::move(picture));
+                }
             }
             av_frame_unref(_d.frame);
         }
+    }
+
+    static size_t rgbaBytes(int w, int h) { return w > 0 && h > 0 ? static_cast<size_t>(w) * h * 4 : 0; }
+
+    // With the mutex held.
+    bool roomForPicture(size_t bytes) const {
+        return FFmpegVideoPlayback::pictureFitsQueue(_s->pictures.size(), _s->pictureBytes, bytes);
+    }
+
+    // Until the queue takes a picture of that size; false when the worker
+    // must stop or seek instead (the frames still in the decoder are stale).
+    bool waitForRoom(size_t bytes) {
+        std::unique_lock<std::mutex> lock(_s->mutex);
+        _s->wake.wait(lock, [&] { return _s->quit || _s->seekRequested || roomForPicture(bytes); });
+        return !_s->quit && !_s->seekRequested;
     }
 
     bool convert(const AVFrame* frame, double time, VideoImage* out) {
@@ -403,11 +429,23 @@ private:
     double _nextPicture = 0.0;
     double _nextSound = 0.0;
     long _pictures = 0;
+    size_t _pictureBytes = 0;  // of one picture of the stream's size
 };
 
 }  // namespace
 
 // --- The engine thread ---
+
+bool FFmpegVideoPlayback::pictureFitsQueue(size_t queuedPictures, size_t queuedBytes, size_t pictureBytes) {
+    if (queuedPictures == 0) return true;
+    return queuedPictures < MAX_QUEUED_PICTURES && queuedBytes + pictureBytes <= MAX_QUEUED_PICTURE_BYTES;
+}
+
+size_t FFmpegVideoPlayback::peakQueuedPictureBytes() const {
+    if (!_shared) return 0;
+    std::lock_guard<std::mutex> lock(_shared->mutex);
+    return _shared->peakPictureBytes;
+}
 
 FFmpegVideoPlayback::FFmpegVideoPlayback(std::shared_ptr<Clock> clock)
     : _clock(clock ? std::move(clock) : currentClock()) {}
@@ -491,6 +529,7 @@ void FFmpegVideoPlayback::seek(double seconds) {
         _shared->seekTarget = seconds;
         _shared->serial = _serial;
         _shared->pictures.clear();
+        _shared->pictureBytes = 0;
         _shared->sound.clear();
         _shared->soundSeconds = 0.0;
         _shared->eof = false;
@@ -526,13 +565,14 @@ VideoPlayback::Update FFmpegVideoPlayback::update() {
         auto& pictures = _shared->pictures;
         while (!pictures.empty()) {
             Picture& front = pictures.front();
+            const bool current = front.serial == _serial;
             // The first picture shows at once, so a paused video is not blank.
-            if (front.serial == _serial && (front.image.time <= now + 1e-6 || !_hasImage)) {
+            if (current && front.image.time > now + 1e-6 && _hasImage) break;
+            _shared->pictureBytes -= front.image.rgba.size();
+            if (current) {
                 _image = std::move(front.image);
                 _hasImage = true;
                 result.newImage = true;
-            } else if (front.serial == _serial) {
-                break;
             }
             pictures.pop_front();
         }

@@ -27,6 +27,13 @@ class FFmpegVideoPlayback : public VideoPlayback {
 public:
     // Pictures larger than this either way are refused.
     static constexpr int MAX_SIDE = 8192;
+    // How many decoded pictures, and how many bytes of them, the worker
+    // queues ahead of the picture on screen. One picture is always let in,
+    // so the largest video still plays, within about its picture size times
+    // a few (the queue, the picture shown, the one being decoded).
+    static constexpr size_t MAX_QUEUED_PICTURES = 12;
+    static constexpr size_t MAX_QUEUED_PICTURE_BYTES = size_t(64) << 20;
+    static bool pictureFitsQueue(size_t queuedPictures, size_t queuedBytes, size_t pictureBytes);
 
     // clock: what the playback's position follows (the installed clock when null).
     explicit FFmpegVideoPlayback(std::shared_ptr<Clock> clock = nullptr);
@@ -46,6 +53,8 @@ public:
     bool hasAudio() const { return _hasAudio; }
     // Sound samples handed to OpenAL so far (stereo frames).
     long long samplesQueued() const { return _samplesQueued; }
+    // The most bytes of decoded pictures the queue has held since open.
+    size_t peakQueuedPictureBytes() const;
 
     struct Shared;  // between the engine thread and the worker
 

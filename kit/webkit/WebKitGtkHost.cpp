@@ -136,6 +136,13 @@ public:
         return uri ? uri : "";
     }
 
+    // Draws the page again whole, above the game window.
+    void redraw() {
+        if (!gtk_widget_get_visible(_window)) return;
+        if (GdkWindow* window = gtk_widget_get_window(_window)) gdk_window_raise(window);
+        gtk_widget_queue_draw(GTK_WIDGET(_view));
+    }
+
     // Puts the popup where the frame says, over the game window's client area.
     void place() {
         int originX = 0;
@@ -330,18 +337,61 @@ void WebKitGtkHost::presentAlert(const std::string& title, const std::string& bu
     GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER,
                                                GTK_BUTTONS_NONE, "%s", title.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog), button.c_str(), GTK_RESPONSE_CANCEL);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
-    auto* held = new std::function<void()>(std::move(done));
+    placeOverGameWindow(dialog);
+    struct Shown {
+        std::weak_ptr<WebKitGtkHost> host;
+        std::function<void()> done;
+    };
+    auto* held = new Shown{weak_from_this(), std::move(done)};
     g_signal_connect_data(
         dialog, "response",
         G_CALLBACK(+[](GtkDialog* shown, gint, gpointer data) {
-            auto* callback = static_cast<std::function<void()>*>(data);
+            auto* alert = static_cast<Shown*>(data);
             gtk_widget_destroy(GTK_WIDGET(shown));
-            if (*callback) (*callback)();
+            // What the dialog covered is drawn again at once, not left to
+            // whenever the X server's expose reaches the page.
+            if (auto host = alert->host.lock()) host->redrawPages();
+            if (alert->done) alert->done();
         }),
-        held, +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
-        GConnectFlags(0));
+        held, +[](gpointer data, GClosure*) { delete static_cast<Shown*>(data); }, GConnectFlags(0));
     gtk_widget_show(dialog);
+}
+
+void WebKitGtkHost::placeOverGameWindow(GtkWidget* dialog) const {
+    GdkWindow* root = gdk_screen_get_root_window(gtk_widget_get_screen(dialog));
+    const int screenWidth = gdk_window_get_width(root);
+    const int screenHeight = gdk_window_get_height(root);
+    int x = 0, y = 0, width = screenWidth, height = screenHeight;
+    bool shown = true;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    if (_placement == Placement::OverGameWindow && window && gameWindowOrigin(&x, &y, &shown) && shown) {
+        SDL_GetWindowSize(window, &width, &height);
+    } else {
+        x = 0;
+        y = 0;
+    }
+    // About as wide as the game window (never wider than the screen): the
+    // text wraps to it.
+    const int textWidth = std::max(160, std::min(width, screenWidth) - 80);
+    GList* labels = gtk_container_get_children(
+        GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+    for (GList* item = labels; item; item = item->next) {
+        if (GTK_IS_LABEL(item->data)) gtk_label_set_max_width_chars(GTK_LABEL(item->data), textWidth / 8);
+    }
+    g_list_free(labels);
+    GtkRequisition natural{};
+    gtk_widget_get_preferred_size(dialog, nullptr, &natural);
+    const int dialogWidth = std::min(natural.width, screenWidth);
+    const int dialogHeight = std::min(natural.height, screenHeight);
+    const int left = std::max(0, std::min(x + (width - dialogWidth) / 2, screenWidth - dialogWidth));
+    const int top = std::max(0, std::min(y + (height - dialogHeight) / 2, screenHeight - dialogHeight));
+    gtk_window_move(GTK_WINDOW(dialog), left, top);
+}
+
+void WebKitGtkHost::redrawPages() {
+    for (WebKitGtkPage* page : _pages) page->redraw();
 }
 
 bool WebKitGtkHost::gameWindowOrigin(int* x, int* y, bool* shown) const {

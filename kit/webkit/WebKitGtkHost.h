@@ -14,6 +14,7 @@
 #include "kit/WebHost.h"
 
 struct SDL_Window;
+typedef struct _GtkWidget GtkWidget;
 
 namespace kit {
 
@@ -42,6 +43,9 @@ public:
     // turn; tests call it while they wait for a page.
     void pump();
 
+    // Every page drawn again whole (after a dialog that covered them).
+    void redrawPages();
+
     // For the pages: where the game window's client area is on screen, and
     // whether it is shown at all.
     bool gameWindowOrigin(int* x, int* y, bool* shown) const;
@@ -50,6 +54,8 @@ public:
 private:
     explicit WebKitGtkHost(Placement placement);
     void followGameWindow();
+    // Centres an alert on the game window, inside the screen.
+    void placeOverGameWindow(GtkWidget* dialog) const;
 
     Placement _placement;
     int _runLoopSource = 0;

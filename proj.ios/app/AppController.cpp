@@ -5,7 +5,9 @@
 #include "core/EventListenerTouchOneByOne.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
+#include "game/BundleCheck.h"
 #include "kit/Folders.h"
+#include "kit/HostAlertBox.h"
 #include "kit/ModuleWebHost.h"
 #include "kit/GLSurface.h"
 #include "kit/RunLoop.h"
@@ -15,6 +17,7 @@
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "game/GameConstants.h"
 #include "game/StartScene.h"
 #include "platform/FileUtils.h"
 #include "renderer/TextureCache.h"
@@ -52,10 +55,17 @@ bool AppController::didFinishLaunching() {
     // Web pages show over the game window. GTK and WebKit load when the
     // first page opens, not at launch: most sessions never open one.
     kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
+    // Alerts (the terms' decline, a link nothing can open) are the same
+    // toolkit's dialogs: wrapped to the window, and the game goes on under them.
+    kit::installAlertBox(std::make_shared<kit::HostAlertBox>());
 
     // Making the GL context is the longest step of the launch (Mesa loads
-    // LLVM); the start scene's splash sheet decodes meanwhile.
+    // LLVM); the start scene's splash sheet and the sheets the launch checks
+    // decode meanwhile.
     TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(StartScene::kLaunchImage));
+    for (const char* image : kBundleCheckImages) {
+        TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(image));
+    }
 
     // 3. GL attributes, then the formats the view is made with.
     _app->initGLContextAttrs();
@@ -69,6 +79,7 @@ bool AppController::didFinishLaunching() {
         return false;
     }
     _rootView->retain();
+    _rootView->context()->setTitle(APP_NAME);
     _rootView->setMultipleTouchEnabled(true);
     Director* director = Director::getInstance();
     director->setGLView(GLViewImpl::newForExistingView(_rootView));
@@ -79,6 +90,9 @@ bool AppController::didFinishLaunching() {
 
     // 7. The engine's set-up and the first scene; frames start after this.
     _app->run();
+    // A bundle the game cannot be played from ends the launch here, before
+    // any service could store or send anything.
+    if (!_app->launchFailure().empty()) return false;
     // The services move on with the frames (a stopped director stops them).
     _platform->adHelper().screenScale =
         float(_rootView->context()->drawableWidth()) / float(_options.width > 0 ? _options.width : 1);
@@ -110,6 +124,13 @@ void AppController::frame(float dt) {
 void AppController::showOverlay(const std::string& text) {
     Director* director = Director::getInstance();
     if (!_overlay) {
+        // The director's overlay node also holds the banner strip: the ad
+        // goes beside it, above it, and leaves it there when it ends.
+        Node* holder = director->getOverlayNode();
+        if (!holder) {
+            holder = Node::create();
+            director->setOverlayNode(holder);
+        }
         const Size size = director->getVisibleSize();
         auto* shade = LayerColor::createFilledSized(Color4B(0, 0, 0, 220), size.width, size.height);
         _overlayText = Label::createWithSystemFont(text, "sans-serif", 56.0f, Size::ZERO, TextHAlignment::CENTER);
@@ -117,8 +138,8 @@ void AppController::showOverlay(const std::string& text) {
             _overlayText->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f));
             shade->addChild(_overlayText);
         }
+        holder->addChildWithName(shade, 1, "ad");
         _overlay = shade;
-        director->setOverlayNode(_overlay);
         // The ad covers the game: no touch reaches the scene under it.
         auto* swallow = EventListenerTouchOneByOne::create();
         swallow->setSwallowTouches(true);
@@ -134,7 +155,7 @@ void AppController::hideOverlay() {
     Director* director = Director::getInstance();
     director->getEventDispatcher()->removeEventListener(_touchBlocker);
     _touchBlocker = nullptr;
-    director->setOverlayNode(nullptr);
+    if (Node* holder = director->getOverlayNode()) holder->removeChildByName("ad");
     _overlay = nullptr;
     _overlayText = nullptr;
 }

@@ -1,5 +1,7 @@
 // The program "vantorel": the music quiz in a portrait window (offscreen
-// without a display). Closing the window ends the game as termination does.
+// without a display). Closing the window, the back key (Escape), SIGTERM,
+// SIGINT and SIGHUP end the game as termination does: saved, with
+// "gameEnded" reported.
 //
 //   vantorel [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen]
 //            [--consent-prompt] [--push-json JSON] [--social-user ID]
@@ -33,12 +35,13 @@
 #include "kit/Clock.h"
 #include "kit/GLSurface.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
 #include "proj.ios/PlatformCaller.h"
 #include "proj.ios/app/AppController.h"
-#include "proj.ios/app/TapReport.h"
+#include "proj.ios/TapReport.h"
 
 using namespace mosaic;
 
@@ -156,6 +159,10 @@ void endAudioWithTheDirector() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything opens a file: a closed standard descriptor must not
+    // lend its number to one, a vanished reader of the output must not end
+    // the game, and a hang-up ends it as closing the window does.
+    kit::guardProcess();
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
@@ -175,8 +182,8 @@ int main(int argc, char** argv) {
         if (!controller.didFinishLaunching()) return false;
         endAudioWithTheDirector();
         kit::GLSurface* surface = controller.rootView()->context();
-        std::printf("vantorel: %s, %d x %d pixels\n", surface->isOffscreen() ? "offscreen" : "window",
-                    surface->drawableWidth(), surface->drawableHeight());
+        std::printf("vantorel: %s \"%s\", %d x %d pixels\n", surface->isOffscreen() ? "offscreen window" : "window",
+                    surface->title().c_str(), surface->drawableWidth(), surface->drawableHeight());
         std::fflush(stdout);
         // Nobody can close an offscreen window: draw a while and end.
         if (surface->isOffscreen() && options.frames < 0) options.frames = 120;

@@ -1,15 +1,23 @@
-// The game's application object: the GL attributes it asks for and the
-// engine set-up it makes before the first frame.
+// The game's application object: the GL attributes it asks for, the
+// engine set-up it makes before the first frame, and the launch that stops,
+// telling the player and the log and storing nothing, when the bundle lacks
+// the level data or a sheet of the play screen.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/Director.h"
+#include "kit/RecordingAlertBox.h"
 #include "nodes/Scene.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "renderer/SpriteFrameCache.h"
+#include "renderer/TextureCache.h"
 #include "support/GameTestSupport.h"
 
 namespace {
@@ -52,6 +60,75 @@ TEST_F(AppDelegateTest, BackgroundStopsTheFramesAndForegroundStartsThemAgain) {
     EXPECT_TRUE(director->isAnimationInvalid());
     app.applicationWillEnterForeground();
     EXPECT_FALSE(director->isAnimationInvalid());
+}
+
+class DamagedBundleLaunch : public testsupport::GameTest {
+protected:
+    DamagedBundleLaunch() { useGameBundle = false; }
+
+    // The game's bundle, as far as the launch reads it, with one piece
+    // replaced: empty bytes for a missing file.
+    void makeBundle(const std::string& piece, const std::string& bytes, bool missing) {
+        ASSERT_EQ(::mkdir(resourcePath("sprite_frames").c_str(), 0755), 0);
+        const std::string source = std::string(MOSAIC_SOURCE_DIR) + "/resources/";
+        for (const char* name : {"levels.json", "sprite_frames/game.plist", "sprite_frames/game.png",
+                                 "sprite_frames/nav.plist", "sprite_frames/nav.png"}) {
+            if (piece != name) {
+                testsupport::writeFile(resourcePath(name), testsupport::readFile(source + name));
+            } else if (!missing) {
+                testsupport::writeFile(resourcePath(name), bytes);
+            }
+        }
+    }
+};
+
+TEST_F(DamagedBundleLaunch, TellsThePlayerAndTheLogAndStoresNothing) {
+    const std::string sheet =
+        testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/sprite_frames/nav.plist");
+    const char* const noLevels = "the level data (levels.json) is missing or damaged";
+    const struct {
+        const char* piece;
+        std::string bytes;
+        bool missing;
+        const char* why;
+    } cases[] = {
+        {"levels.json", "", true, noLevels},
+        {"levels.json", "[{\"artist\": \"A\", \"ans\": \"B", false, noLevels},
+        {"levels.json", "{\"questions\": []}", false, noLevels},
+        {"levels.json", R"([{"ans": "CAFÉ"}, {"img": "x"}])", false, noLevels},
+        {"sprite_frames/game.png", "", true, "the sprite sheet game.plist is missing or damaged (no frame"},
+        {"sprite_frames/game.png", "\x89PNG\r\n\x1a\n garbage", false, "the sprite sheet game.plist is missing"},
+        {"sprite_frames/nav.plist", sheet.substr(0, sheet.size() / 2), false, "the sprite sheet nav.plist is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.piece + std::string(" ") + c.bytes.substr(0, 30));
+        makeBundle(c.piece, c.bytes, c.missing);
+        auto box = std::make_shared<kit::RecordingAlertBox>();
+        kit::installAlertBox(box);
+        AppDelegate app;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(app.applicationDidFinishLaunching());
+        const std::string logged = testing::internal::GetCapturedStdout();
+        kit::installAlertBox(nullptr);
+        step();
+
+        EXPECT_NE(app.launchFailure().find(c.why), std::string::npos) << app.launchFailure();
+        EXPECT_NE(logged.find("AppDelegate: the game cannot start: " + app.launchFailure()), std::string::npos)
+            << logged;
+        ASSERT_EQ(box->shown.size(), 1u);
+        EXPECT_EQ(box->shown[0].title, "Vantorel");
+        EXPECT_EQ(box->shown[0].message,
+                  "The game cannot start: some of its files are missing or damaged. Please install it again.");
+        EXPECT_EQ(director->getRunningScene(), nullptr) << "no screen to wait on";
+        mosaic::UserDefault::getInstance()->flush();
+        EXPECT_FALSE(testsupport::fileExists(defaultsPath())) << "nothing is stored";
+
+        std::system(("rm -rf '" + resourcePath("") + "'*").c_str());
+        LevelHelper::destroyInstance();
+        mosaic::SpriteFrameCache::destroyInstance();
+        director->getTextureCache()->removeAllTextures();
+        mosaic::FileUtils::destroyInstance();
+    }
 }
 
 }  // namespace

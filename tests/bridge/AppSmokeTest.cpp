@@ -1,16 +1,24 @@
 // The real program, offscreen, for a few frames and then closed: the launch
 // push's link runs once the first scene exists and before the first frame,
 // the consent report arrives once, and ending writes "gameEnded" to the
-// analytics file in the user folder, run after run.
+// analytics file in the user folder, run after run. On a copy of the bundle
+// missing a piece it cannot be played without, it says so and fails,
+// storing nothing; on one whose level data starts with questions the keys
+// cannot spell it passes over them; outside JSON nested to hurt is refused.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include <rapidjson/document.h>
+
 #include "support/FileTestSupport.h"
+#include "support/NestedText.h"
 #include "support/ProgramRunSupport.h"
 
 namespace {
@@ -29,11 +37,35 @@ protected:
     // Runs the program with these arguments; its output, and its exit status.
     std::string run(const std::string& arguments, int* status) {
         return testsupport::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
-                                           fresh->environment() +
+                                           fresh->environment() + environment +
                                            " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
                                            kProgram + "' " + arguments + " 2>/dev/null",
                                        status);
     }
+
+    // From now on the program reads a copy of the game's bundle (links to
+    // its files) in which one file is replaced: no file at all for null.
+    void useBundleWith(const std::string& file, const char* bytes) {
+        namespace fs = std::filesystem;
+        const fs::path source = fs::path(MOSAIC_SOURCE_DIR) / "resources";
+        const fs::path copy = fs::path(home) / "bundle";
+        fs::remove_all(copy);
+        const fs::path replaced = copy / file;
+        // Every folder on the way to the file is made; everything else is a link.
+        for (fs::path folder = replaced.parent_path(); folder != copy.parent_path(); folder = folder.parent_path()) {
+            fs::create_directories(folder);
+            const fs::path original = source / fs::relative(folder, copy);
+            for (const auto& entry : fs::directory_iterator(original)) {
+                const fs::path there = folder / entry.path().filename();
+                if (!fs::exists(fs::symlink_status(there))) fs::create_symlink(entry.path(), there);
+            }
+        }
+        fs::remove(replaced);
+        if (bytes) testsupport::writeFile(replaced.string(), bytes);
+        environment = " MOSAIC_RESOURCES='" + copy.string() + "'";
+    }
+
+    std::string environment;
 
     std::string analytics() const { return testsupport::readFile(fresh->analyticsFile()); }
 
@@ -114,6 +146,97 @@ TEST_F(AppSmokeTest, FirstRunIsANewPlayerWithACohortAndTheSecondIsNot) {
     EXPECT_EQ(countOf(lines, "\"channel\":\"analytics\",\"name\":\"newPlayer\""), 1u) << lines;
     EXPECT_EQ(countOf(lines, "\"name\":\"AppLaunch\""), 2u) << lines;
     EXPECT_EQ(countOf(lines, "\"name\":\"gameEnded\""), 2u) << lines;
+}
+
+TEST_F(AppSmokeTest, BundleMissingAPieceFailsWithAMessageAndChangesNothingStored) {
+    // A returning player: the first run stored the cohort and the rest.
+    int status = -1;
+    run("--fixed-step --frames 240", &status);
+    ASSERT_EQ(status, 0);
+    const std::string stored = testsupport::readFile(fresh->defaultsFile());
+    ASSERT_NE(stored.find("cohortNumber"), std::string::npos);
+
+    const struct {
+        const char* file;
+        const char* bytes;  // null: missing
+        const char* why;
+    } cases[] = {
+        {"levels.json", nullptr, "the level data (levels.json) is missing or damaged"},
+        {"levels.json", "[{\"artist\": \"A\", \"ans\": \"B", "the level data (levels.json) is missing or damaged"},
+        {"levels.json", "[{\"ans\": \"\"}]", "the level data (levels.json) is missing or damaged"},
+        {"sprite_frames/game.png", nullptr, "the sprite sheet game.plist is missing or damaged"},
+        {"sprite_frames/nav.plist", "<?xml version=\"1.0\"?><plist><dict><key>frames", "the sprite sheet nav.plist"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + (c.bytes ? c.bytes : "(missing)"));
+        useBundleWith(c.file, c.bytes);
+        const std::string output = run("--fixed-step --frames 240", &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "an exit, not a crash: " << status << output;
+        EXPECT_NE(output.find(std::string("AppDelegate: the game cannot start: ") + c.why), std::string::npos)
+            << output;
+        // Offscreen there is no window for the message box: it is a log line.
+        EXPECT_NE(output.find("Alert: Vantorel: The game cannot start: some of its files are missing or damaged."),
+                  std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("vantorel: first frame"), std::string::npos) << "no screen to wait on";
+        EXPECT_EQ(testsupport::readFile(fresh->defaultsFile()), stored);
+    }
+    EXPECT_EQ(countOf(analytics(), "\"name\":\"AppLaunch\""), 1u) << "only the first run launched the game";
+}
+
+TEST_F(AppSmokeTest, ReturningPlayerLandsOnTheFirstPlayableQuestionWithItsSlotsInTheWindow) {
+    std::string levels = testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/levels.json");
+    ASSERT_EQ(levels.at(0), '[');
+    levels.insert(1, R"({"artist": "A", "ans": "ABCDEFGHIJ KLMNOPQRSTU", "img": "jingle_bells"},
+  {"artist": "B", "ans": "CAFÉ", "img": "jingle_bells"},
+  {"artist": "C", "img": "jingle_bells"},
+  {"artist": "D", "ans": "ABCDEFGHIJKLMNOPQRST", "img": "jingle_bells"},)");
+    useBundleWith("levels.json", levels.c_str());
+    // The first run logs in (a deep link in the launch push); the second
+    // is a returning player, routed straight into play.
+    int status = -1;
+    run("--fixed-step --frames 240 --social-user player-7 --push-json '{\"link\":\"vtl://login\"}'", &status);
+    ASSERT_EQ(status, 0);
+    const std::string path = home + "/taps.json";
+    const std::string output = run("--fixed-step --frames 240 --size 400x640 --tap-report '" + path + "'", &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("LevelHelper::load: question 0 is passed over"), std::string::npos) << output;
+
+    rapidjson::Document report;
+    report.Parse(testsupport::readFile(path).c_str());
+    ASSERT_TRUE(report.IsObject()) << testsupport::readFile(path);
+    ASSERT_STREQ(report["screen"].GetString(), "play");
+    EXPECT_EQ(report["question"].GetInt(), 0);
+    const auto& slots = report["slots"];
+    ASSERT_EQ(slots.Size(), 20u) << "the twenty-letter answer, the first the keys can spell";
+    for (const auto& slot : slots.GetArray()) {
+        const int x = slot["x"].GetInt(), y = slot["y"].GetInt(), w = slot["w"].GetInt(), h = slot["h"].GetInt();
+        EXPECT_GE(x - w / 2, 0);
+        EXPECT_LE(x + w / 2, 400);
+        EXPECT_GE(y - h / 2, 0);
+        EXPECT_LE(y + h / 2, 640);
+    }
+}
+
+TEST_F(AppSmokeTest, OutsideJsonNestedToHurtIsRefusedAndTheGameRunsOn) {
+    // A push payload 65,500 deep at launch, an answers file 100,000 deep
+    // read at the launch engagement.
+    const std::string payload = "{\"link\":" + testsupport::nestedText("[", "", "]", 65500) + "}";
+    const std::string documents = home + "/data/mosaic/Documents";
+    std::filesystem::create_directories(documents);
+    testsupport::writeFile(documents + "/engagements.json",
+                           testsupport::nestedText("{\"AppLaunch\":", "{}", "}", 100000));
+
+    // Too long for a shell command line, not for one argument.
+    testsupport::writeFile(home + "/push.json", payload);
+    int status = -1;
+    const std::string output =
+        run("--fixed-step --frames 240 --push-json \"$(cat '" + home + "/push.json')\"", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(output.find("AnalyticsHelper: the push payload is refused"), std::string::npos) << output.substr(0, 500);
+    const std::string lines = analytics();
+    EXPECT_EQ(countOf(lines, "\"name\":\"AppLaunch\""), 1u) << "the engagement was asked for";
+    EXPECT_EQ(countOf(lines, "\"name\":\"gameEnded\""), 1u);
 }
 
 }  // namespace

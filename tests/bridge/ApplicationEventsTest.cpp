@@ -19,6 +19,10 @@
 #include "kit/AnalyticsLog.h"
 #include "kit/ApplicationState.h"
 #include "kit/SocialService.h"
+#include "platform/FileUtils.h"
+#include "platform/UserDefault.h"
+#include "renderer/SpriteFrameCache.h"
+#include "game/GameScene.h"
 #include "proj.ios/AppDelegate.h"
 #include "proj.ios/ApplicationEvents.h"
 #include "proj.ios/LinuxPlatform.h"
@@ -134,6 +138,37 @@ TEST_F(ApplicationEventsTest, NotificationsGoToTheDesktopOnlyWhileMinimisedAndCl
     kit::ApplicationState::shared().terminate();
     ASSERT_FALSE(log->lines.empty());
     EXPECT_NE(log->lines.back().find("\"gameEnded\""), std::string::npos) << log->lines.back();
+}
+
+// Escape (the back key) on the play screen asks the director to end, and
+// that end is the application's termination, as closing the window is: the
+// pending save is written and "gameEnded" is reported.
+TEST_F(ApplicationEventsTest, BackKeyOnThePlayScreenEndsTheGameAsClosingTheWindowDoes) {
+    AppDelegate app;
+    ApplicationEvents events(&app, linuxPlatform.get());
+    director->setContentScaleFactor(2.0f);
+    mosaic::FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("nav.plist", "nav.png");
+    mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
+    GameScene* scene = GameScene::createScene(-1);
+    ASSERT_NE(scene, nullptr);
+    runScene(scene);
+    KGame::getInstance()->soundEnabled = false;
+    KGame::getInstance()->setCoins(77);
+    log->lines.clear();
+
+    scene->onKeyReleased(KScene::kBackKeyCode);
+    EXPECT_TRUE(director->isEndRequested());
+    // The end's work before the process exits (the next frame would run it
+    // and end this test's process too).
+    director->shutdownNow();
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_NE(log->lines.back().find("\"gameEnded\""), std::string::npos) << log->lines.back();
+    EXPECT_TRUE(kit::ApplicationState::shared().isTerminating());
+    auto coins = storedOnDisk("coins");
+    ASSERT_NE(coins, nullptr);
+    EXPECT_EQ(coins->getInteger(), 77);
 }
 
 }  // namespace

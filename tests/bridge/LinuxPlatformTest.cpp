@@ -39,7 +39,7 @@ protected:
         services.post = queue.post();
         services.clock = [this] { return now; };
         services.socialSettings.machine = "x86_64";
-        services.socialSettings.systemVersion = 6.1;
+        services.socialSettings.system = "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64";
         platform = std::make_unique<LinuxPlatform>(services);
         platform->configureAnalytics();
         platform->configureSocialAndAds();
@@ -167,6 +167,8 @@ TEST_F(LinuxPlatformTest, SocialLoginSucceedsOnlyWithAUserIdSet) {
     std::string logged = logOf([&] { platform->iosConnectSocial(); });
     EXPECT_EQ(countOf(logged, "handleLoginSuccess"), 0) << "no id set: as a cancel";
     EXPECT_EQ(social->lines, std::vector<std::string>{"login public_profile"});
+    EXPECT_EQ(social->opened, std::vector<std::string>{"https://social.example/login?app=com.vantorel.quiz"})
+        << "the network's login page opens in the browser";
 
     social->loginUserId = "1234";
     logged = logOf([&] { platform->iosConnectSocial(); });
@@ -190,11 +192,24 @@ TEST_F(LinuxPlatformTest, ShareInviteMailAndRatingAreLoggedWithTheirTexts) {
         "https://vantorel.example.com/get";
     EXPECT_EQ(social->lines,
               (std::vector<std::string>{share, share,
-                                        "mail to=Vantorel Support <support@vantorel.example.com> subject=Vantorel Help "
-                                        "(iOS) body=\n\n\n\n\n-----------\n\nUID: u77\nVER: 1.0\nDEV: x86_64\nOS: IOS "
-                                        "6.100000",
+                                        "mail to=Vantorel Support <support@vantorel.example> subject=Vantorel Help "
+                                        "(iOS) body=\n\n\n\n\n-----------\n\nUID: u77\nVER: 1.0\nDEV: x86_64\nOS: Debian "
+                                        "GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64",
                                         "review"}));
     EXPECT_EQ(countOf(logged, "handleInviteCompleted"), 1);
+    // Each goes to the desktop: the shares and the support mail as new mails,
+    // the rating to the store's page.
+    const std::string shareMail =
+        "mailto:?subject=Vantorel&body=Check%20out%20this%20awesome%20new%20app%21%20Vantorel%20on%20the%20App%20"
+        "Store%21%0Ahttps%3A%2F%2Fvantorel.example.com%2Fget";
+    ASSERT_EQ(social->opened.size(), 4u);
+    EXPECT_EQ(social->opened[0], shareMail);
+    EXPECT_EQ(social->opened[1], shareMail);
+    EXPECT_EQ(social->opened[2].rfind("mailto:support@vantorel.example?subject=Vantorel%20Help%20%28iOS%29&body=%0A", 0),
+              0u)
+        << social->opened[2];
+    EXPECT_NE(social->opened[2].find("%0AOS%3A%20Debian%20GNU%2FLinux%2012"), std::string::npos) << social->opened[2];
+    EXPECT_EQ(social->opened[3], "https://vantorel.example.com/rate");
 
     social->lines.clear();
     social->mailAvailable = false;

@@ -28,10 +28,7 @@ protected:
     }
 
     int run(const std::string& arguments) {
-        const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
-                                    fresh->environment() +
-                                    " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
-                                    kProgram + "' " + arguments + " >/dev/null 2>&1";
+        const std::string command = fresh->offscreenCommand(kProgram, arguments) + " >/dev/null 2>&1";
         return std::system(command.c_str());
     }
 

@@ -81,14 +81,16 @@ TEST_F(ClaimCoins, EachPackThroughTheClaimGivesTheExactBalance) {
 
         tap(dialog->getBackground()->getChildByName("claim"));
         EXPECT_EQ(pending(), 0) << "emptied at the claim";
+        EXPECT_EQ(coins(), before + p.coins) << "paid at the claim, in the same save";
+        EXPECT_EQ(bank->getCoinsLabel()->getString(), KGame::groupDigits(before)) << "the counter waits for the coins";
         CoinFly* fly = flyOf(bank);
         ASSERT_NE(fly, nullptr);
         EXPECT_EQ(fly->getCoinCount(), p.flying);
         advance(0.55);
-        EXPECT_EQ(coins(), before + 1) << "the first coin landed";
-        EXPECT_EQ(bank->getCoinsLabel()->getString(), KGame::groupDigits(before + 1));
+        EXPECT_EQ(bank->getCoinsLabel()->getString(), KGame::groupDigits(before + 1)) << "the first coin landed";
         advance(19 * 0.125 + 0.1);
         EXPECT_EQ(coins(), before + p.coins);
+        EXPECT_EQ(bank->getCoinsLabel()->getString(), KGame::groupDigits(before + p.coins));
         advance(0.5);
         EXPECT_EQ(claimDialog(bank), nullptr) << "the dialog closed itself";
         EXPECT_TRUE(bank->isEnabled());
@@ -135,11 +137,14 @@ TEST_F(ClaimCoins, SecondClaimMidFlightKeepsEveryCoin) {
     advance(0.5);
     dialog->handleClick(nullptr);
     advance(0.9);
-    EXPECT_GT(coins(), 30);
-    EXPECT_LT(coins(), 280);
+    EXPECT_EQ(coins(), 280) << "paid at the claim";
+    KGame* game = KGame::getInstance();
+    EXPECT_GT(game->getShownCoins(), 30) << "some have landed";
+    EXPECT_LT(game->getShownCoins(), 280);
     // A second grant arrives: its dialog replaces the flying one.
     handlePurchaseComplete(COIN_PACK_IDS[0]);  // 100
-    EXPECT_EQ(coins(), 280) << "the first claim's coins are credited at once";
+    EXPECT_EQ(game->getShownCoins(), 280) << "the first claim's coins show at once";
+    EXPECT_EQ(coins(), 280);
     EXPECT_EQ(pending(), 100);
     ClaimCoinsDialog* second = claimDialog(scene);
     ASSERT_NE(second, nullptr);

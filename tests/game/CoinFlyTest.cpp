@@ -1,6 +1,7 @@
-// The coin fly on the play screen: coin count, one coin a landing and the
-// rest at the last, landing at the nav bar's counter, and the early-removal
-// credit when a dialog empties the overlay layer mid-flight.
+// The coin fly on the play screen: the coins paid when it starts, the
+// counter showing one coin a landing and the rest at the last, landing at
+// the nav bar's counter, and every coin shown at once when a dialog empties
+// the overlay layer mid-flight.
 #include <gtest/gtest.h>
 
 #include "game/CoinFly.h"
@@ -13,7 +14,7 @@ using testsupport::PlayTest;
 
 class CoinFlyTest : public PlayTest {};
 
-TEST_F(CoinFlyTest, AmountsFlyAtMostTwentyCoinsAndCreditExactly) {
+TEST_F(CoinFlyTest, AmountsArePaidAtOnceAndFlyAtMostTwentyCoinsToTheCounter) {
     struct Case {
         int amount;
         int coins;
@@ -29,10 +30,13 @@ TEST_F(CoinFlyTest, AmountsFlyAtMostTwentyCoinsAndCreditExactly) {
         ASSERT_NE(fly, nullptr);
         fly->retain();
         EXPECT_EQ(fly->getCoinCount(), c.coins);
+        EXPECT_EQ(game->getCoins(), before + c.amount) << "paid as it starts";
+        EXPECT_EQ(scene->getCoinsLabel()->getString(), std::to_string(before));
         // The first coin lands 0.52 s after the start, one more every 0.125 s.
         advance(0.55);
-        EXPECT_EQ(game->getCoins(), before + 1);
+        EXPECT_EQ(scene->getCoinsLabel()->getString(), std::to_string(before + 1));
         advance(0.125 * (c.coins - 1) + 0.1);
+        EXPECT_EQ(scene->getCoinsLabel()->getString(), std::to_string(before + c.amount));
         EXPECT_EQ(game->getCoins(), before + c.amount);
         EXPECT_EQ(finishedCalls, 1);
         EXPECT_FALSE(fly->isRunning());
@@ -59,7 +63,7 @@ TEST_F(CoinFlyTest, CoinsLandOnTheCounter) {
     EXPECT_NEAR(at.y, target.y, 0.5f);
 }
 
-TEST_F(CoinFlyTest, RemovedMidFlightCreditsTheRestAndSaves) {
+TEST_F(CoinFlyTest, RemovedMidFlightShowsTheRestAndTheStoreHasEveryCoin) {
     GameScene* scene = startGame();
     ASSERT_NE(scene, nullptr);
     KGame* game = KGame::getInstance();
@@ -68,9 +72,12 @@ TEST_F(CoinFlyTest, RemovedMidFlightCreditsTheRestAndSaves) {
     CoinFly* fly = CoinFly::start(scene, 150, mosaic::Vec2(400, 640), [&]() { finished = true; });
     ASSERT_NE(fly, nullptr);
     advance(0.8);  // a few coins have landed
-    EXPECT_GT(game->getCoins(), before);
-    EXPECT_LT(game->getCoins(), before + 150);
+    EXPECT_GT(game->getShownCoins(), before);
+    EXPECT_LT(game->getShownCoins(), before + 150);
+    EXPECT_EQ(game->getCoins(), before + 150);
     scene->getOverlayLayer()->removeAllChildren();
+    EXPECT_EQ(game->getShownCoins(), before + 150);
+    EXPECT_EQ(scene->getCoinsLabel()->getString(), "180");
     EXPECT_EQ(game->getCoins(), before + 150);
     EXPECT_FALSE(finished) << "the owner of a removed fly is not called back";
     advance(3.0);

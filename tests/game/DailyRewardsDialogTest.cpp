@@ -1,8 +1,9 @@
 // The daily rewards with the hand-set game clock: the first launch's
 // countdown and notification, claims on days 1 to 5 paying their coins
-// through the coin fly, expiry and restart (at launch and in an open dialog),
-// closing claims, taps and closes during the fly, a removal mid-flight
-// crediting what is owed, and stored values outside the table clamped.
+// at the claim and shown by the coin fly, expiry and restart (at launch and in
+// an open dialog), a clock moved back, closing claims, taps and closes during
+// the fly, a removal mid-flight showing what is owed, and stored values
+// outside the table clamped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,6 +109,7 @@ TEST_F(DailyRewardsDialogTest, ClaimsDaysOneToFiveAndStartsOver) {
         platform->clear();
         tap(child(dialog, "claim"));
         EXPECT_TRUE(dialog->isCoinFlyRunning());
+        EXPECT_EQ(coins(), before + rewards[day - 1]) << "paid with the claim";
         EXPECT_EQ(DailyRewards::lastClaimedDay(), day);
         EXPECT_EQ(DailyRewards::scheduledDay(), day == 5 ? 1 : day + 1);
         EXPECT_EQ(DailyRewards::scheduledTime(), now() + 86400);
@@ -116,10 +118,11 @@ TEST_F(DailyRewardsDialogTest, ClaimsDaysOneToFiveAndStartsOver) {
         EXPECT_EQ(platform->callsNamed("iosScheduleDailyRewardsNotification").at(0).args,
                   std::vector<std::string>{"86402"});
         advance(1.0);
-        EXPECT_GT(coins(), before) << "coins land one by one";
-        EXPECT_LT(coins(), before + rewards[day - 1]);
+        EXPECT_GT(KGame::getInstance()->getShownCoins(), before) << "coins land one by one";
+        EXPECT_LT(KGame::getInstance()->getShownCoins(), before + rewards[day - 1]);
         advance(2.5);  // the last coin lands by 2.895 s and the dialog closes
         EXPECT_EQ(coins(), before + rewards[day - 1]) << day;
+        EXPECT_EQ(scene->getCoinsLabel()->getString(), std::to_string(before + rewards[day - 1]));
         EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
         EXPECT_TRUE(scene->isEnabled());
         // Reopened: the day shows completed and the next one counts down.
@@ -168,6 +171,41 @@ TEST_F(DailyRewardsDialogTest, AnUnclaimedRewardExpiresAndTheCycleRestarts) {
               std::vector<std::string>{"86402"});
 }
 
+// A clock moved back a month after a claim: the schedule lies further ahead
+// than any wait can, so it is brought back to one period from now, in an
+// open dialog and at launch; the countdown never shows more than 24 hours.
+TEST_F(DailyRewardsDialogTest, AClockMovedBackNeverCountsDownMoreThanOnePeriod) {
+    DailyRewards::store(now(), 1, 0);
+    DailyRewardsDialog* dialog = open();
+    tap(child(dialog, "claim"));
+    advance(3.5);
+    ASSERT_EQ(DailyRewards::stateAt(now()), DailyRewards::State::Waiting);
+
+    GameClock::advanceMilliseconds(-30 * 86400 * 1000LL);
+    dialog = open();
+    EXPECT_EQ(claimText(dialog), "24:00:00");
+    advance(5.0);
+    EXPECT_EQ(claimText(dialog), "23:59:55") << "it counts down from there and stays so";
+    EXPECT_EQ(DailyRewards::lastClaimedDay(), 1) << "the claim is kept";
+    EXPECT_EQ(DailyRewards::scheduledDay(), 2);
+    auto stored = storedOnDisk("nextRewardScheduledTime");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->getReal(), static_cast<double>(now() + 86400 - 5)) << "the re-based time is saved";
+    dialog->hide();
+    advance(0.6);
+
+    // At launch: re-based, and the notification follows the new time.
+    DailyRewards::storeTime(now() + 40 * 86400);
+    platform->clear();
+    DailyRewardsDialog::start();
+    EXPECT_EQ(DailyRewards::scheduledTime(), now() + 86400);
+    EXPECT_EQ(DailyRewards::scheduledDay(), 2);
+    EXPECT_EQ(platform->callsNamed("iosScheduleDailyRewardsNotification").size(), 1u);
+    // A wait of up to one period is left alone.
+    DailyRewards::storeTime(now() + 86400);
+    EXPECT_FALSE(DailyRewards::rebase(now()));
+}
+
 TEST_F(DailyRewardsDialogTest, ClosingClaimsAndTheFlyCannotBeClosed) {
     DailyRewards::store(now(), 4, 3);
     const int before = coins();
@@ -184,19 +222,19 @@ TEST_F(DailyRewardsDialogTest, ClosingClaimsAndTheFlyCannotBeClosed) {
     EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
 }
 
-TEST_F(DailyRewardsDialogTest, ARemovalMidFlightCreditsWhatIsOwedAndSaves) {
+TEST_F(DailyRewardsDialogTest, ARemovalMidFlightShowsWhatIsOwedAndTheStoreHasIt) {
     DailyRewards::store(now(), 5, 4);
     const int before = coins();
     DailyRewardsDialog* dialog = open();
     tap(child(dialog, "claim"));
     advance(0.8);
-    const int landed = coins() - before;
+    const int landed = KGame::getInstance()->getShownCoins() - before;
     EXPECT_GT(landed, 0);
     EXPECT_LT(landed, 30);
     // Another dialog replaces it: the overlay layer is emptied.
     DailyRewardsDialog* next = open();
     EXPECT_EQ(coins(), before + 30);
-    KGame::getInstance()->saveNow();
+    EXPECT_EQ(scene->getCoinsLabel()->getString(), std::to_string(before + 30));
     auto stored = storedOnDisk("coins");
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->getInteger(), before + 30);

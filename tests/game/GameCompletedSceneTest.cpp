@@ -11,6 +11,7 @@
 
 #include "core/Director.h"
 #include "game/ClaimCoinsDialog.h"
+#include "game/CoinsScene.h"
 #include "game/DailyRewardsDialog.h"
 #include "game/GameCompletedScene.h"
 #include "game/GameConstants.h"
@@ -131,6 +132,30 @@ TEST_F(GameCompletedSceneTest, MenuButtonActsOnlyWhenEnabledAndTheCoinsButtonNev
     auto* menu = dynamic_cast<SideMenu*>(scene->getOverlayLayer()->getChildren().at(0));
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->isMenuShown());
+}
+
+// The play screen built behind the coin bank's back button finds every
+// question solved; it asks for the completion scene as it slides in, and
+// that scene arrives and runs: it hears game events and taps.
+TEST_F(GameCompletedSceneTest, ReachedFromTheCoinBankWhenThePlayScreenFindsTheGameDone) {
+    useQuestions(testsupport::manyQuestions(5));
+    LevelHelper::getInstance()->pos = 5;
+    CoinsScene* bank = CoinsScene::createScene();
+    ASSERT_NE(bank, nullptr);
+    runScene(bank);
+    tap(bank->getNavBar().back);
+    advance(1.5);  // two slides of 0.3 s and their hand-overs
+
+    auto* scene = dynamic_cast<GameCompletedScene*>(director->getRunningScene());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_TRUE(scene->isRunning());
+    EXPECT_EQ(scene->getPosition(), Vec2(0, 0));
+    KGame::getInstance()->addCoins(70);
+    EXPECT_EQ(scene->getCoinsLabel()->getString(), "100");
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("menu.plist", "menu.png");
+    tap(scene->getNavBar().menu);
+    ASSERT_EQ(scene->getOverlayLayer()->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<SideMenu*>(scene->getOverlayLayer()->getChildren().at(0)), nullptr);
 }
 
 // The back key asks the director to end, which ends the program at the next

@@ -91,6 +91,21 @@ TEST(GameSceneRules, AnswerLinesAndSlots) {
         EXPECT_NEAR(GameScene::slotX(s.n, s.i), s.x, 0.01) << s.n << " slots, slot " << s.i;
     }
     for (int i = 0; i < 10; ++i) EXPECT_NEAR(GameScene::slotX(10, i), 55 + 76.66f * i, 0.05);
+
+    // Up to ten positions at full size; a longer line shrinks to the width
+    // of ten and stays centred: its slots (72 wide at full size) lie on the
+    // 800-wide board.
+    for (int n = 1; n <= 60; ++n) {
+        SCOPED_TRACE(n);
+        const float scale = GameScene::slotScale(n);
+        EXPECT_FLOAT_EQ(scale, n <= 10 ? 1.0f : 10.0f / n);
+        EXPECT_NEAR(GameScene::slotX(n, 0) + GameScene::slotX(n, n - 1), 800, 0.02) << "centred";
+        EXPECT_GE(GameScene::slotX(n, 0) - 36 * scale, 0);
+        EXPECT_LE(GameScene::slotX(n, n - 1) + 36 * scale, 800);
+        if (n > 1) {
+            EXPECT_NEAR(GameScene::slotX(n, 1) - GameScene::slotX(n, 0), 76.66f * scale, 1e-3);
+        }
+    }
 }
 
 TEST(GameSceneRules, LevelAndExperienceByPosition) {
@@ -191,6 +206,45 @@ TEST_F(GameSceneLayout, GapAndSecondSpaceGetTheirPositions) {
     int blanks = 0;
     for (Key* key : second->getKeys()) blanks += key->getLetter() == " ";
     EXPECT_EQ(blanks, 1) << "the second space is a key with a blank label";
+}
+
+TEST_F(GameSceneLayout, LongAnswersLieInsideA400By640WindowAndCanBeSpelled) {
+    useQuestions(R"([{"artist": "A", "ans": "ABCDEFGHIJKLMNOPQRST", "img": "bingo"},
+                     {"artist": "A", "ans": "A BCDEFGHIJKLMNOPQRS", "img": "bingo"},
+                     {"artist": "A", "ans": "AB^^^^^^^^^^^^^^^^CD EF", "img": "bingo"}])");
+    auto* small = testsupport::FakeGLView::create(400, 640);
+    director->setGLView(small);
+    small->setDesignResolutionSize(800, 1280, mosaic::ResolutionPolicy::FIXED_WIDTH);
+    view = small;  // taps go through the window the player sees
+    const mosaic::Rect window(director->getVisibleOrigin(), director->getVisibleSize());
+    for (int question = 0; question < 3; ++question) {
+        SCOPED_TRACE(question);
+        LevelHelper::getInstance()->pos = question;
+        GameScene* scene = GameScene::createScene(-1);
+        ASSERT_NE(scene, nullptr);
+        director->replaceScene(scene);
+        step();
+        const std::string answer = scene->getAnswer();
+        ASSERT_EQ(scene->getAnswerSlots().size(), answer.size());
+        for (mosaic::Sprite* slot : scene->getAnswerSlots()) {
+            const mosaic::Rect box = slot->getBoundingBox();
+            for (const Vec2& corner : {Vec2(box.getMinX(), box.getMinY()), Vec2(box.getMaxX(), box.getMaxY())}) {
+                const Vec2 world = scene->getBoard()->convertToWorldSpace(corner);
+                EXPECT_TRUE(window.containsPoint(world)) << world.x << ", " << world.y;
+            }
+        }
+        // The keys take the size of the slots they land in, and the answer
+        // is accepted as any other.
+        spell(scene, answer);
+        advance(0.6);
+        for (Key* key : scene->getKeys()) {
+            if (key->isMoved()) {
+                EXPECT_FLOAT_EQ(key->getScale(), key->getSlot()->getScale());
+            }
+        }
+        EXPECT_EQ(slotText(scene), answer);
+        EXPECT_TRUE(scene->isRewardActive());
+    }
 }
 
 TEST_F(GameSceneLayout, TallWindowGetsTheClassFiveBarAndALargerBoard) {

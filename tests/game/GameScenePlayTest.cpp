@@ -137,8 +137,9 @@ TEST_F(GameScenePlay, RightAnswerRunsTheRewardAndContinueFliesTheCoinToTheNextQu
     EXPECT_FLOAT_EQ(scene->getPanelNodes().at(0)->getScaleY(), 0);
     EXPECT_EQ(platform->callsNamed("iosTrackEventAnalytics").at(0).args,
               (std::vector<std::string>{"questionCompleted", "{\"questionAnswer\":\"ABC\", \"questionNumber\": 1}"}));
+    // The coin is the player's from the check on.
     EXPECT_EQ(platform->callsNamed("iosEngagementWithDecisionPoint").at(0).args,
-              (std::vector<std::string>{"QuestionCompleted", "{\"coinBalance\":30, \"questionNumber\": 1}"}));
+              (std::vector<std::string>{"QuestionCompleted", "{\"coinBalance\":31, \"questionNumber\": 1}"}));
     EXPECT_EQ(platform->count("iosShowFullscreenAd"), 0);
     advance(0.5);
     EXPECT_TRUE(scene->getArtistLabel()->isVisible());
@@ -171,7 +172,8 @@ TEST_F(GameScenePlay, RightAnswerRunsTheRewardAndContinueFliesTheCoinToTheNextQu
     tap(continueButton(scene));
     EXPECT_TRUE(scene->getPanelNodes().empty());
     EXPECT_EQ(scene->getArtistLabel()->getString(), "");
-    EXPECT_EQ(coins(), 30);
+    EXPECT_EQ(coins(), 31);
+    EXPECT_EQ(scene->getCoinsLabel()->getString(), "30") << "the coin is in the air";
     advance(0.5);
     EXPECT_EQ(coins(), 31);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "31");

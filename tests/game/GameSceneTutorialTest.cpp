@@ -128,6 +128,44 @@ TEST_F(GameSceneTutorial, QuittingMidTutorialStartsItAgainAtStepOne) {
     EXPECT_EQ(again->getTutorialStep(), 1);
 }
 
+// Quitting after the free hints of steps 5 and 6: the next run keeps their
+// letters (the board is kept with the question) and its tutorial still goes
+// through every step, Remove Letters finding its work done.
+TEST_F(GameSceneTutorial, TutorialRunAgainOverAKeptBoardReachesItsEnd) {
+    GameScene* scene = startFirstQuestion();
+    ASSERT_NE(scene, nullptr);
+    auto toStepFive = [this](GameScene* s) {
+        for (int i = 0; i < 4; ++i) {
+            tap(buttonNamed(s, "tut_next"));
+            step();
+        }
+        ASSERT_EQ(s->getTutorialStep(), 5);
+    };
+    toStepFive(scene);
+    tap(hint(scene, 0));
+    advance(0.3);
+    tap(hint(scene, 1));
+    step();
+    ASSERT_EQ(scene->getTutorialStep(), 7);
+
+    GameScene* again = GameScene::createScene(0);
+    ASSERT_NE(again, nullptr);
+    director->replaceScene(again);
+    step();
+    ASSERT_TRUE(again->isTutorialActive());
+    EXPECT_TRUE(again->isLettersRemoved()) << "kept with the question";
+    toStepFive(again);
+    tap(hint(again, 0));
+    advance(0.3);
+    tap(hint(again, 1));
+    step();
+    EXPECT_EQ(again->getTutorialStep(), 7);
+    tap(hint(again, 2));
+    advance(0.5);
+    EXPECT_FALSE(again->isTutorialActive());
+    EXPECT_EQ(again->getQuestionIndex(), 1) << "solved by the free Quick Solve";
+}
+
 TEST_F(GameSceneTutorial, NoTutorialOnceShownOrOnALaterQuestion) {
     useQuestions(testsupport::threeQuestions());
     LevelHelper::getInstance()->pos = 0;

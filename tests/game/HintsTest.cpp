@@ -138,6 +138,8 @@ TEST_F(Hints, VideoCompletedClosedEarlyOrUnavailable) {
         GameScene* scene = start();
         KGame::getInstance()->setCoins(0);
         platform->clear();
+        // The question's board comes back as the last case left it.
+        const int filled = filledSlots(scene);
         HintDialog* dialog = tapHint(scene, 0);
         ASSERT_NE(dialog, nullptr);
         tap(part(dialog, "watch"));
@@ -145,7 +147,7 @@ TEST_F(Hints, VideoCompletedClosedEarlyOrUnavailable) {
         if (c.completes) handleWatchVideoCompleted();
         advance(0.7);
         if (c.completes) {
-            EXPECT_EQ(filledSlots(scene), 1) << "a free letter";
+            EXPECT_EQ(filledSlots(scene), filled + 1) << "a free letter";
             EXPECT_EQ(openDialog(scene), nullptr);
             EXPECT_NE(platform->callsNamed("iosTrackEventAnalytics").back().args.at(1).find("\"VIDEO\""),
                       std::string::npos);
@@ -154,7 +156,7 @@ TEST_F(Hints, VideoCompletedClosedEarlyOrUnavailable) {
             ASSERT_EQ(openDialog(scene), dialog);
             tap(part(dialog, "close"));
             advance(0.5);
-            EXPECT_EQ(filledSlots(scene), 0);
+            EXPECT_EQ(filledSlots(scene), filled);
         }
         EXPECT_EQ(coins(), 0);
     }
@@ -257,6 +259,25 @@ TEST_F(Hints, QuickSolveAfterAWrongFillingSolvesTheQuestion) {
     advance(0.6);
     EXPECT_EQ(slotText(scene), scene->getAnswer());
     EXPECT_TRUE(scene->isRewardActive());
+}
+
+TEST_F(Hints, QuickSolveThatCannotFillEverySlotTakesNothing) {
+    GameScene* scene = start();
+    // No key shows the answer's last letter any more.
+    const std::string last(1, scene->getAnswer().back());
+    for (Key* key : scene->getKeys()) {
+        if (key->getLetter() == last) key->setLetter("#");
+    }
+    Key* placed = homeKey(scene, std::string(1, scene->getAnswer().front()));
+    ASSERT_NE(placed, nullptr);
+    tap(placed);
+    advance(0.3);
+    scene->quickSolve(30);
+    advance(0.3);
+    EXPECT_EQ(coins(), 30);
+    EXPECT_EQ(hintReports(), 0);
+    EXPECT_TRUE(placed->isMoved()) << "the player's letters are left alone";
+    EXPECT_EQ(filledSlots(scene), 1);
 }
 
 TEST_F(Hints, BalanceIsStartPlusSolvedMinusPaidAcrossARun) {

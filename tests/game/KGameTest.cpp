@@ -111,9 +111,10 @@ TEST_F(KGameTest, ScreenClassFollowsTheVisibleRatioWithStrictBounds) {
     EXPECT_EQ(game->getScreenHeightType(), 3) << "the 800 x 1280 view";
 }
 
-// Coins changed at the given seconds; two seconds after the last change the
-// store on disk holds the last value, as a process killed then would find.
-TEST_F(KGameTest, KillTwoSecondsAfterTheLastChangeLosesNothing) {
+// Coins changed at the given seconds; a quarter of a second after the last
+// change the store on disk holds the last value, as a process killed then
+// would find it.
+TEST_F(KGameTest, KillAQuarterSecondAfterTheLastChangeLosesNothing) {
     const struct {
         const char* what;
         std::vector<double> changes;
@@ -133,32 +134,50 @@ TEST_F(KGameTest, KillTwoSecondsAfterTheLastChangeLosesNothing) {
             now = at;
             game->setCoins(++coins);
         }
-        advance(2.0);
+        advance(0.25);
         EXPECT_EQ(coinsOnDisk(), coins);
         EXPECT_FALSE(game->isSavePending());
         advance(3.0);  // quiet time between cases
     }
 }
 
-TEST_F(KGameTest, BurstIsFlushedOnceNearTwoSecondsAfterItsFirstChange) {
+// The changes of one event (a claim's schedule and its coins) go to disk in
+// one write, handed to the file worker at the end of the frame's update.
+TEST_F(KGameTest, ChangesOfOneEventAreWrittenTogetherWithinAFrame) {
     game->setCoins(40);
-    EXPECT_TRUE(game->isSavePending());
-    advance(1.0);
     game->setCoins(41);
-    advance(0.9);
-    EXPECT_TRUE(game->isSavePending()) << "the burst's one flush has not run yet";
-    advance(0.1);
+    game->setSoundEnabled(false);
+    EXPECT_TRUE(game->isSavePending());
+    step();
     EXPECT_FALSE(game->isSavePending());
-    EXPECT_EQ(coinsOnDisk(), 41) << "one flush carries the whole burst";
+    EXPECT_EQ(coinsOnDisk(), 41);
+    auto sound = storedOnDisk("sound");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(sound->getInteger(), 0) << "in the same write";
 
-    // A change after the flush schedules a new one, timed from that change.
+    // A change after it is written in turn; one made during an update (a
+    // timer, an action, the platform's answer) goes at the end of that
+    // same update.
     game->setCoins(42);
     EXPECT_TRUE(game->isSavePending());
-    advance(1.9);
-    EXPECT_TRUE(game->isSavePending());
-    advance(0.1);
+    step();
     EXPECT_FALSE(game->isSavePending());
     EXPECT_EQ(coinsOnDisk(), 42);
+    director->getScheduler()->scheduleCallback([this](float) { game->setCoins(43); }, this, 0.0f, 0, 0.0f, false,
+                                               "change");
+    step(2);  // the timer arms, then fires
+    EXPECT_FALSE(game->isSavePending());
+    EXPECT_EQ(coinsOnDisk(), 43);
+}
+
+// An inactive application draws no frames: a pending save goes to the file
+// worker as it resigns, not when it comes back.
+TEST_F(KGameTest, PendingSaveIsWrittenWhenTheApplicationResignsActive) {
+    game->setCoins(55);
+    ASSERT_TRUE(game->isSavePending());
+    kit::ApplicationState::shared().moveTo(kit::AppState::Inactive);
+    EXPECT_FALSE(game->isSavePending());
+    EXPECT_EQ(coinsOnDisk(), 55) << "written without a frame";
 }
 
 TEST_F(KGameTest, PendingSaveIsWrittenAtOnceWhenTheApplicationLeaves) {

@@ -1,17 +1,20 @@
 // The level data: level files good and bad (valid, empty, missing, an
-// object, garbage, a folder, wrong members) give their questions or none
-// with a log line; accessors answer "" for what is not there; the stored
+// object, garbage, a folder, wrong members, nested or sized to hurt) give
+// their questions or none with a log line, and say whether they are level
+// data at all; accessors answer "" for what is not there; the stored
 // position starts at 0, survives a restart and stays within the list; the
-// answers the play screen could never complete are logged; the shipped
-// levels.json is sound.
+// questions the play screen could never complete are passed over with a log
+// line; the shipped levels.json is sound.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "game/LevelHelper.h"
 #include "support/GameTestSupport.h"
+#include "support/NestedText.h"
 
 namespace {
 
@@ -42,16 +45,18 @@ TEST_F(LevelFileTest, LevelFilesGiveTheirQuestionsOrNoneWithALogLine) {
         const char* json;  // null: no file at all
         int count;
         bool logged;
+        bool levelData;  // false: no game to play (nor to have won)
     } cases[] = {
-        {"valid", kTwoQuestions, 2, false},
-        {"empty array", "[]", 0, false},
-        {"empty file", "", 0, true},
-        {"missing", nullptr, 0, true},
-        {"an object", "{}", 0, true},
-        {"a string", "\"levels\"", 0, true},
-        {"garbage", "this is not json", 0, true},
-        {"cut short", "[{\"artist\": \"A\", \"ans\": \"B", 0, true},
-        {"trailing garbage", "[] []", 0, true},
+        {"valid", kTwoQuestions, 2, false, true},
+        {"empty array", "[]", 0, false, true},
+        {"empty file", "", 0, true, false},
+        {"missing", nullptr, 0, true, false},
+        {"an object", "{}", 0, true, false},
+        {"a string", "\"levels\"", 0, true, false},
+        {"garbage", "this is not json", 0, true, false},
+        {"cut short", "[{\"artist\": \"A\", \"ans\": \"B", 0, true, false},
+        {"trailing garbage", "[] []", 0, true, false},
+        {"no playable question", "[{\"ans\": \"\"}, {\"artist\": \"A\"}, 7]", 0, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,8 +68,40 @@ TEST_F(LevelFileTest, LevelFilesGiveTheirQuestionsOrNoneWithALogLine) {
         EXPECT_EQ(logged.find("LevelHelper::") != std::string::npos, c.logged) << logged;
         EXPECT_EQ(helper->getPos(), 0);
         EXPECT_EQ(helper->getAnswer(0), c.count ? "JINGLE BELLS" : "");
+        EXPECT_EQ(helper->hasLevelData(), c.levelData);
         LevelHelper::destroyInstance();
     }
+}
+
+TEST_F(LevelFileTest, FilesNestedOrSizedToHurtAreRefusedWithALogLine) {
+    // Each nested far past any list of questions; the parser must not
+    // follow them down the stack.
+    const std::string deepArrays = testsupport::nestedText("[", "", "]", 100000);
+    const std::string deepObjects = "[" + testsupport::nestedText("{\"a\":", "1", "}", 100000) + "]";
+    const struct {
+        const char* what;
+        std::string json;
+    } cases[] = {{"arrays 100000 deep", deepArrays}, {"a member 100000 deep", deepObjects}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeLevels(c.json);
+        mosaic::FileUtils::destroyInstance();
+        const std::string logged = load();
+        EXPECT_NE(logged.find("LevelHelper::load error: levels.json is refused: nested deeper than"),
+                  std::string::npos)
+            << logged.substr(0, 300);
+        EXPECT_EQ(helper->getTotalQuestions(), 0);
+        EXPECT_FALSE(helper->hasLevelData());
+        LevelHelper::destroyInstance();
+    }
+
+    // Larger than any level data: refused before it is read.
+    writeLevels(kTwoQuestions);
+    ASSERT_EQ(::truncate(resourcePath("levels.json").c_str(), off_t(LevelHelper::kMaxFileBytes) + 1), 0);
+    mosaic::FileUtils::destroyInstance();
+    const std::string logged = load();
+    EXPECT_NE(logged.find("LevelHelper::load error: levels.json is larger than"), std::string::npos) << logged;
+    EXPECT_FALSE(helper->hasLevelData());
 }
 
 TEST_F(LevelFileTest, UnreadableFileGivesNoQuestions) {
@@ -88,27 +125,27 @@ TEST_F(LevelFileTest, AccessorsGiveEmptyTextForWhatIsNotThere) {
     writeLevels(R"([
       {"artist": "A", "ans": "B", "img": "c"},
       5,
-      "text",
-      null,
-      {"artist": 5, "ans": ["B"], "img": {"x": 1}},
-      {},
-      {"artist": "Nul\u0000in", "ans": "", "img": ""}
+      {"artist": 5, "ans": "D", "img": {"x": 1}},
+      {"ans": "E"},
+      {"artist": "Nul\u0000in", "ans": "F", "img": ""}
     ])");
     load();
-    ASSERT_EQ(helper->getTotalQuestions(), 7);
+    ASSERT_EQ(helper->getTotalQuestions(), 4) << "the element that is no question is passed over";
     const struct {
         int index;
         const char* artist;
-    } cases[] = {{-1, ""}, {INT_MIN, ""}, {0, "A"}, {1, ""}, {2, ""}, {3, ""}, {4, ""}, {5, ""}, {7, ""}, {INT_MAX, ""}};
+        const char* answer;
+    } cases[] = {{-1, "", ""}, {INT_MIN, "", ""}, {0, "A", "B"}, {1, "", "D"},
+                 {2, "", "E"}, {4, "", ""},      {INT_MAX, "", ""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(helper->getArtist(c.index), c.artist);
+        EXPECT_EQ(helper->getAnswer(c.index), c.answer);
         if (c.index != 0) {
-            EXPECT_EQ(helper->getAnswer(c.index), "");
             EXPECT_EQ(helper->getImg(c.index), "");
         }
     }
-    EXPECT_EQ(helper->getArtist(6), std::string("Nul\0in", 6)) << "the whole text, past a NUL";
+    EXPECT_EQ(helper->getArtist(3), std::string("Nul\0in", 6)) << "the whole text, past a NUL";
 }
 
 TEST_F(LevelFileTest, PositionStartsAtZeroAndSurvivesARestart) {
@@ -194,19 +231,55 @@ TEST(LevelHelperAnswer, SlotsAreEveryCharacterButTheLineBreakAndTheGaps) {
     for (const auto& c : cases) EXPECT_EQ(LevelHelper::answerSlotCount(c.answer), c.slots) << c.answer;
 }
 
-TEST_F(LevelFileTest, AnswersThePlayScreenCannotCompleteAreLogged) {
+TEST(LevelHelperAnswer, PlayableAnswersAreThoseTheKeysCanSpell) {
+    const struct {
+        const char* answer;
+        const char* reason;  // null: playable
+    } cases[] = {
+        {"BINGO", nullptr},
+        {"ABCDEFGHIJ KLMNOPQRST", nullptr},  // twenty letters: one per key
+        {"ABCDEFGHIJKLMNOPQRST", nullptr},
+        {"rock & roll! 99", nullptr},  // lower case, digits, punctuation, a second space
+        {"A^^^^^^^^^^^^^^^^^^^^^^^^B", nullptr},  // gaps take no key
+        {"ABCDEFGHIJ KLMNOPQRSTU", "its answer has more letters than the letter keys"},
+        {"CAF\xc3\x89 DEL MAR", "its answer has a character no letter key shows"},
+        {"TAB\tHERE", "its answer has a character no letter key shows"},
+        {"", "it has no answer"},
+        {"^ ^", "its answer has no letter"},
+        {" ", "its answer has no letter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const char* reason = LevelHelper::unplayableReason(c.answer);
+        EXPECT_EQ(std::string(reason ? reason : "(playable)"), std::string(c.reason ? c.reason : "(playable)"));
+    }
+}
+
+TEST_F(LevelFileTest, QuestionsTheKeysCannotSpellArePassedOverAsIfNotInTheFile) {
     writeLevels(R"([
-      {"artist": "A", "ans": "ABCDEFGHIJ KLMNOPQRST", "img": "a"},
-      {"artist": "A", "ans": "ABCDEFGHIJ KLMNOPQRSTU", "img": "b"},
-      {"artist": "A", "ans": "CAFÉ DEL MAR", "img": "c"},
-      {"artist": "A", "img": "d"}
+      {"artist": "A", "ans": "ABCDEFGHIJ KLMNOPQRSTU", "img": "a"},
+      {"artist": "B", "ans": "CAFÉ DEL MAR", "img": "b"},
+      {"artist": "C", "img": "c"},
+      {"artist": "D", "ans": "ABCDEFGHIJ KLMNOPQRST", "img": "d"},
+      {"artist": "E", "ans": "", "img": "e"},
+      {"artist": "F", "ans": "ROCK & ROLL!", "img": "f"}
     ])");
+    mosaic::UserDefault::getInstance()->setIntegerForKey("pos", 1);
     const std::string logged = load();
-    EXPECT_EQ(helper->getTotalQuestions(), 4) << "the questions stay";
-    EXPECT_EQ(logged.find("question 0"), std::string::npos) << logged;
-    EXPECT_NE(logged.find("question 1 needs 21 answer slots"), std::string::npos) << logged;
-    EXPECT_NE(logged.find("question 2 has letters outside ASCII"), std::string::npos) << logged;
-    EXPECT_NE(logged.find("question 3 has no answer"), std::string::npos) << logged;
+    EXPECT_TRUE(helper->hasLevelData());
+    ASSERT_EQ(helper->getTotalQuestions(), 2);
+    EXPECT_EQ(helper->getImg(0), "d");
+    EXPECT_EQ(helper->getImg(1), "f");
+    EXPECT_EQ(helper->getPos(), 1) << "the position counts the playable questions";
+    EXPECT_EQ(helper->getArtist(helper->getPos()), "F");
+    for (const char* line :
+         {"question 0 is passed over: its answer has more letters than the letter keys",
+          "question 1 is passed over: its answer has a character no letter key shows",
+          "question 2 is passed over: it has no answer", "question 4 is passed over: it has no answer"}) {
+        EXPECT_NE(logged.find(std::string("LevelHelper::load: ") + line), std::string::npos) << line << "\n" << logged;
+    }
+    EXPECT_EQ(logged.find("question 3"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("question 5"), std::string::npos) << logged;
 }
 
 class ShippedLevels : public testsupport::GameTest {};

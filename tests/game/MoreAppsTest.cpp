@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "game/KLabel.h"
 #include "game/MoreApps.h"
 #include "kit/UrlOpener.h"
 #include "kit/WebHost.h"
@@ -51,7 +52,9 @@ TEST_F(MoreAppsTest, LoadsThePageAndClosesOnBack) {
     EXPECT_TRUE(apps->isPageShown());
     EXPECT_FALSE(scene->isEnabled());
     EXPECT_EQ(scene->getOverlayLayer()->getOpacity(), 180);
-    EXPECT_EQ(MoreApps::pageAddress(), std::string(MoreApps::kPageHost) + "index1.html?app=com.kestrova.vantorel");
+    // The page shipped in the bundle, which the game's setting names.
+    EXPECT_EQ(MoreApps::pageAddress(),
+              "file://" + std::string(MOSAIC_SOURCE_DIR) + "/resources/pages/index1.html?app=com.kestrova.vantorel");
     ASSERT_NE(page(), nullptr);
     ASSERT_FALSE(page()->loads.empty());
     EXPECT_EQ(page()->loads.front(), "request " + MoreApps::pageAddress());
@@ -94,6 +97,46 @@ TEST_F(MoreAppsTest, OpensOnlyWebAddressesInTheBrowser) {
     apps->handleJavascript("mosaic");
     apps->handleJavascript("");
     EXPECT_TRUE(apps->isPageShown());
+}
+
+TEST_F(MoreAppsTest, TheBarsCloseButtonShowsAboveThePageAndClosesIt) {
+    MoreApps* apps = openPage();
+    ASSERT_NE(apps, nullptr);
+    ASSERT_NE(page(), nullptr);
+    mosaic::Node* close = apps->getBar()->getChildByName("close");
+    ASSERT_NE(close, nullptr);
+    // The page's native window lies below the bar, so the button is not
+    // covered: its centre is above the page's top edge, inside the window.
+    ASSERT_FALSE(page()->frames.empty());
+    const kit::WebFrame frame = page()->frames.back();
+    const mosaic::Vec2 at = viewPixelsOf(close);
+    EXPECT_GT(at.y, 0.0f);
+    EXPECT_LT(at.y, frame.y);
+    EXPECT_LT(at.x, float(kWidth));
+    EXPECT_NEAR(frame.y + frame.height, float(kHeight), 1.0);
+    tap(close);
+    step();
+    EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
+    EXPECT_TRUE(scene->isEnabled());
+}
+
+TEST_F(MoreAppsTest, APageThatFailsSaysSoAndOffersAWayBack) {
+    MoreApps* apps = openPage();
+    ASSERT_NE(apps, nullptr);
+    ASSERT_NE(page(), nullptr);
+    EXPECT_EQ(apps->getFailureLabel(), nullptr);
+    page()->failProvisional(MoreApps::pageAddress());
+    step();
+    ASSERT_NE(apps->getFailureLabel(), nullptr);
+    EXPECT_EQ(apps->getFailureLabel()->getString(), MoreApps::kFailureText);
+    EXPECT_TRUE(page()->isHidden()) << "the page's window gives way to the message";
+    mosaic::Node* back = apps->getChildByName("back");
+    ASSERT_NE(back, nullptr);
+    EXPECT_TRUE(back->isVisible());
+    tap(back);
+    step();
+    EXPECT_EQ(scene->getOverlayLayer()->getChildrenCount(), 0u);
+    EXPECT_TRUE(scene->isEnabled());
 }
 
 TEST_F(MoreAppsTest, TheBackKeyClosesThePage) {

@@ -106,6 +106,25 @@ TEST_F(StartFlow, SecondLaunchWithAnAccountGoesStraightToPlayOrCompletion) {
     EXPECT_NE(dynamic_cast<GameCompletedScene*>(director->getRunningScene()), nullptr);
 }
 
+TEST_F(StartFlow, ReturningPlayerLandsOnTheFirstPlayableQuestion) {
+    // More letters than keys, a letter no key shows, no answer at all: none
+    // of them is ever on screen, and the position counts the others.
+    std::string levels = testsupport::threeQuestions();
+    levels.insert(1, R"({"artist": "A", "ans": "ABCDEFGHIJ KLMNOPQRSTU", "img": "bingo"},
+  {"artist": "B", "ans": "CAFÉ", "img": "bingo"},
+  {"artist": "C", "img": "bingo"},)");
+    useQuestions(levels);
+    mosaic::UserDefault::getInstance()->setIntegerForKey("cohortNumber", 4);
+    storeAccount();
+    launch();
+    advance(2.1);
+    GameScene* game = runningGame();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->getQuestionIndex(), 0);
+    EXPECT_EQ(game->getAnswer(), "BINGO");
+    EXPECT_EQ(LevelHelper::getInstance()->getTotalQuestions(), 3);
+}
+
 TEST_F(StartFlow, ShowTermsRoutesToTheTermsSceneAndStillEndsTheStartFlow) {
     mosaic::UserDefault::getInstance()->setBoolForKey("show_terms", true);
     storeAccount();

@@ -1,11 +1,14 @@
 // The analytics stand-in: one JSON line per event appended to
-// analytics.jsonl, engagement answers read from engagements.json, bad files
-// answered with nothing.
+// analytics.jsonl (whole or not at all, valid UTF-8 always), engagement
+// answers read from engagements.json, bad files answered with nothing.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 
 #include "kit/AnalyticsLog.h"
+#include "kit/ProcessGuards.h"
 #include "kit/TemporaryFolders.h"
 #include "support/FileTestSupport.h"
 
@@ -53,6 +56,65 @@ TEST(AnalyticsLog, FileLogAppendsLinesAndAnswersFromEngagementsJson) {
     EXPECT_EQ(log.engagementAnswer("AppLaunch"), "");
     EXPECT_NE(testing::internal::GetCapturedStderr().find("FileAnalyticsLog::engagementAnswer error"),
               std::string::npos);
+}
+
+TEST(AnalyticsLog, TextThatIsNotUtf8IsRepairedBeforeItIsWritten) {
+    const std::string bad = "\xEF\xBF\xBD";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string repaired;
+    } cases[] = {
+        {"plain", "vtl://share", "vtl://share"},
+        {"valid two, three and four bytes", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5", "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB5"},
+        {"a stray byte", "a\xFF" "b", "a" + bad + "b"},
+        {"a lone continuation byte", "\x80", bad},
+        {"cut short at the end", "ab\xC3", "ab" + bad},
+        {"cut short before ASCII", "\xE2\x82" "x", bad + bad + "x"},
+        {"overlong slash", "\xC0\xAF", bad + bad},
+        {"surrogate", "\xED\xA0\x80", bad + bad + bad},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kit::AnalyticsLog::repairUtf8(c.text), c.repaired) << c.what;
+
+    EXPECT_EQ(kit::AnalyticsLog::line("push", "push", "{\"link\":\"vtl://\xFF\"}", "T"),
+              "{\"channel\":\"push\",\"name\":\"push\",\"params\":{\"link\":\"vtl://" + bad + "\"},\"time\":\"T\"}");
+    EXPECT_EQ(kit::AnalyticsLog::line("analytics", "hint\xC3", "", "T"),
+              "{\"channel\":\"analytics\",\"name\":\"hint" + bad + "\",\"params\":{},\"time\":\"T\"}");
+}
+
+// A full disk as the writer meets it: the file may grow only a few bytes
+// more, so a line's write is cut short and the next fails. What got in of
+// the cut line is taken out again, one failure is logged, and lines go on
+// once there is room.
+TEST(AnalyticsLog, FullFileSystemLeavesNoTornLineAndLogsOnce) {
+    kit::guardProcess();  // past the limit a write fails instead of killing
+    kit::TemporaryFolders folders("");
+    kit::FileAnalyticsLog log(folders.base());
+    const std::string first = log.append("analytics", "newPlayer", "", "T0");
+    const std::string path = log.path();
+    const size_t size = testsupport::readFile(path).size();
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit cap{static_cast<rlim_t>(size + 10), saved.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &cap), 0);
+    testing::internal::CaptureStderr();
+    log.append("analytics", "questionCompleted", "{\"questionNumber\":1}", "T1");
+    log.append("analytics", "gameEnded", "", "T2");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+
+    EXPECT_EQ(testsupport::readFile(path), first + "\n") << "no part of a line that did not fit";
+    size_t logged = 0;
+    for (size_t at = errors.find("FileAnalyticsLog::write error"); at != std::string::npos;
+         at = errors.find("FileAnalyticsLog::write error", at + 1)) {
+        ++logged;
+    }
+    EXPECT_EQ(logged, 1u) << errors;
+
+    const std::string later = log.append("analytics", "gameEnded", "", "T3");
+    EXPECT_EQ(testsupport::readFile(path), first + "\n" + later + "\n");
 }
 
 }  // namespace

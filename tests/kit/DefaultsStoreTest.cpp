@@ -132,6 +132,26 @@ TEST_F(FileDefaultsStoreTest, SomethingThatIsNotAFileFailsToLoad) {
     EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Failed);
 }
 
+// A store the process may not read: mode 000, and when the tests run as
+// root (whom no mode stops) the load runs in a child that has become nobody.
+TEST_F(FileDefaultsStoreTest, AFileThisProcessMayNotReadLoadsAsDeniedAndStaysWhereItIs) {
+    writeFile(path, "the player's values");
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        std::string loaded;
+        ::_exit(store.load(loaded) == kit::DefaultsStore::LoadResult::Denied ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(readFile(path), "the player's values");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"defaults.plist"});
+}
+
 TEST(AtomicFile, ReplacesTheWholeFile) {
     kit::TemporaryFolders folders;
     const std::string path = folders.documents() + "f";

@@ -2,8 +2,10 @@
 #include "support/HeadlessGL.h"
 
 #include <GLES2/gl2.h>
+#include <malloc.h>
 
 #include <cstring>
+#include <memory>
 
 using testsupport::HeadlessGLTest;
 using testsupport::Rgba;
@@ -51,4 +53,69 @@ TEST_F(HeadlessGLTest, ReadFrameTurnsRowsTopToBottom) {
     const size_t lastRow = static_cast<size_t>(h - 1) * w * 4;
     EXPECT_EQ(frame[lastRow + 1], 255);  // GL's bottom row is the image's last row
     EXPECT_EQ(frame[1], 0);
+}
+
+namespace {
+
+// Bytes the allocator has handed out (the arena's and the mapped blocks'):
+// where the software rasteriser keeps the frames queued for its threads.
+std::size_t heapInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+GLuint compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+}  // namespace
+
+// Frames presented back to back on the offscreen surface, each costing the
+// rasteriser far more than the main thread: the main thread waits for the
+// frame before the last, so frames do not pile up in the driver and the heap
+// stays flat. Nothing is timed; only the memory in use is compared.
+TEST(GLSurfaceOffscreen, FramesPresentedBackToBackDoNotPileUp) {
+    kit::GLSurfaceOptions options;
+    options.title = "GLSurfaceOffscreen";
+    options.width = 400;
+    options.height = 640;
+    options.visible = false;
+    options.forceOffscreen = true;
+    std::unique_ptr<kit::GLSurface> surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
+    if (!surface || !surface->makeCurrent()) GTEST_SKIP() << "no GL ES 2 context";
+
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, compile(GL_VERTEX_SHADER, "attribute vec2 p; void main() { gl_Position = vec4(p, 0, 1); }"));
+    glAttachShader(program, compile(GL_FRAGMENT_SHADER,
+                                    "precision mediump float; uniform vec4 c; void main() { gl_FragColor = c; }"));
+    glBindAttribLocation(program, 0, "p");
+    glLinkProgram(program);
+    glUseProgram(program);
+    static const GLfloat corners[] = {-1, -1, 1, -1, -1, 1, 1, 1};
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(0, 0, surface->drawableWidth(), surface->drawableHeight());
+    const GLint colour = glGetUniformLocation(program, "c");
+    // Blended layers over the whole surface: millions of pixels for the
+    // rasteriser, a few calls for the main thread.
+    auto presentFrame = [&](int frame) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        for (int layer = 0; layer < 8; ++layer) {
+            glUniform4f(colour, float(frame % 7) / 7.0f, float(layer) / 8.0f, 0.5f, 0.5f);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+        surface->present();
+    };
+
+    for (int frame = 0; frame < 10; ++frame) presentFrame(frame);
+    const std::size_t settled = heapInUse();
+    for (int frame = 10; frame < 70; ++frame) presentFrame(frame);
+    const std::size_t grown = heapInUse() > settled ? heapInUse() - settled : 0;
+    EXPECT_LT(grown, std::size_t(1) << 20) << "grew by " << (grown >> 10) << " kB over 60 frames";
+    glDeleteProgram(program);
 }

@@ -2,12 +2,13 @@
 // window's view and the application state see them: the mouse as one
 // finger, touch-screen fingers, touches cancelled when the window loses the
 // input, focus and minimise moves, the back key, text only while text input
-// is on, and quitting.
+// is on, and quitting (closing the window or a hang-up).
 #include "kit/SDLEventSource.h"
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kit/ApplicationState.h"
 #include "kit/GLSurface.h"
 #include "kit/NotificationCenter.h"
+#include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
 #include "kit/TextInput.h"
 
@@ -187,6 +189,18 @@ TEST_F(SDLEventSourceTest, QuitTerminatesAndStopsTheMainRunLoop) {
     EXPECT_TRUE(kit::ApplicationState::shared().isTerminating());
     EXPECT_TRUE(kit::RunLoop::main().isStopped());
     EXPECT_EQ(handler.calls, (std::vector<std::string>{kit::kApplicationWillTerminate}));
+}
+
+TEST_F(SDLEventSourceTest, HangupTerminatesAndStopsTheMainRunLoopAsQuitDoes) {
+    kit::guardProcess();
+    kit::RunLoop::main().post([] {});
+    ASSERT_EQ(::raise(SIGHUP), 0) << "the process is still here";
+    source.pump();
+    EXPECT_TRUE(kit::ApplicationState::shared().isTerminating());
+    EXPECT_TRUE(kit::RunLoop::main().isStopped());
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{kit::kApplicationWillTerminate}));
+    source.pump();
+    EXPECT_EQ(handler.calls.size(), 1u) << "one hang-up ends once";
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 // predictable test back end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,6 +84,29 @@ TEST_F(FreeTypeTextRasteriserTest, FindsFontsByEveryKindOfName) {
     for (const Case& c : cases) {
         EXPECT_EQ(fileName(rasteriser.findFont(c.name)), c.file) << c.name;
     }
+}
+
+// A system font of the same name (another version, other metrics) must not
+// take the place of the one the bundle ships, whatever order fontconfig
+// lists its fonts in.
+TEST(FreeTypeTextRasteriser, BundleFontsWinOverInstalledFontsOfTheSameName) {
+    char folderTemplate[] = "/tmp/mosaic-bundle-fonts-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = std::string(folderTemplate) + "/";
+    const char* systemFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"};
+    for (const char* file : systemFiles) {
+        std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + file, std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::ofstream(folder + file, std::ios::binary) << in.rdbuf();
+    }
+    {
+        kit::FreeTypeTextRasteriser bundled{{folder}};
+        for (const char* name : {"DejaVuSans-Bold", "DejaVu Sans Mono", "DejaVuSans.ttf", "DejaVu Sans Bold"}) {
+            EXPECT_EQ(bundled.findFont(name).rfind(folder, 0), 0u) << name << " -> " << bundled.findFont(name);
+        }
+    }
+    for (const char* file : systemFiles) std::remove((folder + file).c_str());
+    rmdir(folderTemplate);
 }
 
 TEST_F(FreeTypeTextRasteriserTest, UnknownNamesFallBackToSansSerif) {

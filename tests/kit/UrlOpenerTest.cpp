@@ -4,10 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "kit/Locale.h"
+#include "kit/RecordingAlertBox.h"
+#include "kit/RunLoop.h"
+#include "kit/TemporaryFolders.h"
 
 namespace {
 
@@ -41,6 +50,80 @@ TEST(UrlOpener, RefusedAddressesNeverReachTheOpener) {
     opener.succeed = false;
     EXPECT_FALSE(opener.open("mailto:a@example.org"));
     EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org", "mailto:a@example.org"}));
+}
+
+// The alert box is the recording one and PATH points where the test says,
+// both put back at the end.
+class UrlOpenerAlerts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::installAlertBox(alerts);
+        const char* path = std::getenv("PATH");
+        savedPath = path ? path : "";
+    }
+    void TearDown() override {
+        setenv("PATH", savedPath.c_str(), 1);
+        kit::installAlertBox(nullptr);
+    }
+
+    std::shared_ptr<kit::RecordingAlertBox> alerts = std::make_shared<kit::RecordingAlertBox>();
+    std::string savedPath;
+};
+
+TEST_F(UrlOpenerAlerts, NoProgramForAnAddressIsToldInAnAlert) {
+    const struct {
+        const char* url;
+        const char* message;
+    } cases[] = {
+        {"https://vantorel.example/privacy", "No web browser could be started to open https://vantorel.example/privacy."},
+        {"https://example.org/data?id=1&os=x", "No web browser could be started to open https://example.org/data."},
+        {"mailto:help@example.org?subject=Help&body=UID", "No mail program could be started to write to help@example.org."},
+        {"mailto:?subject=Share&body=text", "No mail program could be started to write the message."},
+    };
+    kit::RecordingUrlOpener opener;
+    opener.succeed = false;
+    for (const auto& c : cases) {
+        alerts->shown.clear();
+        EXPECT_FALSE(opener.open(c.url));
+        ASSERT_EQ(alerts->shown.size(), 1u) << c.url;
+        EXPECT_EQ(alerts->shown[0].message, c.message);
+    }
+    alerts->shown.clear();
+    opener.succeed = true;
+    EXPECT_TRUE(opener.open("https://example.org"));
+    EXPECT_FALSE(opener.open("file:///etc/passwd")) << "refused, not a missing program";
+    EXPECT_TRUE(alerts->shown.empty());
+}
+
+TEST_F(UrlOpenerAlerts, MissingXdgOpenIsToldAtOnce) {
+    kit::TemporaryFolders folders;
+    setenv("PATH", folders.base().c_str(), 1);
+    kit::XdgUrlOpener opener;
+    EXPECT_FALSE(opener.open("https://example.org/page"));
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, "No web browser could be started to open https://example.org/page.");
+}
+
+TEST_F(UrlOpenerAlerts, XdgOpenFindingNothingIsToldOnTheMainLoop) {
+    // An xdg-open that, like the real one on a desktop without a browser,
+    // ends with status 3.
+    kit::TemporaryFolders folders;
+    const std::string script = folders.base() + "xdg-open";
+    FILE* file = std::fopen(script.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("#!/bin/sh\nexit 3\n", file);
+    std::fclose(file);
+    chmod(script.c_str(), 0755);
+    setenv("PATH", (folders.base() + ":/usr/bin:/bin").c_str(), 1);
+
+    kit::XdgUrlOpener opener;
+    EXPECT_TRUE(opener.open("mailto:help@example.org")) << "started";
+    EXPECT_TRUE(alerts->shown.empty()) << "not yet known";
+    // Waits for the program's end, which the reaper posts to the main loop.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (alerts->shown.empty() && std::chrono::steady_clock::now() < deadline) kit::RunLoop::main().runOnce();
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, "No mail program could be started to write to help@example.org.");
 }
 
 TEST(Locale, PreferredLanguageComesFromTheEnvironment) {

@@ -38,6 +38,13 @@ protected:
         return nodedemo::placedSprite(nodedemo::solidTexture(w, h, Color4B::WHITE), x, y);
     }
 
+    // 100 x 50, its left half at alpha 100, its right half opaque.
+    static Texture2D* halfTranslucentTexture() {
+        return nodedemo::paintedTexture(100, 50, [](int x, int) {
+            return x < 50 ? Color4B(255, 255, 255, 100) : Color4B(255, 255, 255, 255);
+        });
+    }
+
     // Red over the whole surface.
     static Node* redContent() {
         DrawNode* node = DrawNode::create();
@@ -127,10 +134,7 @@ TEST_F(ClippingNodeTest, ThresholdBelowOneGivesTheStencilTheAlphaTestProgramUnti
 }
 
 TEST_F(ClippingNodeTest, AlphaThresholdDecidesWhichStencilPixelsCount) {
-    // Left half alpha 100, right half opaque.
-    Texture2D* texture = nodedemo::paintedTexture(100, 50, [](int x, int) {
-        return x < 50 ? Color4B(255, 255, 255, 100) : Color4B(255, 255, 255, 255);
-    });
+    Texture2D* texture = halfTranslucentTexture();
     ASSERT_NE(texture, nullptr);
     texture->retain();  // outlives the frames' pools and the removed stencils
     struct Case {
@@ -150,6 +154,35 @@ TEST_F(ClippingNodeTest, AlphaThresholdDecidesWhichStencilPixelsCount) {
         expectPixel(25, 25, c.left);
         expectPixel(75, 25, c.right);
         expectPixel(150, 25, BLACK);
+    }
+    texture->release();
+}
+
+TEST_F(ClippingNodeTest, TwoNodesInOneFrameEachCutAtTheirOwnThreshold) {
+    Texture2D* texture = halfTranslucentTexture();
+    ASSERT_NE(texture, nullptr);
+    texture->retain();  // outlives the frames' pools and the removed stencils
+    // Visited in this order; either order must keep each node's own cut.
+    const struct {
+        float x, threshold;
+        Rgba translucentHalf;
+    } nodes[] = {{0, 0.5f, BLACK}, {128, 0, RED}};
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "reversed" : "in order");
+        scene->removeAllChildren();
+        for (int k = 0; k < 2; ++k) {
+            const auto& n = nodes[reversed ? 1 - k : k];
+            ClippingNode* clip = ClippingNode::create(nodedemo::placedSprite(texture, n.x, 0));
+            clip->setStencilAlphaCutoff(n.threshold);
+            clip->addChild(redContent());
+            scene->addChild(clip);
+        }
+        drawFrame();
+        for (const auto& n : nodes) {
+            SCOPED_TRACE(n.threshold);
+            expectPixel(static_cast<int>(n.x) + 25, 25, n.translucentHalf);
+            expectPixel(static_cast<int>(n.x) + 75, 25, RED);
+        }
     }
     texture->release();
 }

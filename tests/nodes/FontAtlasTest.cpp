@@ -311,4 +311,24 @@ TEST_F(FontAtlasTest, GB2312CodePointsBecomeGBKCodes) {
     atlas->release();
 }
 
+// GBK gives one byte or two per code point, whatever the code point's own
+// size: each gets its own code, and the codes after it stay right.
+TEST_F(FontAtlasTest, EachCodePointGetsItsOwnGBKCode) {
+    FontAtlas* atlas = new FontAtlas(nullptr);
+    std::unordered_map<char32_t, unsigned int> codes;
+    // e acute (two bytes in GBK), the euro sign (one byte), the "fi"
+    // ligature (transliterated to two letters), each before a Chinese one.
+    atlas->mapToGBK(U"\u00E9\u4E2D\u20AC\u6587\uFB01\u56FD", codes);
+    const std::unordered_map<char32_t, unsigned int> expected = {
+        {0xE9, 0xE9},      // up to 255: the code point itself
+        {0x4E2D, 0xD6D0},  // after a code point whose GBK form is two bytes
+        {0x20AC, 0x80},
+        {0x6587, 0xCEC4},  // after one whose GBK form is one byte
+        {0xFB01, 0},       // two characters make no one code
+        {0x56FD, 0xB9FA},
+    };
+    EXPECT_EQ(codes, expected);
+    atlas->release();
+}
+
 }  // namespace

@@ -105,6 +105,39 @@ TEST_F(AtlasLabel, ColourAndOpacityReachTheQuadsOnce) {
     EXPECT_EQ(label->getTextureAtlas()->getQuads()[2].tl.colors.a, 128);
 }
 
+// A parent's opacity reaches the label through the cascade: on its
+// premultiplied page the colour is multiplied by the displayed opacity once,
+// whichever was set first and however often it changes.
+TEST_F(AtlasLabel, AParentsOpacityDimsTheColourOnce) {
+    LabelAtlas* label = make("00");
+    ASSERT_TRUE(label->isPremultipliedColorEnabled());
+    Node* parent = Node::create();
+    parent->setCascadeOpacityEnabled(true);
+    parent->addChild(label);
+    // Each step sets the label's colour, then the parent's opacity.
+    const struct {
+        const char* what;
+        Color3B colour;
+        uint8_t parentOpacity;
+        Color4B quad;
+    } steps[] = {
+        {"parent at half", Color3B::WHITE, 128, Color4B(128, 128, 128, 128)},
+        {"a colour, parent still at half", Color3B(200, 100, 50), 128,
+         Color4B(200 * 128 / 255, 100 * 128 / 255, 50 * 128 / 255, 128)},
+        {"parent opaque again", Color3B(200, 100, 50), 255, Color4B(200, 100, 50, 255)},
+        {"parent transparent", Color3B(200, 100, 50), 0, Color4B(0, 0, 0, 0)},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        label->setColor(s.colour);
+        parent->setOpacity(s.parentOpacity);
+        EXPECT_EQ(label->getColor(), s.colour);
+        const QuadPosColorTex* quads = label->getTextureAtlas()->getQuads();
+        EXPECT_EQ(quads[0].tl.colors, s.quad);
+        EXPECT_EQ(quads[1].br.colors, s.quad);
+    }
+}
+
 TEST_F(AtlasLabel, WithoutATextureTheLabelIsNotInitialised) {
     LabelAtlas* label = LabelAtlas::create();
     EXPECT_FALSE(label->initWithStringAndTexture("12", nullptr, 16, 32, '0'));

@@ -245,16 +245,67 @@ TEST_F(LabelTest, InvalidUtf8LeavesTheLabelUnchanged) {
     EXPECT_EQ(label->getStringLength(), 2);
 }
 
-TEST_F(LabelTest, ATextOverTheLimitIsRefusedAndTheOldTextKept) {
+TEST_F(LabelTest, ATextOverTheLimitShowsItsFirstLettersAndSaysSo) {
     FixedWidthLabel* label = FixedWidthLabel::create();
-    label->setString("AB");
-    label->setString(std::string(Label::MAX_TEXT_LENGTH + 1, 'x'));
-    EXPECT_EQ(label->getString(), "AB");
-    EXPECT_EQ(label->getStringLength(), 2);
     const std::string longest(Label::MAX_TEXT_LENGTH, 'x');
     label->setString(longest);
     EXPECT_EQ(label->getString(), longest);
     EXPECT_EQ(label->getStringLength(), Label::MAX_TEXT_LENGTH);
+
+    const std::string tooLong = "AB" + std::string(Label::MAX_TEXT_LENGTH, 'x');
+    testing::internal::CaptureStdout();
+    label->setString(tooLong);
+    const std::string output = testing::internal::GetCapturedStdout();
+    EXPECT_NE(output.find("Label text is too long 16386 > 16384 and it will be truncated"), std::string::npos)
+        << output;
+    EXPECT_EQ(label->getString(), tooLong) << "the text is kept whole";
+    label->getContentSize();
+    EXPECT_EQ(label->getStringLength(), Label::MAX_TEXT_LENGTH);
+    EXPECT_EQ(label->quadCount(), Label::MAX_TEXT_LENGTH) << "the first letters are shown";
+    EXPECT_EQ(label->getLetterPlacements()[0].utf32Char, U'A');
+    EXPECT_EQ(label->getLetterPlacements()[Label::MAX_TEXT_LENGTH - 1].utf32Char, U'x');
+}
+
+// A character map has one size: told to shrink, it is laid out once as if
+// clamped, every letter that fits drawn, and stays laid out frame after frame.
+TEST_F(LabelTest, ACharacterMapThatCannotShrinkIsLaidOutOnceClamped) {
+    for (Label::OverflowMode overflow : {Label::OverflowMode::CLAMP, Label::OverflowMode::SHRINK}) {
+        SCOPED_TRACE(overflow == Label::OverflowMode::SHRINK ? "shrink" : "clamp");
+        FixedWidthLabel* label = FixedWidthLabel::create();
+        label->setOverflow(overflow);
+        label->enableWrap(false);
+        label->setDimensions(35.0f, 60.0f);
+        // The first line is wider than the label; the second fits.
+        label->setString("ABCDEF\nAB");
+        scene->addChild(label);
+        drawFrame();
+        drawFrame();
+        drawFrame();
+        EXPECT_EQ(label->layouts, 1);
+        EXPECT_FALSE(label->isContentDirty());
+        // A to D of the first line (E and F lie past the width), both of the second.
+        EXPECT_EQ(label->quadCount(), 6);
+        label->removeFromParent();
+    }
+}
+
+// A text definition that changes only the alignment moves the lines.
+TEST_F(LabelTest, AlignmentFromATextDefinitionLaysTheLinesOutAgain) {
+    FixedWidthLabel* label = FixedWidthLabel::create();
+    label->setDimensions(100.0f, 0.0f);
+    label->setString("AB");
+    label->getContentSize();
+    ASSERT_EQ(label->getLinesOffsetX(), std::vector<float>{0.0f});
+
+    TextDefinition definition;
+    definition._alignment = TextHAlignment::RIGHT;
+    definition._vertAlignment = TextVAlignment::TOP;
+    definition._dimensions = Size(100.0f, 0.0f);
+    label->setTextDefinition(definition);
+    EXPECT_TRUE(label->isContentDirty());
+    label->getContentSize();
+    EXPECT_EQ(label->getLinesOffsetX(), std::vector<float>{80.0f});
+    EXPECT_FLOAT_EQ(label->quad(0).tl.vertices.x, 80.0f);
 }
 
 TEST_F(LabelTest, BoldAddsOneToTheSpacingOnceAndDisablingItLaysOutAgain) {

@@ -314,7 +314,7 @@ TEST_F(LabelTest, AFailedFontResetsTheLabel) {
     EXPECT_EQ(label->getFontAtlas(), nullptr);
     EXPECT_EQ(label->getString(), "");
     EXPECT_EQ(label->getSystemFontName(), "Helvetica");
-    EXPECT_FLOAT_EQ(label->getSystemFontSize(), 12.0f);
+    EXPECT_FLOAT_EQ(label->getSystemFontSize(), 20.0f) << "the size asked for";
     EXPECT_EQ(label->getTextColor(), Color4B::WHITE);
     EXPECT_FALSE(label->isShadowEnabled());
     EXPECT_FALSE(label->isUnderlineEnabled());
@@ -323,6 +323,72 @@ TEST_F(LabelTest, AFailedFontResetsTheLabel) {
     EXPECT_EQ(label->getChildrenCount(), 0u);
 
     EXPECT_EQ(Label::createWithTrueTypeFont("x", "/nowhere/missing.ttf", 20.0f), nullptr);
+}
+
+// The game's labels name their font and then set their text: with the font
+// missing, the system font stands in at the size asked for, not at 12.
+TEST_F(LabelTest, ASystemFontStandingInForAMissingFontKeepsTheSizeAskedFor) {
+    for (float size : {42.0f, 20.0f}) {
+        SCOPED_TRACE(size);
+        Label* label = Label::create();
+        EXPECT_FALSE(label->setTrueTypeConfig(TrueTypeConfig("fonts/missing.ttf", size)));
+        label->setString("W");
+        EXPECT_EQ(label->getFontKind(), Label::FontKind::SYSTEM_FONT);
+        EXPECT_FLOAT_EQ(label->getSystemFontSize(), size);
+        // A line of the system font at that size (at 12 it would be some 14
+        // points high).
+        EXPECT_GT(label->getContentSize().height, size);
+        EXPECT_NE(label->getTextSprite(), nullptr);
+    }
+}
+
+// Past what an atlas page holds (512 pixels: 180 points at a content scale
+// of 3), or with an outline thicker than the letters, the size or the
+// outline is brought within bounds with a log line; the label keeps its
+// font and its text.
+TEST_F(LabelTest, ATrueTypeSizeOrOutlinePastTheLimitsIsClampedAndTheTextKept) {
+    const struct {
+        const char* what;
+        float scale;
+        float size;
+        int outline;
+        const char* said;
+        float sizeUsed;
+        int outlineUsed;
+    } cases[] = {
+        {"180 points at scale 3", 3.0f, 180.0f, 0, "is more than 170.67", 512.0f / 3.0f, 0},
+        {"outline 30 on size 20", 1.0f, 20.0f, 30, "outline 30", 20.0f, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontAtlasCache::releaseAll();
+        director->setContentScaleFactor(c.scale);
+        TrueTypeConfig config(HEAVY, c.size);
+        config.outlineSize = c.outline;
+        Label* label = Label::create();
+        testing::internal::CaptureStdout();
+        const bool set = label->setTrueTypeConfig(config);
+        label->setString("Ab");
+        label->getContentSize();
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(set);
+        EXPECT_NE(output.find(c.said), std::string::npos) << output;
+        EXPECT_EQ(label->getFontKind(), Label::FontKind::TRUETYPE);
+        EXPECT_NE(label->getFontAtlas(), nullptr);
+        EXPECT_EQ(label->getString(), "Ab");
+        EXPECT_NEAR(label->getTrueTypeConfig().fontSize, c.sizeUsed, 1e-3f);
+        EXPECT_EQ(label->getTrueTypeConfig().outlineSize, c.outlineUsed);
+        EXPECT_GT(label->getContentSize().width, 0.0f);
+    }
+    // The outline asked for later, through the effect, is brought within
+    // bounds the same way.
+    Label* label = Label::createWithTrueTypeFont("Hi", HEAVY, 20.0f);
+    ASSERT_NE(label, nullptr);
+    label->enableOutline(Color4B::BLACK, 50);
+    EXPECT_EQ(label->getString(), "Hi");
+    EXPECT_EQ(label->getFontKind(), Label::FontKind::TRUETYPE);
+    EXPECT_EQ(label->getTrueTypeConfig().outlineSize, 20);
+    EXPECT_EQ(label->getLabelEffectType(), LabelEffectKind::OUTLINE);
 }
 
 TEST_F(LabelTest, BitmapFontAndCharacterMapFormsFailCleanly) {

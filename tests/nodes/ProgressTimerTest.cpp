@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,42 @@ TEST_F(ProgressTimerTest, RadialVertexTables) {
             EXPECT_EQ(t->getVertexData(), nullptr);
             t->setProgressPercent(-1);
         }
+        expectPoints(alphaPoints(t), c.fan);
+    }
+}
+
+// A centre on the square's edge (or corner): the hand leaves the square
+// where it crosses an edge ahead of the centre, and where it points out of
+// the square it leaves at the centre itself, past the corners on its way.
+TEST_F(ProgressTimerTest, RadialWithTheCentreOnTheSquaresEdge) {
+    struct Case {
+        float percent;
+        Vec2 centre;
+        std::vector<Vec2> fan;  // centre, twelve o'clock, corners passed, hit
+    };
+    const float pi = 3.14159265f;
+    const Vec2 bottom(0.5f, 0), top(0.5f, 1), left(0, 0.5f), corner(1, 0);
+    const Case cases[] = {
+        // 36 degrees: through the right edge, past the top-right corner.
+        {10, bottom, {bottom, top, {1, 1}, {1, 0.5f / std::tan(pi / 5)}}},
+        // Pointing out of the bottom: the whole right half.
+        {50, bottom, {bottom, top, {1, 1}, {1, 0}, bottom}},
+        {80, bottom, {bottom, top, {1, 1}, {1, 0}, {0, 0}, {0, 0.5f * std::tan(pi / 10)}}},
+        // Twelve o'clock points out of the top: a quarter turn covers nothing,
+        // half a turn the right half, three quarters everything.
+        {25, top, {top, top, {1, 1}, {1, 1}}},
+        {50, top, {top, top, {1, 1}, {1, 0}, {0.5f, 0}}},
+        {75, top, {top, top, {1, 1}, {1, 0}, {0, 0}, {0, 1}}},
+        {25, left, {left, {0, 1}, {1, 1}, {1, 0.5f}}},
+        // From the bottom-right corner, up and round to the diagonal: the
+        // triangle under it.
+        {87.5f, corner, {corner, {1, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.percent) + " %, centre (" + std::to_string(c.centre.x) + ", " +
+                     std::to_string(c.centre.y) + ")");
+        ProgressTimer* t = timer(ProgressTimer::RADIAL, c.centre);
+        t->setProgressPercent(c.percent);
         expectPoints(alphaPoints(t), c.fan);
     }
 }

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
 #include "nodes/TransitionSlideInL.h"
 #include "nodes/TransitionSlideInR.h"
 #include "support/DirectorTestSupport.h"
@@ -233,8 +235,9 @@ TEST_F(TransitionTest, BadInputGivesNoTransitionOrAnImmediateOneWithALogLine) {
 }
 
 // Another scene asked for while a transition runs: the transition is cut
-// short, both of its scenes leave the stage and are put back at the origin,
-// and the new scene enters as usual; nothing is left half entered.
+// short, its scenes leave the stage (all but the one asked for) and are put
+// back at the origin, and a new scene enters as usual; nothing is left half
+// entered.
 TEST_F(TransitionTest, SceneChangeDuringATransitionCutsItShort) {
     const struct {
         const char* what;
@@ -244,8 +247,9 @@ TEST_F(TransitionTest, SceneChangeDuringATransitionCutsItShort) {
         {"another scene", false,
          "T.exitStart T.exit S.exit N.exitStart N.exit T.cleanup S.cleanup N.cleanup T.deleted N.deleted S.deleted "
          "X.enter X.enterDone"},
+        // The in scene stays on stage: it only hears that it has arrived.
         {"the in scene itself, early", true,
-         "T.exitStart T.exit S.exit N.exitStart N.exit T.cleanup S.cleanup T.deleted S.deleted N.enter N.enterDone"},
+         "T.exitStart T.exit S.exit T.cleanup S.cleanup T.deleted S.deleted N.enterDone"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -333,4 +337,132 @@ TEST_F(TransitionTest, TransitionStartedDuringATransitionEntersAndExitsEveryScen
     EXPECT_TRUE(last->isRunning());
     EXPECT_EQ(last->getPosition(), Vec2(0.0f, 0.0f));
     EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+}
+
+namespace {
+
+// A scene that counts its scheduled updates and the "ping" events its own
+// listener hears, and may run a hook when it is told it has arrived.
+class LiveScene : public Recording<Scene> {
+public:
+    static LiveScene* create(const std::string& name, CallLog* log) {
+        auto* scene = new LiveScene();
+        scene->init();
+        scene->setName(name);
+        scene->setLog(log);
+        scene->scheduleUpdate();
+        scene->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
+            EventListenerCustom::create("ping", [scene](EventCustom*) { ++scene->pings; }), scene);
+        scene->autorelease();
+        return scene;
+    }
+
+    void update(float) override { ++ticks; }
+    void onEnterTransitionDidFinish() override {
+        Recording<Scene>::onEnterTransitionDidFinish();
+        if (onArrival) {
+            std::function<void()> hook = std::move(onArrival);
+            onArrival = nullptr;
+            hook();
+        }
+    }
+
+    int ticks = 0;
+    int pings = 0;
+    std::function<void()> onArrival;
+};
+
+// How many times the log holds "<scene>.<call>".
+int countOf(const CallLog& log, const std::string& scene, const char* call) {
+    return static_cast<int>(std::count(log.begin(), log.end(), scene + "." + call));
+}
+
+}  // namespace
+
+// A scene asked for while a transition hands over, or a scene that the
+// running transition holds asked for again: the scene that ends up running
+// was entered once and is neither exited nor cleaned up, so its timers tick
+// and its listeners hear events; every scene that leaves is exited and
+// cleaned up once.
+TEST_F(TransitionTest, ScenesAskedForDuringOrAgainstATransitionEndUpRunning) {
+    enum class Ask { HopOnArrival, SlideBackToOutScene, SlideAgainToInScene, ReplaceWithOutScene, ReplaceWithInScene };
+    struct Calls {
+        int enters, exits, cleanups;
+    };
+    const struct {
+        const char* what;
+        Ask ask;
+        const char* runsAtEnd;
+        Calls s, n;  // of the first transition's out scene S and in scene N
+    } cases[] = {
+        // The play screen, slid back in from the coin bank, asks for the
+        // completion screen as it arrives.
+        {"hop from onEnterTransitionDidFinish", Ask::HopOnArrival, "X", {1, 1, 1}, {1, 1, 1}},
+        {"second slide to the out scene", Ask::SlideBackToOutScene, "S", {1, 0, 0}, {1, 1, 1}},
+        {"second slide to the in scene", Ask::SlideAgainToInScene, "N", {1, 1, 1}, {1, 0, 0}},
+        {"plain replace to the out scene", Ask::ReplaceWithOutScene, "S", {1, 0, 0}, {1, 1, 1}},
+        {"plain replace to the in scene", Ask::ReplaceWithInScene, "N", {1, 1, 1}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // One row; a failed assertion ends the row, not the table.
+        [&] {
+            LiveScene* s = LiveScene::create("S", &log);
+            director->startWithScene(s);
+            director->runFrameWithDelta(0.1f);
+            LiveScene* n = LiveScene::create("N", &log);
+            LiveScene* x = nullptr;
+            TransitionScene* first = nullptr;
+            if (c.ask == Ask::HopOnArrival) {
+                n->onArrival = [this, &x] {
+                    x = LiveScene::create("X", &log);
+                    director->replaceScene(TransitionSlideInR::create(0.3f, x));
+                };
+                first = TransitionSlideInL::create(0.3f, n);
+            } else {
+                first = TransitionSlideInR::create(0.3f, n);
+            }
+            director->replaceScene(first);
+            // Under way: the transition runs and both scenes move.
+            for (int frame = 0; frame < 3; ++frame) director->runFrameWithDelta(0.05f);
+            switch (c.ask) {
+                case Ask::HopOnArrival: break;
+                case Ask::SlideBackToOutScene: director->replaceScene(TransitionSlideInL::create(0.3f, s)); break;
+                case Ask::SlideAgainToInScene: director->replaceScene(TransitionSlideInL::create(0.3f, n)); break;
+                case Ask::ReplaceWithOutScene: director->replaceScene(s); break;
+                case Ask::ReplaceWithInScene: director->replaceScene(n); break;
+            }
+            // Long enough for two slides and their hand-overs.
+            for (int frame = 0; frame < 30; ++frame) director->runFrameWithDelta(0.05f);
+
+            auto* running = dynamic_cast<LiveScene*>(director->getRunningScene());
+            ASSERT_NE(running, nullptr) << joined(log);
+            EXPECT_EQ(running->getName(), c.runsAtEnd) << joined(log);
+            EXPECT_TRUE(running->isRunning());
+            EXPECT_TRUE(running->isVisible());
+            EXPECT_EQ(running->getPosition(), Vec2(0.0f, 0.0f));
+            const int ticks = running->ticks;
+            director->runFrameWithDelta(0.05f);
+            director->runFrameWithDelta(0.05f);
+            EXPECT_EQ(running->ticks, ticks + 2) << "its scheduled update ticks";
+            EXPECT_TRUE(director->getEventDispatcher()->isEnabled());
+            director->getEventDispatcher()->dispatchCustomEvent("ping");
+            EXPECT_EQ(running->pings, 1) << "its listener hears events";
+
+            for (const auto& scene : {std::make_pair("S", c.s), std::make_pair("N", c.n)}) {
+                SCOPED_TRACE(scene.first);
+                EXPECT_EQ(countOf(log, scene.first, "enter"), scene.second.enters) << joined(log);
+                EXPECT_EQ(countOf(log, scene.first, "exit"), scene.second.exits) << joined(log);
+                EXPECT_EQ(countOf(log, scene.first, "cleanup"), scene.second.cleanups) << joined(log);
+            }
+            if (x) {
+                EXPECT_EQ(countOf(log, "X", "enter"), 1) << joined(log);
+                EXPECT_EQ(countOf(log, "X", "exit"), 0) << joined(log);
+            }
+        }();
+
+        destroyDirector();
+        log.clear();
+        SetUp();
+    }
 }

@@ -372,6 +372,50 @@ TEST_F(UserDefaultTest, AStoreThatCannotBeReadIsKeptAsideOrNeverOverwritten) {
     EXPECT_EQ(saved("coins")->getInteger(), 4);
 }
 
+// A store this program may not read (its permissions) is no damage: moving
+// it aside and saving afresh would put the player back at the start.
+TEST_F(UserDefaultTest, AStoreThisProgramMayNotReadIsLeftUntouchedAndNothingIsSaved) {
+    store->hasBytes = true;
+    store->bytes = "the player's good values";
+    store->denyLoads = true;
+    testing::internal::CaptureStdout();
+    UserDefault* d = defaults();
+    d->setIntegerForKey("coins", 3);
+    d->flush();
+    d->setIntegerForKey("coins", 4);
+    d->flush();
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(d->getIntegerForKey("coins", 0), 4) << "the run goes on with its values in memory";
+    EXPECT_EQ(store->bytes, "the player's good values");
+    EXPECT_EQ(store->saveCount, 0);
+    EXPECT_TRUE(store->setAsideBytes.empty()) << "not moved aside";
+    EXPECT_NE(logged.find("permission denied"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line says why: " << logged;
+}
+
+TEST_F(UserDefaultTest, SavesThatKeepFailingAreLoggedOnceUntilOneWorks) {
+    UserDefault* d = defaults();
+    store->failSaves = true;
+    testing::internal::CaptureStdout();
+    for (int coins = 1; coins <= 5; ++coins) {
+        d->setIntegerForKey("coins", coins);
+        d->flush();
+    }
+    std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line for five failures: " << logged;
+
+    store->failSaves = false;
+    d->setIntegerForKey("coins", 6);
+    d->flush();
+    EXPECT_EQ(saved("coins")->getInteger(), 6);
+    store->failSaves = true;
+    testing::internal::CaptureStdout();
+    d->setIntegerForKey("coins", 7);
+    d->flush();
+    logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("could not save"), std::string::npos) << "a new run of failures is told again";
+}
+
 // --- Saving in its own time ---
 
 // Hands every call to the fixture's memory store, noting the saving threads.

@@ -386,6 +386,12 @@ inline Bytes tga(int type, int width, int height, int depth, const Bytes& pixelD
     return b;
 }
 
+// The TGA file with the descriptor's count of alpha bits per pixel set.
+inline Bytes withTgaAlphaBits(Bytes file, int bits) {
+    file[17] = std::uint8_t((file[17] & 0xF0) | (bits & 0x0F));
+    return file;
+}
+
 // A TGA file given an image ID field and a colour map of `mapEntries`
 // entries of `mapEntryBits` bits, both placed before the pixel data. A
 // negative count leaves the map out but fills in its description, which a

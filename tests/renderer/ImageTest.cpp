@@ -385,7 +385,16 @@ const std::vector<TgaCase>& tgaCases() {
     static const std::vector<TgaCase> cases = {
         {"Raw24SwapsBlueAndRed", tga(2, 2, 1, 24, {1, 2, 3, 4, 5, 6}), PixelFormat::RGB888, {3, 2, 1, 6, 5, 4}},
         {"Raw32SwapsBlueAndRed", tga(2, 1, 1, 32, {1, 2, 3, 4}), PixelFormat::RGBA8888, {3, 2, 1, 4}},
-        {"Raw16KeepsItsBytes", tga(2, 2, 1, 16, {1, 2, 3, 4}), PixelFormat::RGB5A1, {1, 2, 3, 4}},
+        // A1R5G5B5 little-endian words (pure red, pure blue) become
+        // R5G5B5A1 native words; without alpha bits in the descriptor the
+        // pixels are opaque.
+        {"Raw16BecomesRGB5A1", tga(2, 2, 1, 16, {0x00, 0x7C, 0x1F, 0x00}), PixelFormat::RGB5A1,
+         {0x01, 0xF8, 0x3F, 0x00}},
+        // With one alpha bit the attribute bit is the alpha: red clear, green set.
+        {"Raw16WithAnAlphaBitKeepsIt", withTgaAlphaBits(tga(2, 2, 1, 16, {0x00, 0x7C, 0xE0, 0x83}), 1),
+         PixelFormat::RGB5A1, {0x00, 0xF8, 0xC1, 0x07}},
+        {"RunLength16BecomesRGB5A1", tga(10, 2, 1, 16, {0x81, 0x00, 0x7C}), PixelFormat::RGB5A1,
+         {0x01, 0xF8, 0x01, 0xF8}},
         {"Grey8RowsInFileOrder", tga(3, 2, 2, 8, {1, 2, 3, 4}), PixelFormat::I8, {1, 2, 3, 4}},
         {"DescriptorBit5ReversesRows", tga(3, 2, 2, 8, {1, 2, 3, 4}, true), PixelFormat::I8, {3, 4, 1, 2}},
         {"RunLengthRunsAndRawPackets",

@@ -150,6 +150,48 @@ TEST_F(StencilStateManagerTest, InvertedLevelInsideANormalOne) {
     expectPixel(200, 128, Color4B::BLACK);
 }
 
+// Levels past the surface's 8 stencil bits have no bit of their own: they
+// clip nothing and their stencils draw nothing, the outer levels still clip,
+// each such level says so once, and the state is put back afterwards (from
+// 32 levels on a shift by the level would not even be defined).
+TEST_F(StencilStateManagerTest, LevelsPastTheStencilBitsDrawTheirContentUnclippedAndSaySoOnce) {
+    for (int depth : {9, 40}) {
+        SCOPED_TRACE(depth);
+        const rendertest::GLStateSnapshot before = rendertest::GLStateSnapshot::take();
+        std::vector<std::unique_ptr<Clip>> clips;
+        for (int i = 0; i < depth; ++i) clips.push_back(std::make_unique<Clip>());
+        QuadCommand content;
+        // The eight real levels clip to x 0..100; every deeper stencil lies
+        // at x 150..250, outside them.
+        std::function<void(int)> nest = [&](int level) {
+            if (level == depth) {
+                queueContent(content);
+                return;
+            }
+            const QuadPosColorTex shape =
+                level < 8 ? quad(0, 0, 100, 256, Color4B::WHITE) : quad(150, 0, 100, 256, Color4B::WHITE);
+            queueClip(*clips[level], shape, false, [&nest, level] { nest(level + 1); });
+        };
+
+        for (int frame = 0; frame < 2; ++frame) {
+            nest(0);
+            testing::internal::CaptureStdout();
+            renderer->render();
+            const std::string output = testing::internal::GetCapturedStdout();
+            const std::size_t said = output.find("is past the 8 stencil bits of the target");
+            if (frame == 0) {
+                EXPECT_NE(said, std::string::npos) << output;
+            } else {
+                EXPECT_EQ(said, std::string::npos) << "said once: " << output;
+            }
+            expectPixel(50, 128, Color4B::RED);
+            expectPixel(200, 128, Color4B::BLACK);
+            EXPECT_EQ(StencilStateManager::getStencilLayer(), -1);
+            EXPECT_EQ(rendertest::GLStateSnapshot::take(), before);
+        }
+    }
+}
+
 TEST_F(StencilStateManagerTest, StencilAndClearQuadDrawNoColour) {
     Clip clip;
     QuadCommand nothing;

@@ -5,12 +5,17 @@
 // platform library. Main thread only.
 #pragma once
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "kit/ApplicationState.h"
 #include "kit/Clock.h"
+#include "kit/GLSurface.h"
+#include "kit/SDLEventSource.h"
 #include "kit/Screen.h"
 #include "kit/TextInput.h"
 #include "platform/ios/GLViewImpl.h"
@@ -66,6 +71,31 @@ protected:
         kit::installClock(nullptr);
         kit::installScreen(nullptr);
         kit::installTextInput(nullptr);
+    }
+
+    // Keyboard input as the window's event source receives it: committed
+    // text, the input method's composition, and keys.
+    std::uint32_t windowId() const { return SDL_GetWindowID(eaglView->context()->window()); }
+    void type(const std::string& text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.windowID = windowId();
+        std::strncpy(event.text.text, text.c_str(), sizeof(event.text.text) - 1);
+        kit::SDLEventSource::shared().handle(event);
+    }
+    void compose(const std::string& text) {
+        SDL_Event event{};
+        event.type = SDL_TEXTEDITING;
+        event.edit.windowID = windowId();
+        std::strncpy(event.edit.text, text.c_str(), sizeof(event.edit.text) - 1);
+        kit::SDLEventSource::shared().handle(event);
+    }
+    void key(SDL_Keycode code) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = windowId();
+        event.key.keysym.sym = code;
+        kit::SDLEventSource::shared().handle(event);
     }
 
     std::shared_ptr<kit::RecordingTextInput> textInput = std::make_shared<kit::RecordingTextInput>();

@@ -1,7 +1,8 @@
 // The edit box over a real platform view on the offscreen driver: text typed
 // as SDL text events (composition included), Backspace and Return through
 // the window's event source; the delegate's calls and end actions for each
-// return type; the maximum length with and without composed text; line
+// return type; the maximum length with and without composed text, and the
+// same checks for composed text however it is committed; line
 // breaks and wrapping in the multi-line view; input modes and flags; the
 // placeholder's fade; script events; bad sizes.
 #include "ui/EditBox.h"
@@ -9,7 +10,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +18,6 @@
 #include "kit/ApplicationState.h"
 #include "kit/Clock.h"
 #include "kit/GLSurface.h"
-#include "kit/SDLEventSource.h"
 #include "kit/Screen.h"
 #include "kit/TextInput.h"
 #include "nodes/Label.h"
@@ -108,28 +107,6 @@ protected:
         return box;
     }
 
-    std::uint32_t windowId() const { return SDL_GetWindowID(eaglView->context()->window()); }
-    void type(const std::string& text) {
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        event.text.windowID = windowId();
-        std::strncpy(event.text.text, text.c_str(), sizeof(event.text.text) - 1);
-        kit::SDLEventSource::shared().handle(event);
-    }
-    void compose(const std::string& text) {
-        SDL_Event event{};
-        event.type = SDL_TEXTEDITING;
-        event.edit.windowID = windowId();
-        std::strncpy(event.edit.text, text.c_str(), sizeof(event.edit.text) - 1);
-        kit::SDLEventSource::shared().handle(event);
-    }
-    void key(SDL_Keycode code) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.windowID = windowId();
-        event.key.keysym.sym = code;
-        kit::SDLEventSource::shared().handle(event);
-    }
     // Each character its own event, as a keyboard types.
     void typeEach(const std::string& text) {
         for (char c : text) type(std::string(1, c));
@@ -239,6 +216,56 @@ TEST_F(EditBoxTest, MaximumLengthRefusesAndCutsOnlyCommittedText) {
     box->closeKeyboard();
     box->setText("12345");
     EXPECT_EQ(box->getText(), "123");
+}
+
+TEST_F(EditBoxTest, ComposedTextPassesTheSameChecksWhicheverWayItIsCommitted) {
+    enum class Commit { LEAVE, RETURN_KEY, RETURN_KEY_THEN_LEAVE, INPUT_METHOD };
+    const struct {
+        const char* what;
+        EditBox::InputMode mode;
+        int maxLength;
+        const char* typed;
+        const char* composed;
+        Commit commit;
+        const char* text;
+    } cases[] = {
+        {"leaving a one-line field", EditBox::InputMode::SINGLE_LINE, 3, "", "abcdef\t\n", Commit::LEAVE, "abc"},
+        {"the return key of a one-line field", EditBox::InputMode::SINGLE_LINE, 3, "", "abcdef\t\n",
+         Commit::RETURN_KEY, "abc"},
+        {"leaving a numeric field", EditBox::InputMode::NUMERIC, -1, "12", "xyz", Commit::LEAVE, "12"},
+        {"leaving a multi-line view", EditBox::InputMode::ANY, -1, "a", "b\tc\n", Commit::LEAVE, "abc"},
+        {"a line break in a multi-line view", EditBox::InputMode::ANY, 4, "a", "bcdef",
+         Commit::RETURN_KEY_THEN_LEAVE, "abcd"},
+        {"the input method's own text", EditBox::InputMode::PHONE_NUMBER, 5, "+1", "2x34\x7f", Commit::INPUT_METHOD,
+         "+1234"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditBox* box = addBox(c.mode, c.mode == EditBox::InputMode::ANY ? 300.0f : 80.0f);
+        box->setMaxLength(c.maxLength);
+        box->openKeyboard();
+        type(c.typed);
+        compose(c.composed);
+        delegate.take();
+        switch (c.commit) {
+            case Commit::LEAVE: box->closeKeyboard(); break;
+            case Commit::RETURN_KEY: key(SDLK_RETURN); break;
+            case Commit::RETURN_KEY_THEN_LEAVE:
+                key(SDLK_RETURN);
+                box->closeKeyboard();
+                break;
+            case Commit::INPUT_METHOD: type("2x345\t6"); break;
+        }
+        EXPECT_EQ(box->getText(), c.text);
+        EXPECT_FALSE(input(box)->hasMarkedText());
+        // The delegate heard of the text the field ended with, and never of
+        // a control character.
+        const std::string log = delegate.take();
+        EXPECT_NE(log.find(std::string("changed:") + c.text), std::string::npos) << log;
+        EXPECT_EQ(log.find('\t'), std::string::npos) << log;
+        box->closeKeyboard();
+        box->removeFromParent();
+    }
 }
 
 TEST_F(EditBoxTest, MultiLineViewBreaksLinesAndGrows) {

@@ -1,8 +1,9 @@
 // The list view in the widget scene with a hand-set clock: items stacked with
 // margins and gravity, the container fitted to them (also for items added
-// after the first refresh), selection kept through removals, magnetic
-// centring after a slow release and after a flick, the widened boundary of a
-// magnetic list, and item events of a tap against a drag.
+// after the first refresh), items and selection kept through removals by
+// any route, magnetic centring after a slow release and after a flick, the
+// widened boundary of a magnetic list, and item events of a tap against a
+// drag.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -44,6 +45,14 @@ protected:
     }
 
     float y(ListView* list) const { return list->getInnerContainerPosition().y; }
+
+    // Taps the third of four items (container y 100..200, on screen 200..300
+    // at the top).
+    void selectThirdOfFour(ListView* list) {
+        const float screenY = 100.0f + y(list) + 150.0f;
+        begin(150, screenY);
+        end(150, screenY);
+    }
 
     void recordItemEvents(ListView* list) {
         list->addEventListener([this](Ref*, ListView::EventType type) {
@@ -96,10 +105,7 @@ TEST_F(ListViewTest, AnItemAddedAfterTheFirstRefreshIsInsideTheScrollableArea) {
 TEST_F(ListViewTest, RemovalsKeepTheSelectionOnItsItem) {
     ListView* list = makeList();
     fill(list, 4);
-    // Tapping the third item (container y 100..200, on screen 200..300 at the top).
-    const float screenY = 100.0f + y(list) + 150.0f;
-    begin(150, screenY);
-    end(150, screenY);
+    selectThirdOfFour(list);
     EXPECT_EQ(list->getCurSelectedIndex(), 2);
     list->removeChild(list->getItem(0));
     EXPECT_EQ(list->getCurSelectedIndex(), 1);
@@ -110,6 +116,39 @@ TEST_F(ListViewTest, RemovalsKeepTheSelectionOnItsItem) {
     list->removeAllChildren();
     EXPECT_TRUE(list->getItems().empty());
     EXPECT_EQ(list->getChildrenCount(), 0u);
+}
+
+TEST_F(ListViewTest, AnItemTakenOutByAnyWayLeavesTheItems) {
+    const struct {
+        const char* what;
+        void (*takeOut)(ListView*, Widget*);
+    } ways[] = {
+        {"the list's removeChild", [](ListView* list, Widget* item) { list->removeChild(item); }},
+        {"its own removeFromParent", [](ListView*, Widget* item) { item->removeFromParent(); }},
+        {"the container's removeChild",
+         [](ListView* list, Widget* item) { list->getInnerContainer()->removeChild(item); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ListView* list = makeList();
+        fill(list, 4);
+        selectThirdOfFour(list);
+        ASSERT_EQ(list->getCurSelectedIndex(), 2);
+        Widget* first = list->getItem(0);
+        Widget* last = list->getItem(3);
+        way.takeOut(list, first);
+        EXPECT_EQ(list->getItems().size(), 3u);
+        EXPECT_EQ(list->getIndex(first), -1);
+        EXPECT_EQ(list->getIndex(last), 2);
+        EXPECT_EQ(list->getCurSelectedIndex(), 1);
+        EXPECT_TRUE(list->isRefreshPending());
+        frame(0.0f);
+        EXPECT_FLOAT_EQ(list->getInnerContainerSize().height, 300.0f);
+        list->getInnerContainer()->removeAllChildren();
+        EXPECT_TRUE(list->getItems().empty());
+        EXPECT_EQ(list->getCurSelectedIndex(), -1);
+        list->removeFromParent();
+    }
 }
 
 TEST_F(ListViewTest, ATapSelectsAnItemAndADragThatScrollsDoesNotEndIt) {

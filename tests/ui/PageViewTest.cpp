@@ -1,8 +1,9 @@
 // The page view 320 x 200 at (100, 100) with three pages, driven frame by
 // frame with a hand-set clock: pages sized to the view, a slow drag snapping
 // the nearest page, fast swipes turning one page (and not past either end,
-// nor skipping one), the current page index, and the page indicator's dots
-// and marker.
+// nor skipping one), the current page index, the page indicator's dots
+// and marker, and a layout component on the page view laying out what is on
+// its pages.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "kit/PngWriter.h"
 #include "kit/TemporaryFolders.h"
 #include "renderer/Sprite.h"
+#include "ui/LayoutComponent.h"
 #include "ui/PageIndicator.h"
 #include "ui/PageView.h"
 
@@ -66,6 +68,36 @@ TEST_F(PageViewTest, EveryPageFillsTheView) {
         SCOPED_TRACE(i);
         EXPECT_EQ(view->getItem(i)->getContentSize(), Size(320, 200));
         EXPECT_FLOAT_EQ(view->getItem(i)->getLeftEdge(), 320.0f * i);
+    }
+}
+
+TEST_F(PageViewTest, ALayoutComponentOnThePageViewLaysOutWhatIsOnItsPages) {
+    PageView* view = PageView::create();
+    view->setContentSize(Size(320, 200));
+    std::vector<Node*> marks;
+    for (int i = 0; i < 3; ++i) {
+        ui::Layout* page = ui::Layout::create();
+        page->setContentSize(Size(50, 40));  // the page view makes it 320 x 200
+        // 10 points in from the page's top-right corner.
+        Node* mark = Node::create();
+        mark->setContentSize(Size(20, 20));
+        mark->setAnchorPoint(Vec2(0.5f, 0.5f));
+        ui::LayoutComponent* placement = ui::LayoutComponent::create();
+        mark->addComponent(placement);
+        placement->setHorizontalEdge(ui::LayoutComponent::HorizontalEdge::RIGHT);
+        placement->setVerticalEdge(ui::LayoutComponent::VerticalEdge::TOP);
+        placement->setRightMargin(10);
+        placement->setTopMargin(10);
+        page->addChild(mark);
+        marks.push_back(mark);
+        view->addChild(page);
+    }
+    scene->addChild(view);
+    view->getOrCreateLayoutComponent()->applyLayout();
+    for (size_t i = 0; i < marks.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(view->getItem(static_cast<std::int64_t>(i))->getContentSize(), Size(320, 200));
+        EXPECT_EQ(marks[i]->getPosition(), Vec2(300, 180));
     }
 }
 

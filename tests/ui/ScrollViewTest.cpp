@@ -2,11 +2,13 @@
 // 400 at (100, 100) over a container 1,000 high. Jumps and percent scrolls,
 // drags with bounce off and on and their event sequences, inertia gliding to
 // its distance or stopping at the edge, releases after a pause, a child's tap
-// against a drag past the cancel distance, and the scroll bar's length,
+// against a drag past the cancel distance, a child that stops hearing its
+// drag, a clock set back during a flick, and the scroll bar's length,
 // position and fading.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -215,6 +217,73 @@ TEST_F(ScrollViewTest, AChildKeepsItsTapUntilTheDragPassesTheCancelDistance) {
     end(200, 328);
     // The view hears each phase before the button's own callback runs.
     EXPECT_EQ(takeLog(), "b.began b.moved began scrolling b.moved ended b.cancelled");
+}
+
+TEST_F(ScrollViewTest, AChildThatStopsHearingItsDragLeavesTheViewFreeForTheNextOne) {
+    const struct {
+        const char* what;
+        void (*leave)(ui::Widget*);
+    } ways[] = {
+        {"removed from its parent", [](ui::Widget* child) { child->removeFromParent(); }},
+        {"its touches turned off", [](ui::Widget* child) { child->setTouchEnabled(false); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        ScrollView* view = makeView();
+        // At (50, 800) in the container: (150, 300) on the screen.
+        ui::Widget* button = ui::Widget::create();
+        button->setContentSize(Size(100, 50));
+        button->setAnchorPoint(Vec2::ZERO);
+        button->setPosition(Vec2(50, 800));
+        button->setTouchEnabled(true);
+        view->addChild(button);
+        frame(0.0f);
+        recordEvents(view);
+
+        begin(200, 320);
+        advanceClock(10);
+        move(200, 340);
+        EXPECT_FLOAT_EQ(y(view), -580.0f);
+        way.leave(button);
+        advanceClock(600);
+        end(200, 340);  // the button no longer hears it, nor does the view
+        EXPECT_EQ(takeLog(), "began scrolling");
+
+        // The next drag, on the view itself, scrolls it; the one before ends.
+        begin(200, 200);
+        advanceClock(10);
+        move(200, 250);
+        EXPECT_FLOAT_EQ(y(view), -530.0f);
+        advanceClock(600);
+        end(200, 250);
+        EXPECT_EQ(takeLog(), "ended began scrolling ended");
+        view->removeFromParent();
+    }
+}
+
+TEST_F(ScrollViewTest, AClockSteppingBackDoesNotTurnAFlickAround) {
+    ScrollView* view = makeView(3000.0f);
+    begin(200, 150);
+    for (int step = 1; step <= 3; ++step) {
+        advanceClock(10);
+        move(200, 150.0f + 20.0f * step);
+    }
+    advanceClock(-100);  // the clock is set back between two steps
+    move(200, 230);
+    end(200, 230);
+    const float released = y(view);
+    EXPECT_FLOAT_EQ(released, -2520.0f);
+    for (int i = 0; i < 20 && view->isAutoScrolling(); ++i) frame(0.5f);
+    // Pushed up, the content glides on upwards.
+    EXPECT_GE(y(view), released);
+}
+
+TEST_F(ScrollViewTest, DragVelocitiesReadAMonotonicClock) {
+    ScrollView::setClock(nullptr);
+    using namespace std::chrono;
+    const std::int64_t steady = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    EXPECT_NEAR(static_cast<double>(ScrollView::now()), static_cast<double>(steady), 1000.0);
+    ScrollView::setClock(&scrolltest::handClock);
 }
 
 TEST_F(ScrollViewTest, TheBarShowsHowMuchIsVisibleAndWhere) {

@@ -1,9 +1,12 @@
 // Widgets and nine-slice sprites drawn into the headless surface: the widget
 // demonstration (touch log and read-back corners), cap-inset arithmetic of
-// nine-slice sprites, image views loading, resizing, tinting and cloning,
-// and loading bars cropping, scaling, mirroring and slicing their fill.
+// nine-slice sprites and their negative sizes, image views loading,
+// resizing, tinting and cloning, and loading bars cropping, scaling,
+// mirroring and slicing their fill (and refusing a percentage that is not a
+// number).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,34 @@ TEST_F(WidgetRender, CapInsetsOutsideTheImageAreClamped) {
         sprite->setCapInsets(c.given);
         expectRect(sprite->getCapInsets(), c.stored);
         EXPECT_FLOAT_EQ(sprite->getInsetRight(), 90 - c.stored.origin.x - c.stored.size.width);
+    }
+}
+
+TEST_F(WidgetRender, NineSliceOfNegativeSizeDrawsNothingOutsideItsPlace) {
+    const struct {
+        const char* what;
+        Size size;
+        Size kept;
+    } cases[] = {
+        {"both negative", Size(-120, -80), Size(0, 0)},
+        {"negative width", Size(-120, 80), Size(0, 80)},
+        {"negative height", Size(120, -80), Size(120, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scale9Sprite* sprite = Scale9Sprite::createWithFile(solid("ninety.png", 90, 90, Color4B::WHITE));
+        ASSERT_NE(sprite, nullptr);
+        sprite->setAnchorPoint(Vec2::ZERO);
+        sprite->setPosition(Vec2(200, 200));
+        sprite->resizeTo(c.size);
+        EXPECT_EQ(sprite->getContentSize(), c.kept);
+        scene->addChild(sprite);
+        drawFrame();
+        // Corners laid out backwards would land left of and below the place.
+        for (const Vec2& p : {Vec2(185, 185), Vec2(185, 215), Vec2(215, 185), Vec2(150, 150)}) {
+            expectPixel(int(p.x), int(p.y), rgba(Color4B::BLACK));
+        }
+        sprite->removeFromParent();
     }
 }
 
@@ -328,6 +359,18 @@ TEST_F(WidgetRender, LoadingBarCropsItsImageToThePercentage) {
     EXPECT_FLOAT_EQ(renderer->getScaleX(), 2);
     expectPixel(95, 110, rgba(Color4B::RED));
     expectPixel(105, 110, rgba(Color4B::BLACK));
+}
+
+TEST_F(WidgetRender, LoadingBarIgnoresAPercentageThatIsNotANumber) {
+    LoadingBar* bar = LoadingBar::create();
+    bar->loadTexture(barImage());
+    bar->setPercent(25);
+    testing::internal::CaptureStdout();
+    bar->setPercent(std::nanf(""));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FLOAT_EQ(bar->getPercent(), 25);
+    EXPECT_FLOAT_EQ(bar->getBarRenderer()->getTextureRect().size.width, 50);
+    EXPECT_NE(out.find("LoadingBar::setPercent error: not a number"), std::string::npos) << out;
 }
 
 TEST_F(WidgetRender, LoadingBarFromTheRightIsMirrored) {

@@ -1,7 +1,8 @@
 // Widgets taking touches sent through the GL view into a running scene: tap
 // sequences and their callbacks, a second finger, the passing of phases to
 // enclosing widgets, touches declined by disabled, invisible and covered
-// widgets, clipping layouts, callbacks that remove their widget, and focus.
+// widgets, clipping layouts, callbacks that remove their widget or turn its
+// touch off, and focus.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -253,6 +254,29 @@ TEST_F(WidgetTouch, ClickCallbackMayRemoveAndFreeItsWidget) {
     begin(50, 50);
     end(50, 50);
     EXPECT_EQ(takeLog(), "");
+}
+
+TEST_F(WidgetTouch, TurningTouchOffInItsOwnCallbackEndsTheHighlight) {
+    const struct {
+        const char* what;
+        Widget::TouchPhase phase;
+    } cases[] = {{"on began", Widget::TouchPhase::BEGAN}, {"on moved", Widget::TouchPhase::MOVED}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Widget* widget = addWidget(scene, "w", 100, 100, 200, 100);
+        const Widget::TouchPhase phase = c.phase;
+        widget->setTouchCallback([widget, phase](Ref*, Widget::TouchPhase seen) {
+            if (seen == phase) widget->setTouchEnabled(false);
+        });
+        begin(150, 150);
+        move(160, 150);
+        EXPECT_FALSE(widget->isTouchEnabled());
+        EXPECT_FALSE(widget->isHighlighted());
+        EXPECT_EQ(widget->getBrightState(), Widget::BrightState::NORMAL);
+        end(160, 150);  // reaches nobody
+        EXPECT_FALSE(widget->isHighlighted());
+        widget->removeFromParent();
+    }
 }
 
 // Hears the focus events the dispatcher delivers under the focus listener id.

@@ -163,17 +163,19 @@ def gear(d_pt, teeth):
 # --- Welcome screen ---
 
 def disclaimer():
-    # The two links sit under the game's invisible tap areas: "privacy" is
-    # centred 100 points and "license" 350 points from the left edge.
+    # The two links sit whole on the game's invisible tap areas, which
+    # reach from the left edge of the image (centred on the screen) 100 to
+    # 350 points for "privacy" and 350 to 600 points for "license": each link
+    # is centred on its area, the "&" between them.
     W, H = px(700), px(100)
     img = d.new(W, H)
     grey = (176, 176, 186)
-    d.draw_text(img, "By playing, you agree to our", "heavy", px(24), px(225), px(28), rgb=grey)
-    for text, cx in (("Privacy Policy", 100), ("License Agreement", 350)):
+    d.draw_text(img, "By playing, you agree to our", "heavy", px(24), px(350), px(28), rgb=grey)
+    for text, cx in (("Privacy Policy", 225), ("License Agreement", 475)):
         w, h = d.draw_text(img, text, "heavy", px(22), px(cx), px(70), rgb=d.LINK)
         d.paint(img, d.rrect_mask(img.size, (px(cx) - w / 2, px(70) + h / 2 + px(3),
                                              px(cx) + w / 2, px(70) + h / 2 + px(5)), 1), d.LINK)
-    d.draw_text(img, "&", "heavy", px(22), px(212), px(70), rgb=grey)
+    d.draw_text(img, "&", "heavy", px(22), px(350), px(70), rgb=grey)
     return img
 
 

@@ -196,7 +196,8 @@ here by hand: change the generator (tools/make-resources.d/) and run it.
   sounds/           synthesised effects, MP3, 44.1 kHz mono
   popup_icons/      icons the message popup can show
   pages/            terms.html, privacy.html, consent.html: the local pages
-                    of the terms and consent scene
+                    of the terms and consent scene; index1.html: the more-apps
+                    page
 
 All images are drawn at 2 pixels per point. Pictures and icons are composed
 from the Noto Color Emoji font (see LICENSE-NotoColorEmoji.txt) and simple

@@ -1,7 +1,9 @@
-"""The local pages the terms and consent scene shows in its web views:
-our own short texts. Their links go to web addresses, which the scene hands
-to the browser (it opens only http and https addresses); the answers are the
-scene's own buttons, below the page."""
+"""The local pages the game shows in its web views: the terms and consent
+scene's short texts, whose links go to web addresses that the scene hands to
+the browser (it opens only http and https addresses; the answers are the
+scene's own buttons, below the page), and the maker's more-apps page, which
+asks the game through its "mosaicjs:" scheme to open an app's page in the
+browser ("mosaicjs:https://...") or to close it ("mosaicjs:back")."""
 import os
 
 STYLE = """<style>
@@ -50,6 +52,39 @@ time in the game's Data Settings.</p>
 }
 
 
+MORE_APPS_STYLE = """<style>
+body { font-family: sans-serif; color: #333; margin: 0; padding: 16px;
+       background: #fff; font-size: 16px; line-height: 1.4; }
+h1 { font-size: 22px; margin: 4px 0 12px; }
+.app { display: block; border: 1px solid #ddd; border-radius: 12px; padding: 12px 14px;
+       margin: 10px 0; color: inherit; text-decoration: none; }
+.app b { display: block; font-size: 18px; color: #1a73c8; }
+.back { display: block; text-align: center; margin: 18px 0 6px; padding: 12px;
+        border-radius: 12px; background: #82ba3d; color: #fff; font-weight: bold;
+        text-decoration: none; }
+</style>"""
+
+# The maker's other games: name, address of its page, one line about it.
+MORE_APPS = [
+    ("Kestrova Word Garden", "https://apps.kestrova.example/word-garden",
+     "Grow words letter by letter in a quiet garden."),
+    ("Kestrova Picture Pairs", "https://apps.kestrova.example/picture-pairs",
+     "Match the pairs before the clock runs out."),
+    ("Kestrova Melody Steps", "https://apps.kestrova.example/melody-steps",
+     "Play tunes back note by note and climb the steps."),
+]
+
+
+def more_apps_html():
+    apps = "".join('<a class="app" href="mosaicjs:%s"><b>%s</b>%s</a>\n' % (url, name, line)
+                   for name, url, line in MORE_APPS)
+    return ("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width\">\n"
+            "<title>More Apps</title>\n%s\n</head><body>\n<h1>More games from Kestrova</h1>\n%s"
+            "<a class=\"back\" href=\"mosaicjs:back\">Back to the game</a>\n</body></html>\n"
+            % (MORE_APPS_STYLE, apps))
+
+
 def make(res):
     out = os.path.join(res, "pages")
     os.makedirs(out, exist_ok=True)
@@ -60,3 +95,6 @@ def make(res):
                 % (title, STYLE, title, body))
         with open(os.path.join(out, name), "w", encoding="utf-8") as f:
             f.write(html)
+    # The more-apps page, at the path the game's page address names.
+    with open(os.path.join(out, "index1.html"), "w", encoding="utf-8") as f:
+        f.write(more_apps_html())

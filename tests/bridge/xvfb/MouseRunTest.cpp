@@ -3,7 +3,8 @@
 // first-time player: terms, consent, welcome, the tutorial, the answer spelt
 // key by key. The run must reach the reward panel (its screenshot shows it)
 // and leave the saved state and the analytics of one solved question; the
-// terms page, a WebKit window over the game's, must show.
+// terms page, a WebKit window over the game's, must show, and the alert of
+// declining the terms must fit on the screen with the page back after it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -41,7 +42,8 @@ protected:
         return testsupport::runCommand(
             "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY " + fresh->environment() +
                 " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' --timeout 100 --screenshot '" +
-                home + "/reward.png' --terms-screenshot '" + home + "/terms.png' 2>&1",
+                home + "/reward.png' --terms-screenshot '" + home + "/terms.png' --decline-screenshot '" + home +
+                "/decline.png' 2>&1",
             status);
     }
 
@@ -87,8 +89,11 @@ double lightShare(mosaic::Image* image, int left, int top, int width, int height
 
 // The terms page is a WebKit window over the game's: once the driver saw its
 // text drawn, the page area is mostly the page's white (a clear page on an X
-// server without a compositor would be drawn on black).
-TEST_F(MouseRunTest, TermsPageIsDrawnOverTheWindowOnWhite) {
+// server without a compositor would be drawn on black). Declining the terms
+// then shows the alert that says why, whole on the screen and no wider than
+// the game window (the desktop toolkit's dialog, its text wrapped); once it
+// is dismissed the page shows its text again.
+TEST_F(MouseRunTest, TermsPageIsDrawnAndComesBackAfterTheDeclineAlert) {
     int status = -1;
     const std::string output = run(&status);
     ASSERT_EQ(status, 0) << output;
@@ -100,6 +105,25 @@ TEST_F(MouseRunTest, TermsPageIsDrawnOverTheWindowOnWhite) {
     ASSERT_TRUE(image);
     EXPECT_GT(lightShare(image, x - w / 2, y - h / 2, w, h), 0.6);
     image->release();
+
+    const size_t alert = output.find("terms: the decline alert at (");
+    ASSERT_NE(alert, std::string::npos) << output;
+    int ax = 0, ay = 0, aw = 0, ah = 0, sw = 0, sh = 0;
+    ASSERT_EQ(std::sscanf(output.c_str() + alert,
+                          "terms: the decline alert at (%d, %d) %d x %d on the %d x %d screen", &ax, &ay, &aw, &ah,
+                          &sw, &sh),
+              6);
+    EXPECT_TRUE(ax >= 0 && ay >= 0 && ax + aw <= sw && ay + ah <= sh) << output;
+    EXPECT_LE(aw, 400) << "no wider than the game window";
+    const size_t again = output.find("terms: the page shows its text again after the alert");
+    ASSERT_NE(again, std::string::npos) << output;
+    EXPECT_LT(alert, again);
+    EXPECT_LT(again, output.find("terms: click terms_accept"));
+    EXPECT_TRUE(has(testsupport::readFile(fresh->analyticsFile()), "\"name\":\"termsAndConditionsDecline\""));
+    mosaic::Image* shot = loadPng(home + "/decline.png");
+    ASSERT_TRUE(shot) << "the window with the alert over it";
+    EXPECT_EQ(shot->getWidth(), 400);
+    shot->release();
 }
 
 TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
@@ -107,7 +131,7 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
     const std::string output = run(&status);
     ASSERT_EQ(status, 0) << output;
     // Each step came from a click on what the screen showed.
-    for (const char* step : {"terms: click terms_accept", "consent: click accept", "welcome: click play_as_guest",
+    for (const char* step : {"terms: click terms_decline", "terms: click terms_accept", "consent: click accept", "welcome: click play_as_guest",
                              "play: click tut_next", "play: click expose", "play: click remove",
                              "play: click tut_skip", "play: slot", "play: the reward panel is up after question 1",
                              "play: click continue", "play: question 1 is up, coins 31"}) {

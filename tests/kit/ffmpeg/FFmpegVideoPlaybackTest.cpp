@@ -1,11 +1,13 @@
 // The FFmpeg playback over the generated test video, on a clock moved by
 // hand: it opens without blocking, shows the picture due at the clock's
 // time (the colour of each second), seeks, pauses, ends and starts again;
-// missing, cut, non-video and absurd inputs fail with a reason.
+// missing, cut, non-video and absurd inputs fail with a reason; decoded
+// pictures queue within the byte bound.
 #include "kit/ffmpeg/FFmpegVideoPlayback.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -247,6 +249,60 @@ TEST_F(FFmpegVideoPlaybackTest, PlaysFromAnHttpAddressWithoutBlocking) {
     playback->update();
     playback.reset();
     server.release("/slow.mkv");
+}
+
+// What the queue of decoded pictures holds at most for videos of each size:
+// as many pictures as fit the byte bound (at least one, at most the count).
+TEST(FFmpegVideoQueue, HoldsAtMostAboutItsByteBoundOfPictures) {
+    const struct {
+        int width, height;
+        size_t pictures;
+    } cases[] = {
+        {160, 120, 12},   // small pictures: the count bounds the queue
+        {1280, 720, 12},  // 3.7 MB each
+        {1920, 1080, 8},  // 8.3 MB each: 66 MB
+        {1600, 1200, 8},
+        {4096, 2160, 1},  // 35 MB each: the second would pass 64 MiB
+        {4096, 4096, 1},  // 64 MiB each
+        {8192, 8192, 1},  // 256 MiB: one is always let in
+    };
+    using Playback = kit::FFmpegVideoPlayback;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const size_t picture = static_cast<size_t>(c.width) * c.height * 4;
+        size_t pictures = 0, bytes = 0;
+        while (Playback::pictureFitsQueue(pictures, bytes, picture) && pictures < 100) {
+            ++pictures;
+            bytes += picture;
+        }
+        EXPECT_EQ(pictures, c.pictures);
+        EXPECT_LE(bytes, std::max(Playback::MAX_QUEUED_PICTURE_BYTES, picture));
+    }
+}
+
+TEST_F(FFmpegVideoPlaybackTest, DecodedPicturesStayWithinTheQueuesBound) {
+    testvideo::Options large;
+    large.width = 1600;
+    large.height = 1200;
+    large.fps = 10;
+    large.seconds = 2.0;
+    large.sound = false;
+    const std::string path = folders->base() + "large.mkv";
+    ASSERT_TRUE(testvideo::writeTestVideo(path, large));
+    const size_t picture = 1600u * 1200u * 4u;
+    const size_t fitting = kit::FFmpegVideoPlayback::MAX_QUEUED_PICTURE_BYTES / picture;
+    ASSERT_LT(fitting, kit::FFmpegVideoPlayback::MAX_QUEUED_PICTURES);
+
+    ASSERT_TRUE(openVideo(path)) << playback->error();
+    // Paused at the start: the worker decodes ahead as far as it may.
+    ASSERT_TRUE(pumpUntil([&] { return playback->peakQueuedPictureBytes() >= fitting * picture; }));
+    // Then every picture passes through the queue.
+    playback->play();
+    for (int i = 1; i < 20; ++i) {
+        clock->advance(0.1);
+        ASSERT_TRUE(showsTimeNear(0.1 * i)) << i;
+    }
+    EXPECT_EQ(playback->peakQueuedPictureBytes(), fitting * picture);
 }
 
 TEST_F(FFmpegVideoPlaybackTest, DestroyingWhileDecodingStopsTheWorker) {

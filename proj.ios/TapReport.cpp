@@ -1,4 +1,4 @@
-#include "proj.ios/app/TapReport.h"
+#include "proj.ios/TapReport.h"
 
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>

@@ -1,0 +1,29 @@
+// Alerts through the web host, SDL's message box as the fallback.
+#include "kit/HostAlertBox.h"
+
+#include "kit/WebHost.h"
+
+namespace kit {
+
+HostAlertBox::HostAlertBox(std::function<bool()> windowVisible) : _windowVisible(std::move(windowVisible)) {
+    if (!_windowVisible) _windowVisible = [] { return SDLAlertBox::hasVisibleWindow(); };
+}
+
+std::string HostAlertBox::dialogText(const char* title, const char* message) {
+    const std::string heading = title ? title : "";
+    const std::string body = message ? message : "";
+    if (heading.empty()) return body;
+    if (body.empty()) return heading;
+    return heading + "\n\n" + body;
+}
+
+bool HostAlertBox::show(const char* title, const char* message) {
+    if (!_windowVisible()) return false;
+    const std::shared_ptr<WebHost> host = currentWebHost();
+    if (!host->canShowPages()) return _fallback.show(title, message);
+    ++*_open;
+    host->presentAlert(dialogText(title, message), kButton, [open = _open] { --*open; });
+    return true;
+}
+
+}  // namespace kit

@@ -1,0 +1,239 @@
+// The real program, offscreen, ended the ways a desktop ends a program and
+// handed what a parent may hand it: killed a quarter of a second after a
+// video's reward, the reward is in the store, run after run; a hang-up ends
+// it as closing the window does (saved, "gameEnded", status 0); a reader of
+// its output that goes away, or standard descriptors closed at start, never
+// end it or reach its files; a store it may not read is left as it is.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kit/FileDefaultsStore.h"
+#include "platform/PropertyList.h"
+#include "support/FileTestSupport.h"
+#include "support/ProgramRunSupport.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testsupport::FreshHome;
+using testsupport::RunningProgram;
+
+const std::string kProgram = testsupport::builtProgram("vantorel");
+// More frames than any test waits for: the program never ends by itself.
+const char* const kRunLong = "1000000";
+// Generous bounds for a loaded machine; a run that works takes a few seconds.
+constexpr auto kLineTimeout = 60s;
+const char* const kVideoPush = "{\"link\":\"vtl://videoad5\"}";
+const char* const kVideoDone = "handleWatchVideoCompleted";
+
+class ProgramEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::fileExists(kProgram)) GTEST_SKIP() << "vantorel is not built";
+    }
+
+    // The program offscreen with the home's folders and these arguments;
+    // `prefix` goes before it all (running it as another user).
+    static std::vector<std::string> command(const FreshHome& home, const std::vector<std::string>& arguments,
+                                            const std::vector<std::string>& prefix = {}) {
+        std::vector<std::string> words = prefix;
+        for (const char* word : {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"}) {
+            words.push_back(word);
+        }
+        for (const std::string& setting : home.environmentWords()) words.push_back(setting);
+        for (const char* setting : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"}) {
+            words.push_back(setting);
+        }
+        words.push_back(kProgram);
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return words;
+    }
+
+    // The integer the store file holds for the key, as the next start would
+    // read it; -1 when there is no readable store or no such key.
+    static int64_t stored(const FreshHome& home, const std::string& key) {
+        std::string bytes;
+        if (kit::FileDefaultsStore(home.defaultsFile()).load(bytes) != kit::DefaultsStore::LoadResult::Loaded) {
+            return -1;
+        }
+        mosaic::PropertyList root;
+        if (!mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) return -1;
+        const auto found = root.getDictionary().find(key);
+        return found == root.getDictionary().end() ? -1 : found->second.getInteger();
+    }
+
+    // The names in a folder, for a failure's message (a temporary left
+    // there is a save that was still being written).
+    static std::string folderListing(const std::string& folder) {
+        std::string names;
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* entry = ::readdir(dir)) names += std::string(entry->d_name) + " ";
+            ::closedir(dir);
+        }
+        return names;
+    }
+
+    static bool endedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+    static bool endsWithGameEnded(const FreshHome& home) {
+        const std::string lines = testsupport::readFile(home.analyticsFile());
+        const size_t last = lines.rfind('\n', lines.size() >= 2 ? lines.size() - 2 : 0);
+        return !lines.empty() &&
+               lines.find("\"name\":\"gameEnded\"", last == std::string::npos ? 0 : last) != std::string::npos;
+    }
+};
+
+// Three programs at once, each killed a quarter of a second after it reports
+// the video's completion: the reward waits in every store. The homes are on
+// a memory file system where there is one: a store's write then takes no
+// disk time, so the test times the program's hand-off of the save, not how
+// long the machine's disk, busy with other work, takes to sync a file.
+TEST_F(ProgramEndTest, KilledAQuarterSecondAfterAVideosRewardTheRewardIsInTheStore) {
+    struct stat shm {};
+    const std::string base =
+        ::stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    constexpr int kRuns = 3;
+    constexpr auto kAfterReward = 250ms;
+    struct Run {
+        std::unique_ptr<FreshHome> home;
+        std::unique_ptr<RunningProgram> program;
+        std::chrono::steady_clock::time_point killAt{};
+        bool rewarded = false;
+        bool killed = false;
+    };
+    std::vector<Run> runs(kRuns);
+    for (Run& run : runs) {
+        run.home = std::make_unique<FreshHome>("vantorel-kill", base);
+        run.program = std::make_unique<RunningProgram>(
+            command(*run.home, {"--frames", kRunLong, "--push-json", kVideoPush, "--ad-outcome", "complete"}));
+        ASSERT_TRUE(run.program->started());
+    }
+    // Each program on its own clock: its line is watched for in short turns,
+    // and it is killed when its quarter second is up.
+    const auto deadline = std::chrono::steady_clock::now() + kLineTimeout;
+    for (int left = kRuns; left > 0 && std::chrono::steady_clock::now() < deadline;) {
+        for (Run& run : runs) {
+            const auto now = std::chrono::steady_clock::now();
+            if (run.killed) continue;
+            if (run.rewarded && now >= run.killAt) {
+                run.program->signal(SIGKILL);
+                run.killed = true;
+                --left;
+            } else if (!run.rewarded && run.program->waitForLine(kVideoDone, 2ms)) {
+                run.rewarded = true;
+                run.killAt = std::chrono::steady_clock::now() + kAfterReward;
+            }
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    for (Run& run : runs) {
+        EXPECT_TRUE(run.rewarded) << run.program->seen();
+        const int status = run.program->wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed, not ended: " << status;
+        EXPECT_EQ(stored(*run.home, "pending_coins"), 5)
+            << "store folder: " << folderListing(run.home->path() + "/config/mosaic") << "\n" << run.program->seen();
+    }
+}
+
+TEST_F(ProgramEndTest, HangupEndsTheGameAsClosingTheWindowDoes) {
+    FreshHome home("vantorel-hangup");
+    RunningProgram game(command(home, {"--frames", kRunLong, "--push-json", kVideoPush, "--ad-outcome", "complete"}));
+    ASSERT_TRUE(game.waitForLine(kVideoDone, kLineTimeout)) << game.seen();
+    game.signal(SIGHUP);
+    EXPECT_TRUE(endedWell(game.wait())) << game.seen();
+    EXPECT_EQ(stored(home, "pending_coins"), 5) << "the reward just granted is saved";
+    EXPECT_TRUE(endsWithGameEnded(home)) << testsupport::readFile(home.analyticsFile());
+}
+
+// As `vantorel | head -1`: the reader takes its line and goes.
+TEST_F(ProgramEndTest, AReaderOfTheOutputThatGoesAwayNeverEndsTheGame) {
+    FreshHome home("vantorel-head");
+    RunningProgram game(command(home, {"--frames", "60"}));
+    ASSERT_TRUE(game.waitForLine("vantorel: offscreen", kLineTimeout)) << game.seen();
+    game.closeOutput();
+    EXPECT_TRUE(endedWell(game.wait())) << "the frames asked for, then the usual end: status " << game.wait();
+    EXPECT_TRUE(endsWithGameEnded(home)) << testsupport::readFile(home.analyticsFile());
+}
+
+// Started with standard input, output and error closed: the numbers 0, 1
+// and 2 are taken by /dev/null before anything else opens, so no socket or
+// file of the program's receives its log lines; it runs and ends as usual,
+// and what it writes to its files stays in them whole.
+TEST_F(ProgramEndTest, StandardDescriptorsClosedAtStartLendTheirNumbersToNoFile) {
+    FreshHome home("vantorel-closed");
+    RunningProgram game(command(home, {"--frames", "90", "--push-json", "{\"link\":\"vtl://share\"}"}),
+                        /*closeStandardDescriptors=*/true);
+    ASSERT_TRUE(game.started());
+    // The launch push is recorded before the first frame: the program is
+    // past its start-up once the line is there.
+    const auto deadline = std::chrono::steady_clock::now() + kLineTimeout;
+    while (testsupport::readFile(home.analyticsFile()).empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(5ms);
+    }
+    for (int fd = 0; fd <= 2; ++fd) {
+        char target[256] = {};
+        const std::string link = "/proc/" + std::to_string(game.pid()) + "/fd/" + std::to_string(fd);
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        EXPECT_EQ(std::string(target, length > 0 ? static_cast<size_t>(length) : 0), "/dev/null") << "fd " << fd;
+    }
+    EXPECT_TRUE(endedWell(game.wait()));
+    const std::string lines = testsupport::readFile(home.analyticsFile());
+    size_t count = 0;
+    for (size_t start = 0; start < lines.size(); ++count) {
+        const size_t end = lines.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << "a torn last line: " << lines;
+        const std::string line = lines.substr(start, end - start);
+        EXPECT_EQ(line.rfind("{\"channel\":", 0), 0u) << line;
+        EXPECT_EQ(line.back(), '}') << line;
+        start = end + 1;
+    }
+    EXPECT_GE(count, 2u);
+    EXPECT_TRUE(endsWithGameEnded(home));
+}
+
+// A store the program may not read (the file's mode, or its folder's) is
+// the player's, not damage: it stays as it is and is not replaced. The tests
+// may run as root, whom no mode stops; the program then runs as nobody.
+TEST_F(ProgramEndTest, AStoreTheProgramMayNotReadIsLeftAsItIs) {
+    const bool root = ::geteuid() == 0;
+    const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    const struct {
+        const char* what;
+        bool folder;  // the folder's mode, else the file's
+    } cases[] = {{"a file of mode 000", false}, {"a folder of mode 000", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshHome home("vantorel-denied");
+        // A player's store with coins and progress.
+        const mosaic::PropertyList values = mosaic::PropertyList::makeDictionary(
+            {{"coins", mosaic::PropertyList::makeInteger(1234)}, {"pos", mosaic::PropertyList::makeInteger(17)}});
+        std::string saved;
+        ASSERT_TRUE(values.toBinary(saved));
+        ASSERT_TRUE(kit::FileDefaultsStore(home.defaultsFile()).save(saved));
+        if (root) {
+            ASSERT_EQ(std::system(("chown -R 65534:65534 '" + home.path() + "'").c_str()), 0);
+        }
+        const std::string folder = home.path() + "/config/mosaic";
+        const std::string locked = c.folder ? folder : home.defaultsFile();
+        ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+
+        RunningProgram game(command(home, {"--frames", "30"}, root ? asNobody : std::vector<std::string>{}));
+        const int status = game.wait();
+        ::chmod(locked.c_str(), c.folder ? 0700 : 0600);
+        EXPECT_TRUE(endedWell(status)) << game.seen();
+        EXPECT_NE(game.seen().find("permission denied"), std::string::npos) << game.seen();
+        EXPECT_EQ(testsupport::readFile(home.defaultsFile()), saved) << "untouched";
+        EXPECT_FALSE(testsupport::fileExists(home.defaultsFile() + ".corrupt-1")) << "not moved aside";
+    }
+}
+
+}  // namespace

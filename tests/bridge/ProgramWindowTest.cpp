@@ -1,0 +1,147 @@
+// The real program, offscreen, in windows of several shapes: its tap report
+// puts every control of the welcome, terms and play screens inside the
+// window, portrait or landscape; the window is titled with the game's name;
+// and the banner strip under the play screen is still there after a
+// rewarded video has played over it.
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "renderer/Image.h"
+#include "support/FileTestSupport.h"
+#include "support/ProgramRunSupport.h"
+
+namespace {
+
+const std::string kProgram = testsupport::builtProgram("vantorel");
+
+// A player past the welcome screen and the tutorial: the launch goes
+// straight to the play screen, which shows the banner.
+const char* const kReturningPlayer =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<plist version=\"1.0\"><dict><key>user_account</key><string>sn7</string>"
+    "<key>tut_shown</key><true/></dict></plist>\n";
+
+class ProgramWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!testsupport::fileExists(kProgram)) GTEST_SKIP() << "vantorel is not built";
+        fresh.reset(new testsupport::FreshHome("vantorel-window"));
+        home = fresh->path();
+        ASSERT_FALSE(home.empty());
+    }
+
+    void returningPlayer() {
+        mkdir((home + "/config").c_str(), 0700);
+        mkdir((home + "/config/mosaic").c_str(), 0700);
+        FILE* file = std::fopen(fresh->defaultsFile().c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs(kReturningPlayer, file);
+        std::fclose(file);
+    }
+
+    std::string run(const std::string& arguments, int* status) {
+        return testsupport::runCommand(fresh->offscreenCommand(kProgram, "--fixed-step " + arguments) + " 2>/dev/null",
+                                       status);
+    }
+
+    std::unique_ptr<testsupport::FreshHome> fresh;
+    std::string home;
+};
+
+struct Shape {
+    const char* screen;
+    int width;
+    int height;
+    const char* arguments;
+    const char* control;  // one control the screen must report
+};
+
+class ProgramWindowShapes : public ProgramWindowTest, public testing::WithParamInterface<Shape> {};
+
+TEST_P(ProgramWindowShapes, TapReportPutsEveryControlInsideTheWindow) {
+    const Shape& shape = GetParam();
+    if (std::string(shape.screen) == "play") returningPlayer();
+    const std::string report = home + "/taps.json";
+    int status = -1;
+    const std::string output = run("--size " + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                                       " --frames 240 " + shape.arguments + " --tap-report '" + report + "'",
+                                   &status);
+    ASSERT_EQ(status, 0) << output;
+    rapidjson::Document taps;
+    taps.Parse(testsupport::readFile(report).c_str());
+    ASSERT_TRUE(taps.IsObject()) << output;
+    EXPECT_STREQ(taps["screen"].GetString(), shape.screen);
+    bool found = false;
+    int entries = 0;
+    for (const char* list : {"taps", "pages", "keys", "slots"}) {
+        if (!taps.HasMember(list)) continue;
+        for (const auto& entry : taps[list].GetArray()) {
+            ++entries;
+            const int x = entry["x"].GetInt(), y = entry["y"].GetInt();
+            const int w = entry["w"].GetInt(), h = entry["h"].GetInt();
+            std::string what = list;
+            if (entry.HasMember("name")) {
+                what += std::string(" ") + entry["name"].GetString();
+                if (what == std::string("taps ") + shape.control) found = true;
+            }
+            EXPECT_GE(x - w / 2, -1) << what;
+            EXPECT_GE(y - h / 2, -1) << what;
+            EXPECT_LE(x + w / 2, shape.width + 1) << what;
+            EXPECT_LE(y + h / 2, shape.height + 1) << what;
+        }
+    }
+    EXPECT_TRUE(found) << shape.control << " in " << testsupport::readFile(report);
+    EXPECT_GE(entries, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ProgramWindowShapes,
+    testing::Values(Shape{"welcome", 320, 480, "", "play_as_guest"},
+                    Shape{"welcome", 1366, 768, "", "privacy"},
+                    Shape{"terms", 480, 320, "--consent-prompt", "terms_accept"},
+                    Shape{"play", 1024, 600, "", "menu"},
+                    Shape{"play", 360, 720, "", "coins"}),
+    [](const testing::TestParamInfo<Shape>& info) {
+        return std::string(info.param.screen) + "_" + std::to_string(info.param.width) + "x" +
+               std::to_string(info.param.height);
+    });
+
+TEST_F(ProgramWindowTest, WindowIsTitledWithTheGamesName) {
+    int status = -1;
+    const std::string output = run("--frames 2", &status);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("vantorel: offscreen window \"Vantorel\""), std::string::npos) << output;
+}
+
+TEST_F(ProgramWindowTest, BannerStripOutlivesARewardedVideo) {
+    returningPlayer();
+    // The video starts at launch and plays its 3 s over the splash and the
+    // first seconds of the play screen, whose banner loads meanwhile.
+    const std::string shot = home + "/after-video.png";
+    int status = -1;
+    const std::string output = run("--frames 260 --watch-video test --screenshot '" + shot + "'", &status);
+    ASSERT_EQ(status, 0) << output;
+    ASSERT_NE(output.find("handleWatchVideoCompleted"), std::string::npos) << output;
+    ASSERT_NE(output.find("handleBannerAdLoaded: 320 x 50"), std::string::npos) << output;
+
+    const std::string png = testsupport::readFile(shot);
+    auto* image = new mosaic::Image();
+    ASSERT_TRUE(image->loadFromData(reinterpret_cast<const unsigned char*>(png.data()), ssize_t(png.size())));
+    ASSERT_EQ(image->getWidth(), 400);
+    ASSERT_EQ(image->getHeight(), 640);
+    // The 50-point banner's black strip across the bottom of the window;
+    // without it the play screen's dark grey (18, 18, 18) shows there.
+    for (int x : {10, 200, 390}) {
+        const unsigned char* p = image->getData() + (size_t(636) * 400 + size_t(x)) * 4;
+        EXPECT_LE(p[0] + p[1] + p[2], 6) << "x " << x << ": " << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    }
+    image->release();
+}
+
+}  // namespace

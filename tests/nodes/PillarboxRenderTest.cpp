@@ -1,0 +1,45 @@
+// A design fitted whole into a wider frame (the CONTAIN policy): the scene
+// and the director's overlay node are both drawn in the design area between
+// the bars, and the bars keep the clear colour. The overlay is drawn after
+// the scene's cameras have put the frame's viewport back.
+#include <gtest/gtest.h>
+
+#include "LayerRenderSupport.h"
+#include "core/Director.h"
+#include "nodes/LayerColor.h"
+#include "nodes/Scene.h"
+#include "platform/GLView.h"
+
+namespace {
+
+using testsupport::Rgba;
+
+class PillarboxRenderTest : public layertest::LayerRenderTest {};
+
+TEST_F(PillarboxRenderTest, SceneAndOverlayStayBetweenTheSideBars) {
+    // 128 x 256 design in the 256 x 256 frame: 64-pixel bars left and right.
+    director->getGLView()->setDesignResolutionSize(128, 256, mosaic::ResolutionPolicy::CONTAIN);
+    ASSERT_FLOAT_EQ(director->getGLView()->getViewPortRect().origin.x, 64.0f);
+
+    mosaic::Scene* scene = mosaic::Scene::create();
+    scene->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(255, 0, 0, 255), 128, 256));
+    director->startWithScene(scene);
+    // A strip across the bottom of the design, as the banner's is.
+    mosaic::Node* overlay = mosaic::Node::create();
+    overlay->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(0, 255, 0, 255), 128, 32));
+    director->setOverlayNode(overlay);
+    drawFrame();
+
+    const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255};
+    expectPixel(128, 128, red);
+    expectPixel(128, 8, green);
+    expectPixel(66, 8, green);
+    expectPixel(189, 8, green);
+    for (int x : {8, 61, 195, 250}) {
+        expectPixel(x, 128, black);
+        expectPixel(x, 8, black);
+    }
+    director->setOverlayNode(nullptr);
+}
+
+}  // namespace
