@@ -11,6 +11,8 @@
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+
 struct Outcome {
     std::string output;
     int status = -1;
@@ -23,8 +25,6 @@ Outcome runCheck(const std::string& which) {
                                              &outcome.status);
     return outcome;
 }
-
-#if defined(__SANITIZE_THREAD__)
 
 TEST(SanitizerPassOver, RacesOfOursThroughTheLibrariesAreReported) {
     struct Case {
