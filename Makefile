@@ -15,7 +15,7 @@ export CCACHE_BASEDIR ?= $(CURDIR)
 # The environment every test relies on (CTest sets it too, per test).
 TEST_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null LP_NUM_THREADS=2
 
-.PHONY: setup configure build run test bench asan tsan clean mouse-run
+.PHONY: setup configure build run test bench asan tsan fuzz clean mouse-run
 
 setup:
 	@tools/setup
@@ -64,5 +64,14 @@ tsan: setup
 	cmake --build $(BUILD_DIR)-tsan -j $(JOBS) --target test-programs
 	cd $(BUILD_DIR)-tsan && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
+# Every libFuzzer target in fuzz/ (clang, with AddressSanitizer and UBSan),
+# each run for FUZZ_SECONDS on its seeds; fails on any finding.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DMOSAIC_FUZZ=ON -DMOSAIC_ASAN=ON -DMOSAIC_TESTS=OFF >/dev/null
+	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target fuzz-programs
+	tools/run-fuzzers $(BUILD_DIR)-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-tsan
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-bench $(BUILD_DIR)-asan $(BUILD_DIR)-tsan $(BUILD_DIR)-fuzz

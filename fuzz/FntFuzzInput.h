@@ -5,7 +5,9 @@
 // damaged-file test. Engine thread only.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -25,12 +27,22 @@ inline bool exerciseFnt(const std::string& path, const std::uint8_t* data, std::
     auto* configuration = new mosaic::BMFontConfiguration();
     const bool parsed = configuration->initWithFile(path);
     if (parsed) {
-        long sum = 0;
+        // Every value is read the way a label reads it; summed as double,
+        // since converting a float the file made up to an integer is itself
+        // undefined once it is out of range.
+        double sum = 0.0;
         for (const auto& entry : configuration->fontDefDictionary) {
-            sum += entry.second.xAdvance + static_cast<long>(entry.second.rect.size.width);
+            const mosaic::Rect& rect = entry.second.rect;
+            sum += entry.second.xAdvance + entry.second.xOffset + entry.second.yOffset;
+            for (float v : {rect.origin.x, rect.origin.y, rect.size.width, rect.size.height}) {
+                // The reader keeps only positions and sizes a page can have.
+                if (!std::isfinite(v) || v < 0.0f || v > 65535.0f) std::abort();
+                sum += v;
+            }
         }
         for (unsigned int id : *configuration->characterSet) sum += id & 1;
-        (void)sum;
+        volatile double kept = sum;
+        (void)kept;
         mosaic::FontFNT* font = mosaic::FontFNT::create(path);
         if (font != nullptr) {
             int count = 0;

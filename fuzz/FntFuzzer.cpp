@@ -1,7 +1,7 @@
 // libFuzzer entry for bitmap-font control files (.fnt in the text or the
 // binary form): every input is written to a file and read through the
-// configuration reader and the bitmap font. Seed it with the test fonts in
-// tests/fixtures/fonts (bitmap.fnt and bitmap-binary.fnt).
+// configuration reader and the bitmap font. Seeds (FntFuzzer.seeds): the
+// test fonts in tests/fixtures/fonts (bitmap.fnt and bitmap-binary.fnt).
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,8 +1,8 @@
 // libFuzzer entry for TrueType and OpenType font files: every input is
 // written to a file and opened through FontFreeType, which renders a few
 // glyphs (plain, outlined or as distance fields, chosen by the last byte)
-// into a page buffer and kerns a text. Seed it with the fonts in
-// resources/fonts.
+// into a page buffer and kerns a text. Seeds (FontFuzzer.seeds): small fonts
+// of a few glyphs made by tools/make-resources.
 #include <unistd.h>
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // libFuzzer entry for image decoding: every input goes through
 // Image::loadFromData, and a load that reports success must hold as many
-// readable bytes as it claims. Seed it with the fixtures the image tests
-// write to test-output/image-corpus.
+// readable bytes as it claims. Seeds (ImageFuzzer.seeds): a few of the
+// bundle's images and the fixtures the image tests write to
+// test-output/image-corpus.
 #include "renderer/Image.h"
 #include "renderer/ZipHelper.h"
 

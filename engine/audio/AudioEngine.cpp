@@ -262,6 +262,10 @@ void AudioEngine::shutdown() {
     for (auto& entry : audioPathProfileRecordMap()) entry.second.audioIDs.clear();
 }
 
+void AudioEngine::forgetScheduler(Scheduler* scheduler) {
+    if (s_audioEngineImpl) s_audioEngineImpl->forgetScheduler(scheduler);
+}
+
 void AudioEngine::removeInstance(int audioID) {
     auto found = audioIDInfoMap().find(audioID);
     if (found == audioIDInfoMap().end()) return;

@@ -11,6 +11,9 @@
 #include <string>
 
 namespace mosaic {
+
+class Scheduler;
+
 namespace experimental {
 
 class AudioEngineImpl;
@@ -57,6 +60,11 @@ public:
     // Destroys the worker pool (queued decodings are dropped) and the back
     // end, and forgets the live instances.
     static void shutdown();
+
+    // The director that owns the scheduler is ending (its destructor calls
+    // this): the back end stops posting to it, and a decoding that ends
+    // later delivers nothing. Does nothing without a back end.
+    static void forgetScheduler(Scheduler* scheduler);
 
     // --- Used by the back end ---
     // Forgets a live id: its instance has ended.

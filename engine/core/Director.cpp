@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "audio/AudioEngine.h"
 #include "core/ActionManager.h"
 #include "core/AnimationCache.h"
 #include "core/AutoreleasePool.h"
@@ -109,9 +110,10 @@ Director::~Director() {
     releaseStatsLabels();
     releaseAndClear(_runningScene);
     releaseAndClear(_overlayNode);
-    // Background work still running would post its completion to a
-    // scheduler nobody ticks again, or that is freed.
+    // Background work and audio decoding still running would post their
+    // completions to a scheduler nobody ticks again, or that is freed.
     BackgroundTaskPool::forgetScheduler(_scheduler);
+    experimental::AudioEngine::forgetScheduler(_scheduler);
     releaseAndClear(_scheduler);
     releaseAndClear(_actionManager);
     for (EventCustom** event : {&_eventProjectionChanged, &_eventBeforeDraw, &_eventAfterDraw, &_eventAfterVisit,

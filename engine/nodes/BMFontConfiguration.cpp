@@ -2,7 +2,10 @@
 // parsed files.
 #include "nodes/BMFontConfiguration.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,6 +25,45 @@ const char* findValue(const std::string& line, std::size_t& from, const char* ke
     if (at == std::string::npos) return nullptr;
     from = at + std::strlen(key);
     return line.c_str() + from;
+}
+
+// The text form's numbers must fit the field the binary form holds them in:
+// a sign where none belongs, a number too large, "inf" or "nan" is refused
+// (they reached float-to-integer conversions downstream).
+constexpr long long kU8Max = 0xFF;
+constexpr long long kU16Max = 0xFFFF;
+constexpr long long kU32Max = 0xFFFFFFFFLL;
+constexpr long long kS16Min = -0x8000;
+constexpr long long kS16Max = 0x7FFF;
+
+// A decimal integer at the start of text (after blanks) within [low, high];
+// false when there is none or it lies outside. end, when given, is set past it.
+bool readInteger(const char* text, long long low, long long high, long long* value, const char** end = nullptr) {
+    errno = 0;
+    char* after = nullptr;
+    const long long read = std::strtoll(text, &after, 10);
+    if (after == text || errno == ERANGE || read < low || read > high) return false;
+    *value = read;
+    if (end) *end = after;
+    return true;
+}
+
+// A pixel position or size of the page image: finite, not negative, and
+// within the binary form's 16 bits.
+bool readPixels(const char* text, float* value) {
+    char* after = nullptr;
+    const double read = std::strtod(text, &after);
+    if (after == text || !std::isfinite(read) || read < 0.0 || read > double(kU16Max)) return false;
+    *value = static_cast<float>(read);
+    return true;
+}
+
+// Both forms' definitions pass here before they are kept.
+bool isWithinLimits(const BMFontDef& def) {
+    for (float v : {def.rect.origin.x, def.rect.origin.y, def.rect.size.width, def.rect.size.height}) {
+        if (!std::isfinite(v) || v < 0.0f || v > float(kU16Max)) return false;
+    }
+    return true;
 }
 
 std::uint16_t readU16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
@@ -108,15 +150,39 @@ BMFontConfiguration::CharacterSet* BMFontConfiguration::parseTextConfigFile(cons
 
 void BMFontConfiguration::parseTextLine(const std::string& line, const std::string& fntFile, CharacterSet& set) {
     auto startsWith = [&line](const char* prefix) { return line.compare(0, std::strlen(prefix), prefix) == 0; };
+    auto refused = [&fntFile](const char* key, const char* what) {
+        log("BMFontConfiguration::parseConfigFile error: %s: %s is not a number in range, %s skipped",
+            fntFile.c_str(), key, what);
+    };
     std::size_t from = 0;
+    long long number = 0;
     if (startsWith("info face")) {
-        if (const char* v = findValue(line, from, "size=")) std::sscanf(v, "%d", &fontSize);
+        // A negative size is BMFont's "match character height".
+        if (const char* v = findValue(line, from, "size=")) {
+            if (readInteger(v, -kU16Max, kU16Max, &number)) fontSize = int(number);
+            else refused("size", "the value");
+        }
         from = 0;
         if (const char* v = findValue(line, from, "padding=")) {
-            std::sscanf(v, "%d,%d,%d,%d", &padding.top, &padding.right, &padding.bottom, &padding.left);
+            long long values[4] = {};
+            bool read = true;
+            for (int i = 0; i < 4 && read; ++i) {
+                read = readInteger(v, 0, kU8Max, &values[i], &v) && (i == 3 || *v++ == ',');
+            }
+            if (read) {
+                padding.top = int(values[0]);
+                padding.right = int(values[1]);
+                padding.bottom = int(values[2]);
+                padding.left = int(values[3]);
+            } else {
+                refused("padding", "the value");
+            }
         }
     } else if (startsWith("common lineHeight")) {
-        if (const char* v = findValue(line, from, "lineHeight=")) std::sscanf(v, "%d", &commonHeight);
+        if (const char* v = findValue(line, from, "lineHeight=")) {
+            if (readInteger(v, 0, kU16Max, &number)) commonHeight = int(number);
+            else refused("lineHeight", "the value");
+        }
     } else if (startsWith("page id")) {
         if (!findValue(line, from, "file=\"")) return;
         const std::size_t close = line.find('"', from);
@@ -125,31 +191,46 @@ void BMFontConfiguration::parseTextLine(const std::string& line, const std::stri
     } else if (startsWith("chars c")) {
         // The character count: nothing to keep.
     } else if (startsWith("char")) {
-        unsigned int id = 0;
         const char* v = findValue(line, from, "id=");
-        if (!v || std::sscanf(v, "%u", &id) != 1) return;
-        BMFontDef& def = fontDefDictionary[static_cast<int>(id)];
-        def = BMFontDef();
-        def.charID = id;
+        if (!v) return;
+        if (!readInteger(v, 0, kU32Max, &number)) return refused("id", "the character");
+        BMFontDef def;
+        def.charID = static_cast<std::uint32_t>(number);
         float* rect[] = {&def.rect.origin.x, &def.rect.origin.y, &def.rect.size.width, &def.rect.size.height};
         const char* rectKeys[] = {"x=", "y=", "width=", "height="};
         for (int i = 0; i < 4; ++i) {
-            if ((v = findValue(line, from, rectKeys[i]))) std::sscanf(v, "%f", rect[i]);
+            if ((v = findValue(line, from, rectKeys[i])) && !readPixels(v, rect[i])) {
+                return refused(rectKeys[i], "the character");
+            }
         }
         std::int16_t* metrics[] = {&def.xOffset, &def.yOffset, &def.xAdvance};
         const char* metricKeys[] = {"xoffset=", "yoffset=", "xadvance="};
         for (int i = 0; i < 3; ++i) {
-            if ((v = findValue(line, from, metricKeys[i]))) std::sscanf(v, "%hd", metrics[i]);
+            if (!(v = findValue(line, from, metricKeys[i]))) continue;
+            if (!readInteger(v, kS16Min, kS16Max, &number)) return refused(metricKeys[i], "the character");
+            *metrics[i] = static_cast<std::int16_t>(number);
         }
-        set.insert(id);
+        addCharacter(def, fntFile, set);
     } else if (startsWith("kerning first")) {
-        int first = 0, second = 0, amount = 0;
+        long long first = 0, second = 0, amount = 0;
         const char* v = findValue(line, from, "first=");
-        if (!v || std::sscanf(v, "%d", &first) != 1) return;
-        if (!(v = findValue(line, from, "second=")) || std::sscanf(v, "%d", &second) != 1) return;
-        if (!(v = findValue(line, from, "amount=")) || std::sscanf(v, "%d", &amount) != 1) return;
-        kerningDictionary[kerningKey(static_cast<unsigned int>(first), static_cast<unsigned int>(second))] = amount;
+        if (!v || !readInteger(v, 0, kU32Max, &first)) return;
+        if (!(v = findValue(line, from, "second=")) || !readInteger(v, 0, kU32Max, &second)) return;
+        if (!(v = findValue(line, from, "amount="))) return;
+        if (!readInteger(v, kS16Min, kS16Max, &amount)) return refused("amount", "the pair");
+        kerningDictionary[kerningKey(static_cast<unsigned int>(first), static_cast<unsigned int>(second))] =
+            int(amount);
     }
+}
+
+void BMFontConfiguration::addCharacter(const BMFontDef& def, const std::string& fntFile, CharacterSet& set) {
+    if (!isWithinLimits(def)) {
+        log("BMFontConfiguration::parseConfigFile error: %s: character %u lies outside any page, skipped",
+            fntFile.c_str(), def.charID);
+        return;
+    }
+    fontDefDictionary[static_cast<int>(def.charID)] = def;
+    set.insert(def.charID);
 }
 
 BMFontConfiguration::CharacterSet* BMFontConfiguration::parseBinaryConfigFile(const unsigned char* data,
@@ -222,8 +303,7 @@ BMFontConfiguration::CharacterSet* BMFontConfiguration::parseBinaryConfigFile(co
                     def.xOffset = readS16(r + 12);
                     def.yOffset = readS16(r + 14);
                     def.xAdvance = readS16(r + 16);
-                    fontDefDictionary[static_cast<int>(def.charID)] = def;
-                    set->insert(def.charID);
+                    addCharacter(def, fntFile, *set);
                 }
                 break;
             case 5:  // kerning pairs

@@ -71,6 +71,8 @@ public:
 private:
     CharacterSet* parseTextConfigFile(const std::string& contents, const std::string& fntFile);
     void parseTextLine(const std::string& line, const std::string& fntFile, CharacterSet& set);
+    // Keeps a definition of either form once its numbers are checked.
+    void addCharacter(const BMFontDef& def, const std::string& fntFile, CharacterSet& set);
 };
 
 }  // namespace mosaic

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/AudioEngine.h"
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
@@ -146,6 +147,15 @@ void watchFrames(const Options& options, MoEAGLView* view) {
         });
 }
 
+// The director ends (closing the window, the back key) before the statics
+// do, and the application object shuts the audio down only from its
+// destructor: decoding still running would post to the director's scheduler
+// while it is freed. The audio ends first, when the director resets.
+void endAudioWithTheDirector() {
+    Director::getInstance()->getEventDispatcher()->addCustomEventListener(
+        Director::EVENT_RESET, [](EventCustom*) { mosaic::experimental::AudioEngine::shutdown(); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +180,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TapReport> tapReport;
     const int status = kit::runApplication([&] {
         if (!controller.didFinishLaunching()) return false;
+        endAudioWithTheDirector();
         kit::GLSurface* surface = controller.rootView()->context();
         std::printf("vantorel: %s \"%s\", %d x %d pixels\n", surface->isOffscreen() ? "offscreen window" : "window",
                     surface->title().c_str(), surface->drawableWidth(), surface->drawableHeight());

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "AudioTestSounds.h"
@@ -451,6 +453,56 @@ TEST_F(AudioEngineTest, ShutdownWithSoundsPlayingStartingAndDecoding) {
 
     // A new back end works as the first did.
     EXPECT_EQ(AudioEngine::play(shortWav), 0);
+}
+
+// A decoding that ends after the director is gone (the program ends the
+// director before the audio; tests make a director per test) must not post
+// into the freed scheduler, and the back end then serves the next director.
+TEST_F(AudioEngineTest, DecodingEndingAfterTheDirectorIsGoneReachesOnlyTheNextDirector) {
+    // The four workers are held, so the decoding waits until the director
+    // has gone.
+    ASSERT_TRUE(AudioEngine::ensureInitialised());
+    std::mutex mutex;
+    std::condition_variable changed;
+    int held = 0;
+    bool go = false;
+    for (int i = 0; i < 4; ++i) {
+        AudioEngine::postTask([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            ++held;
+            changed.notify_all();
+            changed.wait(lock, [&] { return go; });
+        });
+    }
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held == 4; });
+    }
+    int loadCallbacks = 0;
+    AudioEngine::preload(shortWav, [&](bool) { ++loadCallbacks; });
+    const AudioCache* cache = impl()->findCache(shortWav);
+    ASSERT_NE(cache, nullptr);
+
+    mosaic::Director::getInstance()->release();
+    EXPECT_EQ(impl()->getScheduler(), nullptr);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        go = true;
+    }
+    changed.notify_all();
+    cache->waitForLoadingFinished();
+    ASSERT_EQ(cache->getState(), AudioCache::State::READY);
+
+    // The callback belonged to the director that ended.
+    for (int i = 0; i < 3; ++i) audiotest::scheduler()->update(0.05f);
+    EXPECT_EQ(loadCallbacks, 0);
+    int id = AudioEngine::play(shortWav);
+    ASSERT_NE(id, AudioEngine::INVALID_AUDIO_ID);
+    EXPECT_EQ(impl()->getScheduler(), audiotest::scheduler());
+    ASSERT_TRUE(pumpUntil([&] { return !isLive(id); }));
+    bool ready = false;
+    AudioEngine::preload(wholeWav, [&](bool ok) { ready = ok; });
+    EXPECT_TRUE(pumpUntil([&] { return ready; }));
 }
 
 // The program ends with sounds known to the engine and its shutdown comes

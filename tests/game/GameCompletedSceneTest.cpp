@@ -158,15 +158,15 @@ TEST_F(GameCompletedSceneTest, ReachedFromTheCoinBankWhenThePlayScreenFindsTheGa
     EXPECT_NE(dynamic_cast<SideMenu*>(scene->getOverlayLayer()->getChildren().at(0)), nullptr);
 }
 
+// The back key asks the director to end, which ends the program at the next
+// frame (the director's own tests show that end). No fork: see
+// GameSceneTutorial.BackKeyEndsTheDirector.
 TEST_F(GameCompletedSceneTest, BackKeyEndsTheProgram) {
     GameCompletedScene* scene = GameCompletedScene::createScene();
     runScene(scene);
-    EXPECT_EXIT(
-        {
-            scene->onBackButtonPressed();
-            director->runFrameWithDelta(kFrame);
-        },
-        testing::ExitedWithCode(0), "");
+    ASSERT_FALSE(director->isEndRequested());
+    scene->onKeyReleased(KScene::kBackKeyCode);
+    EXPECT_TRUE(director->isEndRequested());
 }
 
 }  // namespace

@@ -178,15 +178,16 @@ TEST_F(GameSceneTutorial, NoTutorialOnceShownOrOnALaterQuestion) {
     EXPECT_FALSE(later->isTutorialActive());
 }
 
+// The back key asks the director to end; the end itself (the next frame
+// tears everything down and exits with status 0) is the director's own,
+// tested there. No fork: a forked child of this threaded process would run
+// Mesa's exit handler, which waits for a driver thread the fork left behind.
 TEST_F(GameSceneTutorial, BackKeyEndsTheDirector) {
     GameScene* scene = startGame();
     ASSERT_NE(scene, nullptr);
-    EXPECT_EXIT(
-        {
-            scene->onKeyReleased(KScene::kBackKeyCode);
-            director->runFrameWithDelta(kFrame);
-        },
-        testing::ExitedWithCode(0), "");
+    ASSERT_FALSE(director->isEndRequested());
+    scene->onKeyReleased(KScene::kBackKeyCode);
+    EXPECT_TRUE(director->isEndRequested());
 }
 
 }  // namespace

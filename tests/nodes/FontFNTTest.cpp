@@ -167,6 +167,50 @@ TEST(BMFontConfiguration, CharacterLineFieldsAreReadInOrder) {
     configuration->release();
 }
 
+// Numbers a page cannot have (infinite, not a number, negative, larger than
+// the binary form's fields) refuse their line, not the file: the fuzzer's
+// "charid=1width=inf" once reached a float-to-integer conversion.
+TEST(BMFontConfiguration, NumbersOutOfRangeOrNotFiniteRefuseTheirLine) {
+    kit::TemporaryFolders folders;
+    ASSERT_FALSE(folders.base().empty());
+    const std::string header =
+        "info face=\"F\" size=32 bold=0 padding=1,2,3,4 spacing=1,1\n"
+        "common lineHeight=40 base=30 scaleW=64 scaleH=64 pages=1\n";
+    const std::string goodCharacter = "char id=66 x=1 y=1 width=1 height=1 xoffset=0 yoffset=0 xadvance=1\n";
+    const char* lines[] = {
+        "charid=1width=inf",
+        "char id=1 x=0 y=0 width=nan height=4 xoffset=0 yoffset=0 xadvance=1",
+        "char id=1 x=-1 y=0 width=3 height=4 xoffset=0 yoffset=0 xadvance=1",
+        "char id=1 x=0 y=70000 width=3 height=4 xoffset=0 yoffset=0 xadvance=1",
+        "char id=1 x=0 y=0 width=3 height=1e30 xoffset=0 yoffset=0 xadvance=1",
+        "char id=1 x=0 y=0 width=3 height=-inf xoffset=0 yoffset=0 xadvance=1",
+        "char id=1 x=0 y=0 width=3 height=4 xoffset=-40000 yoffset=0 xadvance=1",
+        "char id=1 x=0 y=0 width=3 height=4 xoffset=0 yoffset=0 xadvance=99999999999999999999",
+        "char id=-1 x=0 y=0 width=3 height=4 xoffset=0 yoffset=0 xadvance=1",
+        "char id=4294967296 x=0 y=0 width=3 height=4 xoffset=0 yoffset=0 xadvance=1",
+        "kerning first=65 second=86 amount=40000",
+        "kerning first=-65 second=86 amount=-2",
+        "common lineHeight=99999999999",
+        "info face=\"F\" size=1000000 padding=1,2,3,4",
+        "info face=\"F\" size=32 padding=1,2,3,256",
+    };
+    int index = 0;
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        const std::string path =
+            writeFile(folders, "r" + std::to_string(index++) + ".fnt", header + line + "\n" + goodCharacter);
+        BMFontConfiguration* configuration = parse(path);
+        ASSERT_NE(configuration, nullptr);
+        EXPECT_EQ(*configuration->characterSet, BMFontConfiguration::CharacterSet({66}));
+        EXPECT_EQ(configuration->fontDefDictionary.count(1), 0u);
+        EXPECT_TRUE(configuration->kerningDictionary.empty());
+        EXPECT_EQ(configuration->fontSize, 32);
+        EXPECT_EQ(configuration->commonHeight, 40);
+        EXPECT_EQ(configuration->padding.left, 4);
+        configuration->release();
+    }
+}
+
 TEST(BMFontConfiguration, TextAndBinaryFormsOfTheTestFontAgree) {
     BMFontConfiguration* text = parse(TEXT_FNT);
     BMFontConfiguration* binary = parse(BINARY_FNT);

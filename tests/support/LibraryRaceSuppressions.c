@@ -1,15 +1,200 @@
-/* Linked into test programs of the ThreadSanitizer build only.
+/* Linked into every program of the ThreadSanitizer build: the test programs
+ * and the programs they start (see cmake/Sanitizers.cmake).
  *
- * Mesa's software GL driver and OpenAL Soft are not built for the
- * sanitizer. They run threads of their own (rasteriser, shader cache,
- * mixer) and synchronise them with their own barriers and atomics, which
- * the sanitizer cannot follow: it reports races at, say, the driver's
- * barrier teardown that are none. A race is passed over only when a frame
- * of one of its stacks lies in one of those modules (swrast_dri.so and the
- * other *_dri.so names of the driver, libgallium in newer Mesa, OpenAL
- * Soft), so races between the engine's own threads are still reported. */
-const char* __tsan_default_suppressions(void) {
-    return "race:_dri.so\n"
-           "race:libgallium\n"
-           "race:libopenal.so.1\n";
+ * Some libraries under us are not built for the sanitizer and run threads of
+ * their own, synchronised by means the sanitizer cannot follow (their own
+ * futexes, atomics and thread pools): it then reports races between two of
+ * their accesses that are none. The sanitizer's suppression entries cannot
+ * say "both accesses": an entry matches a race when any frame of either
+ * stack matches, so `race:libopenal.so.1` also hid a race on our own buffer
+ * handed to alBufferData. Instead this file answers the runtime's report
+ * hook and passes over a data race only when each of its two accesses was
+ * made by the same family of libraries below. Which code made an access is
+ * read from its stack: the first frame outside the sanitizer runtime and
+ * the C and C++ runtimes (whose copy and free functions do the actual access
+ * on a library's behalf). A race with an access of ours, or with a stack the
+ * sanitizer could not restore, is reported as usual; so is every report that
+ * is not a data race. The check that it stays so: the sanitizer pass-over
+ * test (tests/kit/SanitizerPassOverTest.cpp) runs races of our own against
+ * these libraries and expects each reported. */
+#include <sanitizer/common_interface_defs.h>
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+/* What each entry passes over: races between two accesses made inside one
+ * family of libraries, never one made by our code or on its behalf by
+ * another family. Matched against the start of the module's file name. */
+struct LibraryFamily {
+    const char* name;
+    const char* modules[8];
+};
+
+static const struct LibraryFamily s_families[] = {
+    /* Mesa's software GL driver: its rasteriser and shader-compiler threads
+     * and their queues, fences and barrier teardown (the driver is named
+     * swrast_dri.so or <gpu>_dri.so, libgallium-* in newer Mesa; its JIT is
+     * LLVM's). */
+    {"Mesa", {"swrast_dri.so", "kms_swrast_dri.so", "libgallium", "libLLVM", "libglapi.so", "libEGL_mesa.so",
+              NULL}},
+    /* OpenAL Soft: its mixer and event threads and their ring buffers. */
+    {"OpenAL Soft", {"libopenal.so", NULL}},
+    /* WebKitGTK with JavaScriptCore and the libraries its threads live in
+     * (GLib's main contexts and thread pools, GObject's type system, GIO's
+     * workers, fontconfig's caches filled from WebKit's font threads). */
+    {"WebKitGTK", {"libwebkit2gtk-", "libjavascriptcoregtk-", "libglib-2.0.so", "libgobject-2.0.so",
+                   "libgio-2.0.so", "libfontconfig.so", NULL}},
+};
+
+/* Modules that make an access for their caller: the sanitizer runtime (its
+ * interceptors of memcpy, free and the like), the C and C++ runtimes. */
+static const char* const s_runtimeModules[] = {"libtsan.so", "libc.so", "libstdc++.so", "libgcc_s.so",
+                                               "ld-linux", NULL};
+
+static bool startsWith(const char* text, const char* prefix) {
+    return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+static const char* baseName(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
+static bool isRuntimeModule(const char* name) {
+    for (const char* const* module = s_runtimeModules; *module; ++module) {
+        if (startsWith(name, *module)) return true;
+    }
+    return false;
+}
+
+/* The family whose code made the access of this stack, or -1: ours, unknown
+ * (no module, as for generated code) or no stack at all. */
+static int familyOfAccess(void* const* trace, size_t frames) {
+    char path[512];
+    for (size_t i = 0; i < frames && trace[i]; ++i) {
+        void* offset = NULL;
+        if (!__sanitizer_get_module_and_offset_for_pc(trace[i], path, sizeof path, &offset)) return -1;
+        const char* name = baseName(path);
+        if (isRuntimeModule(name)) continue;
+        for (size_t family = 0; family < sizeof s_families / sizeof s_families[0]; ++family) {
+            for (const char* const* module = s_families[family].modules; *module; ++module) {
+                if (startsWith(name, *module)) return (int)family;
+            }
+        }
+        return -1;
+    }
+    return -1;
+}
+
+/* The runtime's report inspection functions (its debugger interface); a
+ * report is the runtime's own description of it. */
+int __tsan_get_report_data(void* report, const char** description, int* count, int* stack_count,
+                           int* mop_count, int* loc_count, int* mutex_count, int* thread_count,
+                           int* unique_tid_count, void** sleep_trace, size_t trace_size);
+int __tsan_get_report_mop(void* report, size_t index, int* tid, void** address, int* size, int* write,
+                          int* atomic, void** trace, size_t trace_size);
+int __tsan_get_report_loc(void* report, size_t index, const char** type, void** address, size_t* start,
+                          size_t* size, int* tid, int* fd, int* suppressable, void** trace, size_t trace_size);
+int __tsan_get_report_thread(void* report, size_t index, int* tid, uint64_t* os_id, int* running,
+                             const char** name, int* parent_tid, void** trace, size_t trace_size);
+
+enum { kFrames = 64 };
+
+static bool isDataRace(const char* description) {
+    return strcmp(description, "data-race") == 0 || strcmp(description, "data-race-vptr") == 0 ||
+           strcmp(description, "heap-use-after-free") == 0 ||
+           strcmp(description, "heap-use-after-free-vptr") == 0;
+}
+
+/* The family that started the report's thread tid, or -1. */
+static int familyOfThread(void* report, int threads, int tid) {
+    for (int i = 0; i < threads; ++i) {
+        void* trace[kFrames] = {0};
+        int threadTid = -1, running = 0, parent = 0;
+        uint64_t osId = 0;
+        const char* name = NULL;
+        if (__tsan_get_report_thread(report, (size_t)i, &threadTid, &osId, &running, &name, &parent, trace,
+                                     kFrames) &&
+            threadTid == tid) {
+            return familyOfAccess(trace, kFrames);
+        }
+    }
+    return -1;
+}
+
+/* The family whose memory the race is on: a heap block it allocated or one
+ * of its globals (kLocationUnknown when the report names no place, as when
+ * the block is being freed), else -1. */
+enum { kLocationUnknown = -2 };
+
+static int familyOfModule(const void* address) {
+    void* const trace[1] = {(void*)address};
+    return familyOfAccess(trace, 1);
+}
+
+static int familyOfLocation(void* report, int locations) {
+    for (int i = 0; i < locations; ++i) {
+        void* trace[kFrames] = {0};
+        const char* type = NULL;
+        void* address = NULL;
+        size_t start = 0, size = 0;
+        int tid = 0, fd = 0, suppressable = 0;
+        if (!__tsan_get_report_loc(report, (size_t)i, &type, &address, &start, &size, &tid, &fd, &suppressable,
+                                   trace, kFrames) ||
+            !type) {
+            continue;
+        }
+        if (strcmp(type, "heap") == 0) return familyOfAccess(trace, kFrames);
+        if (strcmp(type, "global") == 0) return familyOfModule((const void*)start);
+        return -1;
+    }
+    return kLocationUnknown;
+}
+
+static bool madeWithinOneFamily(void* report) {
+    const char* description = NULL;
+    int count = 0, stacks = 0, mops = 0, locations = 0, mutexes = 0, threads = 0, uniqueThreads = 0;
+    void* sleepTrace[1];
+    if (!__tsan_get_report_data(report, &description, &count, &stacks, &mops, &locations, &mutexes, &threads,
+                                &uniqueThreads, sleepTrace, 1)) {
+        return false;
+    }
+    if (!description || !isDataRace(description) || mops != 2) return false;
+    int families[2];
+    int tids[2];
+    bool restored[2];
+    for (int i = 0; i < 2; ++i) {
+        void* trace[kFrames] = {0};
+        int size = 0, write = 0, atomic = 0;
+        void* address = NULL;
+        if (!__tsan_get_report_mop(report, (size_t)i, &tids[i], &address, &size, &write, &atomic, trace,
+                                   kFrames)) {
+            return false;
+        }
+        restored[i] = trace[0] != NULL;
+        families[i] = familyOfAccess(trace, kFrames);
+    }
+    /* The sanitizer keeps a bounded history per thread and cannot always
+     * restore the stack of the earlier access. Such an access counts as the
+     * family's only when the thread that made it was started by the family
+     * and the memory is not known to be anyone else's: a block or global of
+     * ours, or of another library, keeps the race reported. */
+    for (int i = 0; i < 2; ++i) {
+        const int other = 1 - i;
+        if (!restored[i] && restored[other] && families[other] >= 0 &&
+            familyOfThread(report, threads, tids[i]) == families[other]) {
+            const int owner = familyOfLocation(report, locations);
+            if (owner == families[other] || owner == kLocationUnknown) families[i] = families[other];
+        }
+    }
+    return families[0] >= 0 && families[0] == families[1];
+}
+
+/* __tsan::OnReport(const __tsan::ReportDesc*, bool), the runtime's weak C++
+ * hook that decides whether a report is printed (true: passed over), under
+ * its C++ name. It runs with the report built and symbolised. */
+bool _ZN6__tsan8OnReportEPKNS_10ReportDescEb(const void* report, bool suppressed) {
+    if (suppressed) return true;
+    return report && madeWithinOneFamily((void*)report);
 }

@@ -15,6 +15,7 @@ sys.path.insert(0, HERE)
 
 import art  # noqa: E402
 import contact  # noqa: E402
+import fuzzfonts  # noqa: E402
 import pack  # noqa: E402
 import pages  # noqa: E402
 import pictures  # noqa: E402
@@ -238,6 +239,7 @@ def main():
     os.makedirs(os.path.join(root, "docs"), exist_ok=True)
     contact.make(first, drawn, os.path.join(root, "docs", "contact-sheet.png"))
     testfonts.make(root)
+    fuzzfonts.make(root)
     size = bundle_size(res)
     print("make-resources: %d questions, bundle %.1f MB" % (len(entries), size / 1e6))
     if size >= BUNDLE_LIMIT:

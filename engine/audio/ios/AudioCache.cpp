@@ -8,7 +8,6 @@
 
 #include "audio/ios/AudioDecoder.h"
 #include "audio/ios/AudioLog.h"
-#include "core/Scheduler.h"
 
 #define AUDIO_LOG_TAG "AudioCache"
 
@@ -50,7 +49,7 @@ AudioCache::~AudioCache() {
 
 bool AudioCache::isDestroyed() const { return _shared->isDestroyed.load(); }
 
-void AudioCache::waitForLoadingFinished() {
+void AudioCache::waitForLoadingFinished() const {
     std::unique_lock<std::mutex> lock(_shared->mutex);
     _shared->condition.wait(lock, [this] {
         return _shared->isLoadingFinished || _shared->isSkipReadDataTask;
@@ -240,9 +239,10 @@ void AudioCache::addLoadCallback(const std::function<void(bool)>& callback) {
 }
 
 void AudioCache::invokingLoadCallbacks() {
-    if (isDestroyed() || !_scheduler) return;
+    if (isDestroyed() || !_schedulerLink) return;
     std::shared_ptr<AudioCacheShared> shared = _shared;
-    _scheduler->runOnEngineThread([this, shared] {
+    // Dropped when the director has ended meanwhile: its scheduler is gone.
+    _schedulerLink->post([this, shared] {
         if (shared->isDestroyed) return;
         bool ready = _state == State::READY;
         // Moved out first: a callback may add callbacks to this cache.

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/ios/AudioSchedulerLink.h"
+
 namespace mosaic {
 
 class Scheduler;
@@ -85,10 +87,15 @@ public:
     std::uint32_t getTotalFrames() const { return _totalFrames; }
     void setFullPath(const std::string& path) { _fileFullPath = path; }
     bool isDestroyed() const;
-    // Where load callbacks are delivered; the back end sets its scheduler.
-    void setScheduler(Scheduler* scheduler) { _scheduler = scheduler; }
+    // Where load callbacks are delivered: the back end shares its link; a
+    // cache made alone is given a scheduler of its own.
+    void setSchedulerLink(const std::shared_ptr<AudioSchedulerLink>& link) { _schedulerLink = link; }
+    void setScheduler(Scheduler* scheduler) { _schedulerLink = std::make_shared<AudioSchedulerLink>(scheduler); }
+    // The load callbacks still waiting belong to a director that has ended:
+    // they are dropped without a call (engine thread).
+    void dropLoadCallbacks() { _loadCallbacks.clear(); }
     // Blocks until decoding has ended (or will never start).
-    void waitForLoadingFinished();
+    void waitForLoadingFinished() const;
 
 protected:
     // Fails a cache whose decoding task was dropped before it ran.
@@ -120,7 +127,7 @@ protected:
     unsigned int _id;
     // Set by the back end that made the cache, so worker threads never look
     // the director up themselves.
-    Scheduler* _scheduler = nullptr;
+    std::shared_ptr<AudioSchedulerLink> _schedulerLink;
 
     friend class AudioEngineImpl;
     friend class AudioPlayer;

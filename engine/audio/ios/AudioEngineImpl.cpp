@@ -35,8 +35,8 @@ bool s_sourceAddNotificationLookedUp = false;
 AudioEngineImpl::AudioEngineImpl() { s_instance = this; }
 
 AudioEngineImpl::~AudioEngineImpl() {
-    if (_scheduler) {
-        _scheduler->unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this);
+    if (Scheduler* scheduler = _schedulerLink->getScheduler()) {
+        scheduler->unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this);
     }
 
     // Players go before the caches they play: each waits for a start in
@@ -118,19 +118,38 @@ bool AudioEngineImpl::init() {
     alDeleteBuffers(1, &buffer);
     alGetError();
 
-    _scheduler = Director::getInstance()->getScheduler();
+    _schedulerLink->hook(Director::getInstance()->getScheduler());
     ALOGI("OpenAL was initialized successfully!");
     return true;
 }
 
+void AudioEngineImpl::forgetScheduler(Scheduler* scheduler) {
+    if (!scheduler || _schedulerLink->getScheduler() != scheduler) return;
+    // Waits for a worker posting now; the scheduler's timers die with it.
+    _schedulerLink->unhook();
+    _lazyInitLoop = true;
+    for (auto& entry : _audioCaches) entry.second.dropLoadCallbacks();
+}
+
+Scheduler* AudioEngineImpl::schedulerForEngineThread() {
+    Scheduler* scheduler = _schedulerLink->getScheduler();
+    if (!scheduler) {
+        scheduler = Director::getInstance()->getScheduler();
+        _schedulerLink->hook(scheduler);
+    }
+    return scheduler;
+}
+
 AudioCache* AudioEngineImpl::preload(const std::string& filePath,
                                      const std::function<void(bool)>& callback) {
+    // Before any decoding can end: its load callbacks go to this director.
+    schedulerForEngineThread();
     AudioCache* cache = nullptr;
     auto found = _audioCaches.find(filePath);
     if (found == _audioCaches.end()) {
         cache = &_audioCaches.try_emplace(filePath).first->second;
         cache->setFullPath(FileUtils::getInstance()->resolveFullPath(filePath));
-        cache->setScheduler(_scheduler);
+        cache->setSchedulerLink(_schedulerLink);
         // Registered before the task starts: a decode that finishes at once
         // must still answer at the next tick, not inside this call.
         if (callback) cache->addLoadCallback(callback);
@@ -189,8 +208,8 @@ int AudioEngineImpl::play(const std::string& filePath, bool loop, float volume) 
 
     if (_lazyInitLoop) {
         _lazyInitLoop = false;
-        _scheduler->scheduleSelectorForever(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update),
-                                            this, kUpdateInterval, false);
+        schedulerForEngineThread()->scheduleSelectorForever(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this,
+                                                            kUpdateInterval, false);
     }
     ++_currentAudioID;
     return audioID;
@@ -208,7 +227,7 @@ void AudioEngineImpl::_play2d(AudioCache* cache, int audioID) {
     auto found = _audioPlayers.find(audioID);
     if (found == _audioPlayers.end()) return;
     if (found->second->play2d()) {
-        _scheduler->runOnEngineThread([audioID] { AudioEngine::markInstancePlaying(audioID); });
+        _schedulerLink->post([audioID] { AudioEngine::markInstancePlaying(audioID); });
     }
 }
 
@@ -255,7 +274,8 @@ void AudioEngineImpl::update(float /*dt*/) {
     }
     if (_audioPlayers.empty()) {
         _lazyInitLoop = true;
-        _scheduler->unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this);
+        _schedulerLink->getScheduler()->unscheduleSelector(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update),
+                                                           this);
     }
 }
 

@@ -11,12 +11,14 @@
 
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
 #include "audio/ios/AudioCache.h"
 #include "audio/ios/AudioPlayer.h"
+#include "audio/ios/AudioSchedulerLink.h"
 #include "core/Ref.h"
 
 namespace mosaic {
@@ -50,6 +52,16 @@ public:
 
     static void onSourceNotification(ALuint source, ALuint notificationID, void* userData);
 
+    // The director that owns the scheduler is ending: nothing is posted to
+    // it or scheduled on it any more, and load callbacks still waiting are
+    // dropped. The next play or preload takes the scheduler of the director
+    // then running. Engine thread; a scheduler the back end does not use is
+    // ignored.
+    void forgetScheduler(Scheduler* scheduler);
+    // The scheduler the back end posts to and times its retiring on, null
+    // while it has none.
+    Scheduler* getScheduler() const { return _schedulerLink->getScheduler(); }
+
     // The process-wide OpenAL context, for the session handler.
     static ALCcontext* getContext();
     // The handler of the live back end, null when there is none; the
@@ -64,6 +76,9 @@ public:
     ALuint getSourceOf(int audioID) const;
 
 private:
+    // Hooks the link to the running director's scheduler when it was cut.
+    Scheduler* schedulerForEngineThread();
+
     ALuint _alSources[kMaxAudioSources] = {};
     bool _sourcesGenerated = false;
     std::list<ALuint> _unusedSourcesPool;
@@ -77,7 +92,8 @@ private:
 
     bool _lazyInitLoop = true;
     int _currentAudioID = 0;
-    Scheduler* _scheduler = nullptr;
+    // Shared with the caches, whose decoding ends on worker threads.
+    std::shared_ptr<AudioSchedulerLink> _schedulerLink = std::make_shared<AudioSchedulerLink>();
     AudioEngineSessionHandler* _sessionHandler = nullptr;
 };
 

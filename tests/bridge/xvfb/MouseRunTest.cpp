@@ -35,13 +35,13 @@ protected:
         ASSERT_FALSE(home.empty());
     }
 
-    // Runs the driver in a fresh home; its output, and its exit status. In
-    // sanitizer builds the program's exit would otherwise fail on what GTK,
-    // fontconfig and D-Bus keep allocated until the end (not ours).
+    // Runs the driver in a fresh home; its output, and its exit status. The
+    // time limit only guards against a hang: under ThreadSanitizer on a busy
+    // machine the whole run takes most of a minute.
     std::string run(int* status) {
         return testsupport::runCommand(
-            "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 " + fresh->environment() +
-                " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' --timeout 45 --screenshot '" +
+            "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY " + fresh->environment() +
+                " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' --timeout 100 --screenshot '" +
                 home + "/reward.png' --terms-screenshot '" + home + "/terms.png' --decline-screenshot '" + home +
                 "/decline.png' 2>&1",
             status);
