@@ -252,7 +252,7 @@ TEST_F(GameScenePlay, BackKeyHidesTheOpenDialogElseReachesTheScene) {
         mosaic::EventKeyboard released(mosaic::EventKeyboard::KeyCode::KEY_BACK, false);
         director->getEventDispatcher()->dispatchEvent(&released);
     };
-    TestDialog* dialog = TestDialog::createDialog(scene);
+    TestDialog* dialog = keep(TestDialog::createDialog(scene));  // read after its hide
     dialog->show();
     advance(0.5);
     backKey();
