@@ -3,7 +3,7 @@
 // a push payload and an attribution result in turn (OutsideJsonFuzzInput.h),
 // which must never crash, never change the balance or the coins waiting to
 // be claimed, and never write an analytics line that is not one JSON object.
-// Seed it with texts like {"AppLaunch":{"parameters":{"quickSolveCost":20}}}.
+// Its seeds (fuzz/seeds/outside-json) are one text of each kind.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
