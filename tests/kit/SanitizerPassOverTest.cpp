@@ -1,8 +1,10 @@
 // The ThreadSanitizer build passes over races made wholly inside Mesa, OpenAL
 // Soft, WebKitGTK and the libraries under it
-// (tests/support/LibraryRaceSuppressions.c). This test runs races of our own
-// made through those libraries (tests/kit/sanitizer_checks.cpp) and expects
-// each still reported. Other builds have nothing to check.
+// (tests/support/LibraryRaceSuppressions.c); the AddressSanitizer build passes
+// over blocks Pango, GTK's accessibility bridge and WebKit keep to the end
+// (tests/support/KeepModulesLoaded.c). This test runs races and leaks of our
+// own made through those libraries (tests/kit/sanitizer_checks.cpp) and
+// expects each still reported. Other builds have nothing to check.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,20 +13,25 @@
 
 namespace {
 
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 
 struct Outcome {
     std::string output;
     int status = -1;
 };
 
-Outcome runCheck(const std::string& which) {
+// environment: assignments put before the program, or nothing.
+Outcome runCheck(const std::string& which, const std::string& environment = "") {
     Outcome outcome;
-    outcome.output = testsupport::runCommand(testsupport::builtProgram("mosaic-sanitizer-checks") + " " + which +
-                                                 " 2>&1",
+    outcome.output = testsupport::runCommand(environment + testsupport::builtProgram("mosaic-sanitizer-checks") +
+                                                 " " + which + " 2>&1",
                                              &outcome.status);
     return outcome;
 }
+
+#endif
+
+#if defined(__SANITIZE_THREAD__)
 
 TEST(SanitizerPassOver, RacesOfOursThroughTheLibrariesAreReported) {
     struct Case {
@@ -45,9 +52,40 @@ TEST(SanitizerPassOver, RacesOfOursThroughTheLibrariesAreReported) {
     }
 }
 
+#elif defined(__SANITIZE_ADDRESS__)
+
+// With the fast unwinder every program has, and with the whole stacks the
+// programs that load WebKit record (tests/CMakeLists.txt).
+TEST(SanitizerPassOver, LeaksOfOursThroughTheLibrariesAreReported) {
+    const std::string fast = "ASAN_OPTIONS=intercept_tls_get_addr=0 ";
+    const std::string whole = "ASAN_OPTIONS=intercept_tls_get_addr=0:fast_unwind_on_malloc=0:malloc_context_size=100 ";
+    struct Case {
+        const char* which;
+        const char* library;  // a frame of the leak's stack lies in it; null: nothing leaks
+    } cases[] = {
+        {"fontconfig-leak", "libfontconfig"},
+        {"glib-leak", "libglib-2.0"},
+        {"no-leak", nullptr},
+    };
+    for (const std::string& environment : {fast, whole}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(environment + c.which);
+            const Outcome outcome = runCheck(c.which, environment);
+            if (!c.library) {
+                EXPECT_EQ(outcome.status, 0) << outcome.output;
+                continue;
+            }
+            EXPECT_NE(outcome.status, 0);
+            EXPECT_NE(outcome.output.find("LeakSanitizer: detected memory leaks"), std::string::npos)
+                << outcome.output;
+            EXPECT_NE(outcome.output.find(c.library), std::string::npos) << outcome.output;
+        }
+    }
+}
+
 #else
 
-TEST(SanitizerPassOver, NeedsTheThreadSanitizerBuild) { GTEST_SKIP() << "built without ThreadSanitizer"; }
+TEST(SanitizerPassOver, NeedsASanitizerBuild) { GTEST_SKIP() << "built without a sanitizer"; }
 
 #endif
 

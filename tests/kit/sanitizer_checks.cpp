@@ -1,7 +1,8 @@
-// Races of our own made on purpose against the libraries whose inner races
-// the ThreadSanitizer build passes over, so that a test can show each is
-// still reported: the pass-over covers the libraries' own doings and nothing
-// we do through them. Built in the ThreadSanitizer build only and run by
+// Races and leaks of our own made on purpose through the libraries whose
+// inner races (ThreadSanitizer build) and start-up blocks (AddressSanitizer
+// build) the sanitizer builds pass over, so that a test can show each is
+// still reported: the pass-overs cover the libraries' own doings and nothing
+// we do through them. Built in the sanitizer builds only and run by
 // tests/kit/SanitizerPassOverTest.cpp.
 //
 //   mosaic-sanitizer-checks CASE
@@ -11,9 +12,15 @@
 //   openal-buffer      our thread writes a buffer while OpenAL copies it
 //   mesa-texture       our thread writes pixels while Mesa uploads them
 //   glib-thread        a GLib thread copies our string while we write it
+//
+// Leaks, after our text rasteriser has started fontconfig and found a font:
+//   fontconfig-leak    a font match made through fontconfig, never destroyed
+//   glib-leak          a string made by GLib, never freed
+//   no-leak            nothing lost: the rasteriser alone leaks nothing
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <GLES2/gl2.h>
+#include <fontconfig/fontconfig.h>
 #include <glib.h>
 
 #include <atomic>
@@ -23,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "kit/FreeTypeTextRasteriser.h"
 #include "kit/GLSurface.h"
 
 namespace {
@@ -112,6 +120,27 @@ int glibThread() {
     return 0;
 }
 
+// The blocks are dropped without a pointer left anywhere the leak check
+// scans: it runs at exit, after this function's frame is gone.
+int leakAfterFontStartUp(const std::string& which) {
+    kit::FreeTypeTextRasteriser rasteriser({});
+    if (rasteriser.findFont("sans-serif").empty()) {
+        std::fprintf(stderr, "sanitizer-checks: no font found\n");
+        return 2;
+    }
+    if (which == "fontconfig-leak") {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif"));
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        std::printf("%s\n", FcFontMatch(nullptr, pattern, &result) ? "matched" : "no match");
+        FcPatternDestroy(pattern);
+    } else if (which == "glib-leak") {
+        std::printf("%s\n", g_strnfill(4, 'x'));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,6 +149,9 @@ int main(int argc, char** argv) {
     if (which == "openal-buffer") return openalBuffer();
     if (which == "mesa-texture") return mesaTexture();
     if (which == "glib-thread") return glibThread();
-    std::fprintf(stderr, "usage: %s own-threads|openal-buffer|mesa-texture|glib-thread\n", argv[0]);
+    if (which == "fontconfig-leak" || which == "glib-leak" || which == "no-leak") return leakAfterFontStartUp(which);
+    std::fprintf(stderr,
+                 "usage: %s own-threads|openal-buffer|mesa-texture|glib-thread|fontconfig-leak|glib-leak|no-leak\n",
+                 argv[0]);
     return 2;
 }

@@ -10,27 +10,28 @@ int dlclose(void* handle) {
     return 0;
 }
 
-/* GTK, WebKit and the libraries under them (fontconfig, D-Bus, GLib's type
- * system, JavaScriptCore) keep caches and singletons for the life of the
- * process and never free them, some referenced only from their own private
- * heaps, which LeakSanitizer does not scan; only the programs that show web
- * pages or draw system-font text load them.
- *
- * Each entry matches a block when any frame of its allocation stack lies in
- * the library. Naming the libraries' set-up functions instead would need
- * whole stacks: these libraries are built without frame pointers, so the
- * fast unwinder stops at their first frame (a leak we make through
- * fontconfig and fontconfig's own start-up both show as malloc called from
- * libfontconfig), and the slow unwinder makes a program that draws with
- * Mesa a hundred times slower or more. */
+/* GTK and WebKit keep caches and singletons for the life of the process and
+ * never free them, some referenced only from heaps of their own, which
+ * LeakSanitizer does not scan. Only the programs that show web pages load
+ * them. Each entry matches a block when any frame of its allocation stack
+ * lies in the library or function named, so none names a library our code
+ * calls itself (fontconfig, GLib, GObject, GIO, D-Bus through GIO): a block
+ * we make through those and lose stays reported, wherever it is made (the
+ * sanitizer pass-over test, tests/kit/SanitizerPassOverTest.cpp, checks it).
+ * These libraries are built without frame pointers: the fast unwinder stops
+ * at their first frame, so the programs that load them record whole stacks
+ * (the slow unwinder, set where the tests set their environment,
+ * tests/CMakeLists.txt). */
 const char* __lsan_default_suppressions(void) {
-    return "leak:libfontconfig.so\n"
-           "leak:libdbus-1.so\n"
-           "leak:libjavascriptcoregtk-\n"
-           "leak:libwebkit2gtk-\n"
-           "leak:libgtk-3.so\n"
-           "leak:libgdk-3.so\n"
-           "leak:libglib-2.0.so\n"
-           "leak:libgobject-2.0.so\n"
-           "leak:libgio-2.0.so\n";
+    /* Pango: GTK's and WebKit's text layout. Its font maps load their own
+     * fontconfig configuration and keep every font pattern they matched;
+     * our code never calls Pango. */
+    return "leak:libpango\n"
+           /* The accessibility bridge GTK starts in gtk_init: its
+            * connection to the accessibility bus, kept open to the end. */
+           "leak:atk_bridge_adaptor_init\n"
+           /* WebKit's own allocator (WTF's fastMalloc lives in the
+            * JavaScriptCore library), which our code never calls: WebKit's
+            * process pool and per-process singletons. */
+           "leak:libjavascriptcoregtk-\n";
 }
