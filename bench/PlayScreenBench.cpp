@@ -54,6 +54,7 @@
 #include "proj.ios/RecordingPlatform.h"
 #include "renderer/GL.h"
 #include "renderer/SpriteFrameCache.h"
+#include "tools/HeadlessGame.h"
 
 using namespace mosaic;
 
@@ -157,31 +158,15 @@ std::string resourceFolder() {
 class PlayScreen {
 public:
     PlayScreen(int width, int height) {
-        kit::GLSurfaceOptions options;
-        options.title = "PlayScreenBench";
-        options.width = width;
-        options.height = height;
-        options.visible = false;
-        options.forceOffscreen = true;
-        _surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-        if (!_surface || !_surface->makeCurrent()) {
+        _surface = headlessgame::makeSurface("PlayScreenBench", width, height);
+        if (!_surface) {
             _error = "no GL ES 2 context";
             return;
         }
-        auto folders = std::make_shared<kit::TemporaryFolders>(resourceFolder());
-        kit::installFolders(folders);
-        kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(folders->preferences() + "defaults.plist"));
-        kit::ApplicationState::shared().reset(kit::AppState::Active);
         PlatformBackend::install(std::make_shared<RecordingPlatform>());
         RandomEngine::shared().seed(30);
-
-        _director = Director::getInstance();
         _view = BenchView::create(_surface.get(), width, height);
-        _director->setGLView(_view);
-        _director->setContentScaleFactor(2.0f);
-        FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
-        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
-        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("nav.plist", "nav.png");
+        _director = headlessgame::start(std::make_shared<kit::TemporaryFolders>(resourceFolder()), _view);
         KGame::getInstance()->soundEnabled = false;
         UserDefault::getInstance()->setBoolForKey("tut_shown", true);
         _scene = GameScene::createScene(-1);
@@ -194,16 +179,8 @@ public:
 
     ~PlayScreen() {
         if (!_director) return;
-        LevelHelper::destroyInstance();
-        KGame::destroyInstance();
-        _director->shutdownNow();
-        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-        _director->release();
-        UserDefault::destroyInstance();
-        FileUtils::destroyInstance();
+        headlessgame::end(_director);
         PlatformBackend::install(nullptr);
-        kit::installDefaultsStore(nullptr);
-        kit::installFolders(nullptr);
     }
 
     // Null when the screen runs; else why it does not.

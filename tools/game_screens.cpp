@@ -60,6 +60,7 @@
 #include "renderer/Renderer.h"
 #include "renderer/Sprite.h"
 #include "renderer/SpriteFrameCache.h"
+#include "tools/HeadlessGame.h"
 #include "ui/ImageView.h"
 #include "ui/Scale9Sprite.h"
 
@@ -110,41 +111,16 @@ class Run {
 public:
     Run(int width, int height, const std::string& resources, std::shared_ptr<kit::TemporaryFolders> folders)
         : _width(width), _height(height) {
-        kit::GLSurfaceOptions options;
-        options.title = "mosaic-game-screens";
-        options.width = width;
-        options.height = height;
-        options.visible = false;
-        options.forceOffscreen = true;
-        _surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-        if (!_surface || !_surface->makeCurrent()) return;
+        _surface = headlessgame::makeSurface("mosaic-game-screens", width, height);
+        if (!_surface) return;
         (void)resources;
-        kit::installFolders(folders);
-        kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(folders->preferences() + "defaults.plist"));
-        kit::ApplicationState::shared().reset(kit::AppState::Active);
-        _director = Director::getInstance();
         _view = ScreenView::create(width, height);
-        _director->setGLView(_view);
-        // The game's images are drawn at two pixels per point.
-        _director->setContentScaleFactor(2.0f);
-        FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
-        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
-        SpriteFrameCache::getInstance()->addSpriteFramesWithFile("nav.plist", "nav.png");
+        _director = headlessgame::start(folders, _view);
         _ready = true;
     }
 
     ~Run() {
-        if (!_director) return;
-        LevelHelper::destroyInstance();
-        KGame::destroyInstance();
-        _director->shutdownNow();
-        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
-        _director->release();
-        // Closes the sound device the screens opened, as the game does at exit.
-        experimental::AudioEngine::shutdown();
-        UserDefault::destroyInstance();
-        FileUtils::destroyInstance();
-        kit::installDefaultsStore(nullptr);
+        if (_director) headlessgame::end(_director);
     }
 
     bool ready() const { return _ready; }
