@@ -158,7 +158,7 @@ std::string resourceFolder() {
 class PlayScreen {
 public:
     PlayScreen(int width, int height) {
-        _surface = headlessgame::makeSurface("PlayScreenBench", width, height);
+        _surface = tools::makeOffscreenSurface("PlayScreenBench", width, height);
         if (!_surface) {
             _error = "no GL ES 2 context";
             return;

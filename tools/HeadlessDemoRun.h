@@ -17,6 +17,7 @@
 #include "kit/PngWriter.h"
 #include "nodes/Scene.h"
 #include "renderer/Renderer.h"
+#include "tools/OffscreenSurface.h"
 #include "tools/SpriteDemoScene.h"
 
 namespace demorun {
@@ -35,14 +36,8 @@ public:
     // there is no GL ES 2.
     bool start(const char* title, int size, const mosaic::Color4F& clear = mosaic::Color4F::BLACK) {
         size_ = size;
-        kit::GLSurfaceOptions options;
-        options.title = title;
-        options.width = size;
-        options.height = size;
-        options.visible = false;
-        options.forceOffscreen = true;
-        surface_ = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-        if (!surface_ || !surface_->makeCurrent()) {
+        surface_ = tools::makeOffscreenSurface(title, size, size);
+        if (!surface_) {
             std::fprintf(stderr, "no GL ES 2 context\n");
             return false;
         }

@@ -1,6 +1,6 @@
 // The game's scenes running in this process with no window, as the
-// screenshot tool and the play-screen benchmark run them: an invisible
-// offscreen GL ES 2 surface, the folders and store of the player, the
+// screenshot tool and the play-screen benchmark run them (on a surface from
+// tools/OffscreenSurface.h): the folders and store of the player, the
 // director at two pixels per point with the game's sprite sheets loaded, and
 // the end, which takes the game's singletons down in the order its saved
 // state needs. Engine thread only.
@@ -15,28 +15,14 @@
 #include "game/LevelHelper.h"
 #include "kit/ApplicationState.h"
 #include "kit/FileDefaultsStore.h"
-#include "kit/GLSurface.h"
 #include "kit/TemporaryFolders.h"
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "renderer/SpriteFrameCache.h"
+#include "tools/OffscreenSurface.h"
 
 namespace headlessgame {
-
-// An invisible surface of the size asked for, current on this thread; null
-// when there is no GL ES 2 context.
-inline std::unique_ptr<kit::GLSurface> makeSurface(const char* title, int width, int height) {
-    kit::GLSurfaceOptions options;
-    options.title = title;
-    options.width = width;
-    options.height = height;
-    options.visible = false;
-    options.forceOffscreen = true;
-    std::unique_ptr<kit::GLSurface> surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-    if (!surface || !surface->makeCurrent()) return nullptr;
-    return surface;
-}
 
 // The player's folders and store, the application active, and the director
 // drawing through the view with the game's images and sprite sheets.

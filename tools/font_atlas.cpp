@@ -16,6 +16,7 @@
 #include "kit/GLSurface.h"
 #include "kit/PngWriter.h"
 #include "tools/FontAtlasDemo.h"
+#include "tools/OffscreenSurface.h"
 
 using namespace mosaic;
 
@@ -24,14 +25,8 @@ int main(int argc, char** argv) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
 
     // Atlas pages are GL textures: a context must be current.
-    kit::GLSurfaceOptions options;
-    options.title = "mosaic-font-atlas";
-    options.width = 64;
-    options.height = 64;
-    options.visible = false;
-    options.forceOffscreen = true;
-    std::unique_ptr<kit::GLSurface> surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-    if (!surface || !surface->makeCurrent()) {
+    std::unique_ptr<kit::GLSurface> surface = tools::makeOffscreenSurface("mosaic-font-atlas", 64, 64);
+    if (!surface) {
         std::fprintf(stderr, "no GL ES 2 context\n");
         return 1;
     }

@@ -111,7 +111,7 @@ class Run {
 public:
     Run(int width, int height, const std::string& resources, std::shared_ptr<kit::TemporaryFolders> folders)
         : _width(width), _height(height) {
-        _surface = headlessgame::makeSurface("mosaic-game-screens", width, height);
+        _surface = tools::makeOffscreenSurface("mosaic-game-screens", width, height);
         if (!_surface) return;
         (void)resources;
         _view = ScreenView::create(width, height);
