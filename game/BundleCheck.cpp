@@ -7,7 +7,7 @@
 
 std::string bundleDamage() {
     if (!LevelHelper::getInstance()->hasLevelData()) return "the level data (levels.json) is missing or damaged";
-    // The start scene loads them again later, from the caches.
+    // Loaded for good: the start scene's preload finds them loaded.
     mosaic::SpriteFrameCache* frames = mosaic::SpriteFrameCache::getInstance();
     frames->addSpriteFramesWithFile("game.plist", "game.png");
     frames->addSpriteFramesWithFile("nav.plist", "nav.png");

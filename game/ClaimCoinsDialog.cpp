@@ -93,8 +93,12 @@ void ClaimCoinsDialog::finishClaim() {
     hide();
 }
 
+bool ClaimCoinsDialog::hasPendingCoins() {
+    return mosaic::UserDefault::getInstance()->getIntegerForKey("pending_coins", 0) >= 1;
+}
+
 void ClaimCoinsDialog::hide() {
-    if (mosaic::UserDefault::getInstance()->getIntegerForKey("pending_coins", 0) >= 1) {
+    if (hasPendingCoins()) {
         if (!coinFlyRunning) handleClick(this);
         return;
     }

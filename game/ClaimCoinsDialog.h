@@ -20,6 +20,8 @@ public:
 
     // Null when the dialog cannot be built. The caller shows it.
     static ClaimCoinsDialog* createDialog(KScene* scene);
+    // Whether coins bought or won wait to be claimed.
+    static bool hasPendingCoins();
 
     ~ClaimCoinsDialog() override;
     bool init(KScene* scene);

@@ -24,7 +24,6 @@
 #include "nodes/LayerColor.h"
 #include "nodes/ProgressTimer.h"
 #include "nodes/TransitionSlideInL.h"
-#include "platform/UserDefault.h"
 #include "proj.ios/PlatformCaller.h"
 #include "proj.ios/PlatformHandlers.h"
 #include "ui/ImageView.h"
@@ -73,7 +72,7 @@ bool CoinsScene::init() {
 
     onNewCustomEvent(EVENT_COINS_UPDATED);
     PCHideBannerAd();
-    if (mosaic::UserDefault::getInstance()->getIntegerForKey("pending_coins", 0) >= 1) {
+    if (ClaimCoinsDialog::hasPendingCoins()) {
         Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
     }
     return true;

@@ -295,7 +295,7 @@ void GameScene::onEnterTransitionDidFinish() {
     // are offered here rather than only when the coin bank happens to open.
     if (!claimOffered) {
         claimOffered = true;
-        if (userDefault->getIntegerForKey("pending_coins", 0) >= 1 && !dialogOnScreen()) {
+        if (ClaimCoinsDialog::hasPendingCoins() && !dialogOnScreen()) {
             Overlay::showIfBuilt(ClaimCoinsDialog::createDialog(this));
         }
     }

@@ -154,6 +154,8 @@ protected:
 
 private:
     bool buildBoard();
+    // The letters in the answer slots, in order; an empty slot adds nothing.
+    std::string filledAnswer() const;
     void checkAnswer();
     void showPanel();
     void continueStep();

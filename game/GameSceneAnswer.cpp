@@ -27,10 +27,14 @@ const char* const kQuestionParams = "{\"coinBalance\":%d, \"questionNumber\": %d
 
 // --- Answer check ---
 
-void GameScene::checkAnswer() {
+std::string GameScene::filledAnswer() const {
     std::string filled;
     for (mosaic::Sprite* slot : answerSlots) filled += slot->getName();
-    if (filled == answer) {
+    return filled;
+}
+
+void GameScene::checkAnswer() {
+    if (filledAnswer() == answer) {
         ++questionIndex;
         levelHelper->incrementPos();
         SavedBoard::clear();

@@ -65,8 +65,6 @@ void GameScene::markLettersRemoved() {
 void GameScene::checkRestoredFilling() {
     if (!restoredCheckPending) return;
     restoredCheckPending = false;
-    std::string filled;
-    for (mosaic::Sprite* slot : answerSlots) filled += slot->getName();
     // A wrong filling waits for the player, as it did before.
-    if (filled == answer && !rewardActive) checkAnswer();
+    if (filledAnswer() == answer && !rewardActive) checkAnswer();
 }

@@ -61,7 +61,6 @@ public:
     void landCoins(int amount);
     // The balance without the coins still flying; never below 0.
     int getShownCoins();
-    int getCoinsInFlight() const { return coinsInFlight; }
 
     // Writes what changed to disk soon: the changes of the current event go
     // in one snapshot, taken at the end of the scheduler's update (within a

@@ -143,9 +143,12 @@ void StartScene::loadingStep() {
     for (const char* image : kPreloadImages) {
         if (!textures->addImage(image)) mosaic::log("StartScene::preload error: the image %s could not be loaded", image);
     }
+    mosaic::SpriteFrameCache* frames = mosaic::SpriteFrameCache::getInstance();
     for (const char* sheet : kPreloadSheets) {
         const std::string name(sheet);
-        mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile(name + ".plist", name + ".png");
+        // The launch's bundle check has loaded the game and nav sheets.
+        if (frames->isSpriteFramesWithFileLoaded(name + ".plist")) continue;
+        frames->addSpriteFramesWithFile(name + ".plist", name + ".png");
     }
     for (const char* sound : kPreloadSounds) {
         const std::string file(sound);

@@ -50,11 +50,11 @@ void SocialShareHelper::help(const std::string& userId) {
 
 std::string SocialShareHelper::dataRequestAddress() const {
     auto orMissing = [](const std::string& value) {
-        return percentEncode(value.empty() ? std::string("NOT_AVAILABLE") : value);
+        return kit::percentEncode(value.empty() ? std::string("NOT_AVAILABLE") : value);
     };
     return _settings.dataRequestPage + "?attributionid=" + orMissing(_settings.attributionDeviceId) +
            "&analyticsid=" + orMissing(_settings.analyticsUserId) + "&idfa=" + orMissing(_settings.advertisingId) +
-           "&snid=" + orMissing(_service->userId) + "&package=" + percentEncode(_settings.bundleIdentifier) +
+           "&snid=" + orMissing(_service->userId) + "&package=" + kit::percentEncode(_settings.bundleIdentifier) +
            "&os=IOS";
 }
 
@@ -63,9 +63,9 @@ void SocialShareHelper::requestReview() { _service->requestReview(_settings.revi
 void SocialShareHelper::requestUserData() { kit::currentUrlOpener()->open(dataRequestAddress()); }
 
 void SocialShareHelper::shareTwitter() {
-    kit::currentUrlOpener()->open(_settings.postPage + "?via=" + percentEncode(_settings.makerAccount) +
-                                  "&text=" + percentEncode(kShareText) + "&url=" +
-                                  percentEncode(_settings.shortLink));
+    kit::currentUrlOpener()->open(_settings.postPage + "?via=" + kit::percentEncode(_settings.makerAccount) +
+                                  "&text=" + kit::percentEncode(kShareText) + "&url=" +
+                                  kit::percentEncode(_settings.shortLink));
 }
 
 void SocialShareHelper::shareSocial() { _service->share({_settings.shortLink, kShareText}, "quote"); }

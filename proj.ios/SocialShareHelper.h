@@ -10,7 +10,6 @@
 
 #include "game/GameConstants.h"
 #include "kit/SocialService.h"
-#include "kit/UrlOpener.h"
 
 class SocialShareHelper {
 public:
@@ -53,8 +52,6 @@ public:
     // The support mail's body for a user id.
     std::string mailBody(const std::string& userId) const;
     std::string dataRequestAddress() const;
-    // Every byte outside the unreserved characters as %XX.
-    static std::string percentEncode(const std::string& value) { return kit::percentEncode(value); }
 
 private:
     std::shared_ptr<kit::SocialService> _service;
