@@ -3,9 +3,11 @@
 
 #include <sys/utsname.h>
 
-#include <fstream>
+#include <cstdint>
 #include <map>
 #include <sstream>
+
+#include "kit/WholeFile.h"
 
 namespace kit {
 
@@ -25,13 +27,8 @@ std::string unquote(const std::string& value) {
     return out;
 }
 
-std::string readFile(const char* path) {
-    std::ifstream file(path);
-    if (!file) return "";
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+// os-release is a few hundred bytes; anything near this is not one.
+constexpr std::uint64_t kOsReleaseMaxBytes = 64 * 1024;
 
 }  // namespace
 
@@ -61,8 +58,10 @@ std::string systemName(const std::string& distribution, const std::string& kerne
 }
 
 std::string systemName() {
-    std::string osRelease = readFile("/etc/os-release");
-    if (osRelease.empty()) osRelease = readFile("/usr/lib/os-release");
+    std::string osRelease;
+    if (readWholeFile("/etc/os-release", kOsReleaseMaxBytes, osRelease) != WholeFileRead::Ok || osRelease.empty()) {
+        readWholeFile("/usr/lib/os-release", kOsReleaseMaxBytes, osRelease);
+    }
     utsname system{};
     const bool known = uname(&system) == 0;
     return systemName(distributionName(osRelease), known ? system.sysname : "", known ? system.release : "");
