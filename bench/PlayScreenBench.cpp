@@ -36,24 +36,18 @@
 #include <memory>
 #include <string>
 
-#include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "core/RandomEngine.h"
 #include "game/GameScene.h"
 #include "game/KGame.h"
 #include "game/Key.h"
-#include "game/LevelHelper.h"
-#include "kit/ApplicationState.h"
-#include "kit/FileDefaultsStore.h"
 #include "kit/GLSurface.h"
 #include "kit/TemporaryFolders.h"
-#include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformBackend.h"
 #include "proj.ios/RecordingPlatform.h"
 #include "renderer/GL.h"
-#include "renderer/SpriteFrameCache.h"
 #include "tools/HeadlessGame.h"
 
 using namespace mosaic;

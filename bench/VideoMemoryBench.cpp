@@ -31,7 +31,7 @@ double residentMb() {
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// One generated video per size, made once.
+// A generated video of one size, in temporary folders that go with it.
 struct Video {
     kit::TemporaryFolders folders;
     std::string path;
@@ -49,17 +49,10 @@ struct Video {
     }
 };
 
-Video& videoOf(int width, int height) {
-    static std::unique_ptr<Video> videos[2];
-    std::unique_ptr<Video>& video = videos[width >= 4096 ? 1 : 0];
-    if (!video) video = std::make_unique<Video>(width, height);
-    return *video;
-}
-
 void pausedAtTheStart(benchmark::State& state) {
     const int width = int(state.range(0));
     const int height = int(state.range(1));
-    Video& video = videoOf(width, height);
+    const Video video(width, height);
     if (!video.made) {
         state.SkipWithError("FFmpeg cannot write the test video");
         return;

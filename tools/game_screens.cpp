@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "audio/AudioEngine.h"
-#include "core/AutoreleasePool.h"
 #include "core/Director.h"
 #include "core/RandomEngine.h"
 #include "game/ClaimCoinsDialog.h"
@@ -44,8 +42,6 @@
 #include "game/KLabel.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
-#include "kit/ApplicationState.h"
-#include "kit/FileDefaultsStore.h"
 #include "kit/GLSurface.h"
 #include "kit/PngWriter.h"
 #include "kit/TemporaryFolders.h"
@@ -230,6 +226,13 @@ GameScene* startGame(Run& run) {
     return scene;
 }
 
+// The dialog on top of the scene's overlay layer, when it is one of T.
+template <class T, class S>
+T* topOverlay(S* scene) {
+    const auto& shown = scene->getOverlayLayer()->getChildren();
+    return dynamic_cast<T*>(shown.empty() ? nullptr : shown.back());
+}
+
 // The hint dialog, the coin bank and the claim dialog of a fresh game: the
 // expose hint's offer, the bank after the coins button, and the claim of
 // pack 3, then paid into the counter. Counts what went wrong.
@@ -247,9 +250,7 @@ int hintAndCoinScreens(const std::string& out, const std::string& resources) {
     if (!scene) return 1;
     run.tap(scene->getHintButtons().at(0));
     run.seconds(0.5);
-    auto* hint = dynamic_cast<HintDialog*>(scene->getOverlayLayer()->getChildren().empty()
-                                               ? nullptr
-                                               : scene->getOverlayLayer()->getChildren().back());
+    auto* hint = topOverlay<HintDialog>(scene);
     if (!hint) {
         std::printf("  WRONG: the expose hint opened no dialog\n");
         return wrong + 1;
@@ -270,9 +271,7 @@ int hintAndCoinScreens(const std::string& out, const std::string& resources) {
     if (!run.save(out + "coin-bank.png")) ++wrong;
     run.tap(bank->getPanel()->getChildByName(COIN_PACK_IDS[2]));
     run.seconds(0.5);
-    auto* claim = dynamic_cast<ClaimCoinsDialog*>(bank->getOverlayLayer()->getChildren().empty()
-                                                      ? nullptr
-                                                      : bank->getOverlayLayer()->getChildren().back());
+    auto* claim = topOverlay<ClaimCoinsDialog>(bank);
     if (!claim) {
         std::printf("  WRONG: the pack opened no claim dialog\n");
         return wrong + 1;
@@ -374,9 +373,7 @@ int main(int argc, char** argv) {
         if (!run.save(out + "question0-1024x600.png")) ++wrong;
         run.tap(scene->getHintButtons().at(0));
         run.seconds(0.6);
-        if (!dynamic_cast<HintDialog*>(scene->getOverlayLayer()->getChildren().empty()
-                                           ? nullptr
-                                           : scene->getOverlayLayer()->getChildren().back())) {
+        if (!topOverlay<HintDialog>(scene)) {
             std::printf("  WRONG: the expose hint opened no dialog at 1024 x 600\n");
             ++wrong;
         }
@@ -506,7 +503,6 @@ int main(int argc, char** argv) {
         }
         GameClock::useSystemTime();
     }
-    kit::installFolders(nullptr);
     PlatformBackend::install(nullptr);
     std::printf("%s\n", wrong == 0 ? "all as expected" : "SOMETHING WENT WRONG");
     return wrong == 0 ? 0 : 1;
