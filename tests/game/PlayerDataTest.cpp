@@ -65,7 +65,7 @@ protected:
 
     // What a process killed now would leave of the store.
     std::string storeKilledNow() {
-        waitForFileWorker();
+        testsupport::waitForFileWorker();
         return testsupport::readFile(defaultsPath());
     }
 
@@ -78,7 +78,7 @@ protected:
         LevelHelper::destroyInstance();
         KGame::destroyInstance();
         mosaic::UserDefault::destroyInstance();
-        waitForFileWorker();
+        testsupport::waitForFileWorker();
         testsupport::writeFile(defaultsPath(), storeBytes);
         KGame::getInstance()->soundEnabled = false;
         useQuestions(testsupport::threeQuestions());

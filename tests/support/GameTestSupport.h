@@ -14,13 +14,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/AutoreleasePool.h"
-#include "core/BackgroundTaskPool.h"
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
@@ -207,18 +205,10 @@ protected:
     std::string resourcePath(const std::string& name) const { return folders->resourceRoot() + name; }
     std::string defaultsPath() const { return folders->preferences() + "defaults.plist"; }
 
-    // Returns once the file worker has done what was queued before: the
-    // game writes the store there. Waiting for a thread, not for time.
-    static void waitForFileWorker() {
-        std::promise<void> reached;
-        mosaic::BackgroundTaskPool::getInstance()->pushTask(mosaic::BackgroundTaskPool::FILE_OPERATIONS, nullptr,
-                                                            nullptr, [&reached] { reached.set_value(); });
-        reached.get_future().wait();
-    }
-
     // What the store on disk holds for the key, as a process killed now
     // would find it once the writes handed to the file worker are done;
-    // null when the key is not on disk.
+    // null when the key is not on disk. The game writes the store on the
+    // file worker.
     std::unique_ptr<mosaic::PropertyList> storedOnDisk(const std::string& key) const {
         waitForFileWorker();
         std::string bytes;
