@@ -36,10 +36,7 @@ protected:
 
     // Runs the program with these arguments; its output, and its exit status.
     std::string run(const std::string& arguments, int* status) {
-        return testsupport::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
-                                           fresh->environment() + environment +
-                                           " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
-                                           kProgram + "' " + arguments + " 2>/dev/null",
+        return testsupport::runCommand(environment + fresh->offscreenCommand(kProgram, arguments) + " 2>/dev/null",
                                        status);
     }
 
@@ -62,7 +59,8 @@ protected:
         }
         fs::remove(replaced);
         if (bytes) testsupport::writeFile(replaced.string(), bytes);
-        environment = " MOSAIC_RESOURCES='" + copy.string() + "'";
+        // Set before env, which hands it on to the program.
+        environment = "MOSAIC_RESOURCES='" + copy.string() + "' ";
     }
 
     std::string environment;

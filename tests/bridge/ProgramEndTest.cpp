@@ -46,15 +46,7 @@ protected:
     static std::vector<std::string> command(const FreshHome& home, const std::vector<std::string>& arguments,
                                             const std::vector<std::string>& prefix = {}) {
         std::vector<std::string> words = prefix;
-        for (const char* word : {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"}) {
-            words.push_back(word);
-        }
-        for (const std::string& setting : home.environmentWords()) words.push_back(setting);
-        for (const char* setting : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"}) {
-            words.push_back(setting);
-        }
-        words.push_back(kProgram);
-        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (const std::string& word : home.offscreenWords(kProgram, arguments)) words.push_back(word);
         return words;
     }
 
