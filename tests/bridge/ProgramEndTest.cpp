@@ -20,6 +20,7 @@
 #include "platform/PropertyList.h"
 #include "support/FileTestSupport.h"
 #include "support/ProgramRunSupport.h"
+#include "support/StoreTestSupport.h"
 
 namespace {
 
@@ -53,14 +54,8 @@ protected:
     // The integer the store file holds for the key, as the next start would
     // read it; -1 when there is no readable store or no such key.
     static int64_t stored(const FreshHome& home, const std::string& key) {
-        std::string bytes;
-        if (kit::FileDefaultsStore(home.defaultsFile()).load(bytes) != kit::DefaultsStore::LoadResult::Loaded) {
-            return -1;
-        }
-        mosaic::PropertyList root;
-        if (!mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) return -1;
-        const auto found = root.getDictionary().find(key);
-        return found == root.getDictionary().end() ? -1 : found->second.getInteger();
+        const auto value = testsupport::storedIn(home.defaultsFile(), key);
+        return value ? value->getInteger() : -1;
     }
 
     // The names in a folder, for a failure's message (a temporary left

@@ -42,6 +42,7 @@
 #include "support/DirectorTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/HeadlessGL.h"
+#include "support/StoreTestSupport.h"
 
 namespace testsupport {
 
@@ -206,21 +207,11 @@ protected:
     std::string defaultsPath() const { return folders->preferences() + "defaults.plist"; }
 
     // What the store on disk holds for the key, as a process killed now
-    // would find it once the writes handed to the file worker are done;
-    // null when the key is not on disk. The game writes the store on the
-    // file worker.
+    // would find it once the writes handed to the file worker (where the
+    // game writes the store) are done; null when the key is not on disk.
     std::unique_ptr<mosaic::PropertyList> storedOnDisk(const std::string& key) const {
         waitForFileWorker();
-        std::string bytes;
-        if (kit::FileDefaultsStore(defaultsPath()).load(bytes) != kit::DefaultsStore::LoadResult::Loaded) {
-            return nullptr;
-        }
-        mosaic::PropertyList root;
-        if (!mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) return nullptr;
-        const auto& entries = root.getDictionary();
-        const auto found = entries.find(key);
-        if (found == entries.end()) return nullptr;
-        return std::make_unique<mosaic::PropertyList>(found->second);
+        return storedIn(defaultsPath(), key);
     }
 
     kit::GLSurface* surface = nullptr;
