@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +16,7 @@
 #include "kit/RecordingAlertBox.h"
 #include "kit/RunLoop.h"
 #include "kit/TemporaryFolders.h"
+#include "support/FileTestSupport.h"
 
 namespace {
 
@@ -109,10 +109,7 @@ TEST_F(UrlOpenerAlerts, XdgOpenFindingNothingIsToldOnTheMainLoop) {
     // ends with status 3.
     kit::TemporaryFolders folders;
     const std::string script = folders.base() + "xdg-open";
-    FILE* file = std::fopen(script.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("#!/bin/sh\nexit 3\n", file);
-    std::fclose(file);
+    ASSERT_TRUE(testsupport::writeFile(script, "#!/bin/sh\nexit 3\n"));
     chmod(script.c_str(), 0755);
     setenv("PATH", (folders.base() + ":/usr/bin:/bin").c_str(), 1);
 
