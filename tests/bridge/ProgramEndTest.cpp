@@ -19,6 +19,7 @@
 #include "kit/FileDefaultsStore.h"
 #include "platform/PropertyList.h"
 #include "support/FileTestSupport.h"
+#include "support/LocalHttpServer.h"
 #include "support/ProgramRunSupport.h"
 #include "support/StoreTestSupport.h"
 
@@ -162,10 +163,8 @@ TEST_F(ProgramEndTest, StandardDescriptorsClosedAtStartLendTheirNumbersToNoFile)
     ASSERT_TRUE(game.started());
     // The launch push is recorded before the first frame: the program is
     // past its start-up once the line is there.
-    const auto deadline = std::chrono::steady_clock::now() + kLineTimeout;
-    while (testsupport::readFile(home.analyticsFile()).empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
+    testsupport::waitUntil([&] { return !testsupport::readFile(home.analyticsFile()).empty(); }, nullptr,
+                           kLineTimeout);
     for (int fd = 0; fd <= 2; ++fd) {
         char target[256] = {};
         const std::string link = "/proc/" + std::to_string(game.pid()) + "/fd/" + std::to_string(fd);

@@ -17,6 +17,7 @@
 #include "kit/RunLoop.h"
 #include "kit/TemporaryFolders.h"
 #include "support/FileTestSupport.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 
@@ -117,8 +118,8 @@ TEST_F(UrlOpenerAlerts, XdgOpenFindingNothingIsToldOnTheMainLoop) {
     EXPECT_TRUE(opener.open("mailto:help@example.org")) << "started";
     EXPECT_TRUE(alerts->shown.empty()) << "not yet known";
     // Waits for the program's end, which the reaper posts to the main loop.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (alerts->shown.empty() && std::chrono::steady_clock::now() < deadline) kit::RunLoop::main().runOnce();
+    testsupport::waitUntil([&] { return !alerts->shown.empty(); }, [] { kit::RunLoop::main().runOnce(); },
+                           std::chrono::seconds(10));
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].message, "No mail program could be started to write to help@example.org.");
 }
