@@ -37,6 +37,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefault.h"
 #include "renderer/GL.h"
+#include "renderer/SpriteFrameCache.h"
 #include "proj.ios/PlatformBackend.h"
 #include "proj.ios/RecordingPlatform.h"
 #include "support/DirectorTestSupport.h"
@@ -45,6 +46,15 @@
 #include "support/StoreTestSupport.h"
 
 namespace testsupport {
+
+// The game's search paths and the two sprite sheets the play screen draws
+// from.
+inline void loadGameSheets() {
+    mosaic::FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
+    auto* frames = mosaic::SpriteFrameCache::getInstance();
+    frames->addSpriteFramesWithFile("game.plist", "game.png");
+    frames->addSpriteFramesWithFile("nav.plist", "nav.png");
+}
 
 class GameTest : public ::testing::Test {
 protected:
