@@ -20,8 +20,11 @@
 #include "support/FileTestSupport.h"
 #include "support/NestedText.h"
 #include "support/ProgramRunSupport.h"
+#include "support/TextTestSupport.h"
 
 namespace {
+
+using testsupport::countOf;
 
 const std::string kProgram = testsupport::builtProgram("vantorel");
 
@@ -70,12 +73,6 @@ protected:
     std::unique_ptr<testsupport::FreshHome> fresh;
     std::string home;
 };
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 TEST_F(AppSmokeTest, LaunchPushRunsAfterTheFirstSceneAndBeforeTheFirstFrame) {
     int status = -1;
