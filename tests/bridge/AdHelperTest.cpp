@@ -10,9 +10,10 @@
 #include "kit/AdService.h"
 #include "proj.ios/AdHelper.h"
 #include "proj.ios/AnalyticsHelper.h"
+#include "support/TextTestSupport.h"
 #include "tests/bridge/BridgeTestSupport.h"
 
-using bridgetest::countOf;
+using testsupport::countOf;
 using bridgetest::logOf;
 
 namespace {
@@ -50,7 +51,7 @@ TEST_F(AdHelperTest, RewardedVideoCompletesOnceWhateverTheOrderOfItsAnswers) {
     const struct {
         const char* what;
         std::vector<char> answers;  // 'r' reward, 'c' close
-        int completions;
+        size_t completions;
     } cases[] = {
         {"reward then close", {'r', 'c'}, 1},
         {"close then reward", {'c', 'r'}, 1},
@@ -76,7 +77,7 @@ TEST_F(AdHelperTest, RewardedVideoCompletesOnceWhateverTheOrderOfItsAnswers) {
                   ads->rewardVideoClosed();
               }),
                       "handleWatchVideoCompleted"),
-              1);
+              1u);
 }
 
 TEST_F(AdHelperTest, InterstitialIsRequestedAgainAfterACloseAndAFailedShow) {
@@ -136,7 +137,7 @@ TEST_F(AdHelperTest, BannerIsRequestedOnlyWithoutOneAndHiddenOnlyWhenThere) {
     EXPECT_EQ(service->requests, (std::vector<std::string>{"loadBanner SMART", "loadBanner SMART"}));
 
     ads->hideBannerAd();
-    EXPECT_EQ(countOf(logOf([&] { queue.run(); }), "handleBannerAdLoaded"), 0) << "no banner: nothing reported";
+    EXPECT_EQ(countOf(logOf([&] { queue.run(); }), "handleBannerAdLoaded"), 0u) << "no banner: nothing reported";
 
     ads->bannerLoaded(320, 50);
     queue.run();
@@ -149,7 +150,7 @@ TEST_F(AdHelperTest, BannerIsRequestedOnlyWithoutOneAndHiddenOnlyWhenThere) {
     EXPECT_EQ(service->requests, std::vector<std::string>{"destroyBanner"});
     EXPECT_FALSE(ads->hasBanner());
 
-    EXPECT_EQ(countOf(logOf([&] { ads->bannerLoadFailed(); }), "handleBannerAdLoaded: 0 x 0"), 1);
+    EXPECT_EQ(countOf(logOf([&] { ads->bannerLoadFailed(); }), "handleBannerAdLoaded: 0 x 0"), 1u);
 }
 
 // The program's stand-in: the video counts down in frame time, then the
@@ -159,7 +160,7 @@ TEST(LocalAdServiceTest, VideoCountsDownThenReportsItsOutcome) {
         const char* what;
         kit::LocalAdService::Outcome outcome;
         bool rewardFirst;
-        int completions;
+        size_t completions;
     } cases[] = {
         {"complete, reward first", kit::LocalAdService::Outcome::Complete, true, 1},
         {"complete, close first", kit::LocalAdService::Outcome::Complete, false, 1},
@@ -182,7 +183,7 @@ TEST(LocalAdServiceTest, VideoCountsDownThenReportsItsOutcome) {
         std::string logged = logOf([&] {
             for (int frame = 0; frame < 170; ++frame) service->update(1.0f / 60.0f);
         });
-        EXPECT_EQ(countOf(logged, "handleWatchVideoCompleted"), 0) << "still counting down";
+        EXPECT_EQ(countOf(logged, "handleWatchVideoCompleted"), 0u) << "still counting down";
         EXPECT_EQ(service->videoSecondsLeft(), plays ? 1 : 0);
         logged = logOf([&] {
             for (int frame = 0; frame < 20; ++frame) service->update(1.0f / 60.0f);

@@ -9,9 +9,10 @@
 
 #include "kit/AnalyticsLog.h"
 #include "proj.ios/AnalyticsHelper.h"
+#include "support/TextTestSupport.h"
 #include "tests/bridge/BridgeTestSupport.h"
 
-using bridgetest::countOf;
+using testsupport::countOf;
 using bridgetest::logOf;
 
 namespace {
@@ -64,10 +65,10 @@ TEST_F(AnalyticsHelperTest, EngagementAnswerReachesTheGameAsParametersOnALaterTu
         analytics->engagementWithDecisionPoint("Broken", "");
         analytics->engagementWithDecisionPoint("Unknown", "");
     });
-    EXPECT_EQ(countOf(logged, "handleGameParameterChanged"), 0) << "never inside the request";
+    EXPECT_EQ(countOf(logged, "handleGameParameterChanged"), 0u) << "never inside the request";
     EXPECT_EQ(log->lines.front(), line("engagement", "AppLaunch", "{\"level\":4}"));
     logged = logOf([&] { queue.run(); });
-    EXPECT_EQ(countOf(logged, "handleGameParameterChanged"), 1) << logged;
+    EXPECT_EQ(countOf(logged, "handleGameParameterChanged"), 1u) << logged;
     EXPECT_NE(logged.find("handleGameParameterChanged: \"AppLaunch\" \"{\"quickSolveCost\":20}\""), std::string::npos)
         << logged;
 }
@@ -77,7 +78,7 @@ TEST_F(AnalyticsHelperTest, ImageMessageLinkRunsAsADeepLink) {
         analytics->handleEngagementResponse("Store", "{\"imageMessage\":{\"action\":\"link\",\"value\":\"vtl://store\"}}");
         analytics->handleEngagementResponse("Store", "{\"imageMessage\":{\"action\":\"dismiss\",\"value\":\"x\"}}");
     });
-    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 1) << logged;
+    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 1u) << logged;
     EXPECT_NE(logged.find("\"vtl://store\""), std::string::npos);
 }
 
@@ -157,7 +158,7 @@ TEST_F(AnalyticsHelperTest, PushIsRecordedAndItsLinkRun) {
         analytics->handlePush("not json");
     });
     EXPECT_EQ(log->lines.size(), 2u);
-    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 0) << logged;
+    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 0u) << logged;
 }
 
 TEST_F(AnalyticsHelperTest, PushTokenLosesItsBracketsAndSpacesAndIsNotLogged) {

@@ -20,8 +20,11 @@
 #include "support/FileTestSupport.h"
 #include "support/NestedText.h"
 #include "support/ProgramRunSupport.h"
+#include "support/TextTestSupport.h"
 
 namespace {
+
+using testsupport::countOf;
 
 const std::string kProgram = testsupport::builtProgram("vantorel");
 
@@ -36,10 +39,7 @@ protected:
 
     // Runs the program with these arguments; its output, and its exit status.
     std::string run(const std::string& arguments, int* status) {
-        return testsupport::runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
-                                           fresh->environment() + environment +
-                                           " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" +
-                                           kProgram + "' " + arguments + " 2>/dev/null",
+        return testsupport::runCommand(environment + fresh->offscreenCommand(kProgram, arguments) + " 2>/dev/null",
                                        status);
     }
 
@@ -62,7 +62,8 @@ protected:
         }
         fs::remove(replaced);
         if (bytes) testsupport::writeFile(replaced.string(), bytes);
-        environment = " MOSAIC_RESOURCES='" + copy.string() + "'";
+        // Set before env, which hands it on to the program.
+        environment = "MOSAIC_RESOURCES='" + copy.string() + "' ";
     }
 
     std::string environment;
@@ -72,12 +73,6 @@ protected:
     std::unique_ptr<testsupport::FreshHome> fresh;
     std::string home;
 };
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 TEST_F(AppSmokeTest, LaunchPushRunsAfterTheFirstSceneAndBeforeTheFirstFrame) {
     int status = -1;

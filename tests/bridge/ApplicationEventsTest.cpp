@@ -19,9 +19,7 @@
 #include "kit/AnalyticsLog.h"
 #include "kit/ApplicationState.h"
 #include "kit/SocialService.h"
-#include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
-#include "renderer/SpriteFrameCache.h"
 #include "game/GameScene.h"
 #include "proj.ios/AppDelegate.h"
 #include "proj.ios/ApplicationEvents.h"
@@ -147,9 +145,7 @@ TEST_F(ApplicationEventsTest, BackKeyOnThePlayScreenEndsTheGameAsClosingTheWindo
     AppDelegate app;
     ApplicationEvents events(&app, linuxPlatform.get());
     director->setContentScaleFactor(2.0f);
-    mosaic::FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
-    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("game.plist", "game.png");
-    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("nav.plist", "nav.png");
+    testsupport::loadGameSheets();
     mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
     GameScene* scene = GameScene::createScene(-1);
     ASSERT_NE(scene, nullptr);

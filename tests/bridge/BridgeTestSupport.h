@@ -34,10 +34,4 @@ inline std::string logOf(const std::function<void()>& function) {
     return testing::internal::GetCapturedStdout();
 }
 
-inline int countOf(const std::string& text, const std::string& part) {
-    int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 }  // namespace bridgetest

@@ -15,9 +15,10 @@
 #include "kit/TemporaryFolders.h"
 #include "kit/UrlOpener.h"
 #include "proj.ios/LinuxPlatform.h"
+#include "support/TextTestSupport.h"
 #include "tests/bridge/BridgeTestSupport.h"
 
-using bridgetest::countOf;
+using testsupport::countOf;
 using bridgetest::logOf;
 
 namespace {
@@ -66,18 +67,18 @@ TEST_F(LinuxPlatformTest, SchedulingAgainLeavesOnlyTheLaterNotification) {
     EXPECT_EQ(notifications.fireTime(LinuxPlatform::kDailyRewardsId), 1300);
 
     now = 1299;
-    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0);
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0u);
     now = 1300;
-    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 1);
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 1u);
     EXPECT_FALSE(notifications.isPending(LinuxPlatform::kDailyRewardsId));
-    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0) << "fires once";
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0u) << "fires once";
 }
 
 TEST_F(LinuxPlatformTest, NotificationWhileInactiveGoesToTheDesktopAndSetsTheBadge) {
     platform->iosScheduleDailyRewardsNotification(10);
     platform->setActive(false);
     now = 2000;
-    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0);
+    EXPECT_EQ(countOf(logOf([&] { platform->update(0.0f); }), "handleDailyRewardsAvailable"), 0u);
     EXPECT_EQ(notifier->shown,
               std::vector<std::string>{"Vantorel: Your daily rewards are available! Come claim them now!"});
     EXPECT_EQ(platform->notifications().badge(), 1);
@@ -88,9 +89,9 @@ TEST_F(LinuxPlatformTest, NotificationWhileInactiveGoesToTheDesktopAndSetsTheBad
 TEST_F(LinuxPlatformTest, RepeatedConsentReportsQueueOnePromptUntilAnswered) {
     platform->consentUpdated(true);
     platform->consentUpdated(true);
-    EXPECT_EQ(countOf(logOf([&] {}), "handlePromptConsent"), 0);
+    EXPECT_EQ(countOf(logOf([&] {}), "handlePromptConsent"), 0u);
     std::string logged = logOf([&] { queue.run(); });
-    EXPECT_EQ(countOf(logged, "handlePromptConsent"), 1) << logged;
+    EXPECT_EQ(countOf(logged, "handlePromptConsent"), 1u) << logged;
 
     ads->requests.clear();
     platform->iosNotifyConsent(0);
@@ -100,7 +101,7 @@ TEST_F(LinuxPlatformTest, RepeatedConsentReportsQueueOnePromptUntilAnswered) {
 
     platform->consentUpdated(true);
     logged = logOf([&] { queue.run(); });
-    EXPECT_EQ(countOf(logged, "handlePromptConsent"), 1) << "answered: a later report may ask again";
+    EXPECT_EQ(countOf(logged, "handlePromptConsent"), 1u) << "answered: a later report may ask again";
 
     platform->consentUpdated(false);
     EXPECT_EQ(platform->pushPermissionRequests(), 1) << "queued, not called";
@@ -165,7 +166,7 @@ TEST_F(LinuxPlatformTest, SecondRunHandsOverTheTokenTheFirstKept) {
 
 TEST_F(LinuxPlatformTest, SocialLoginSucceedsOnlyWithAUserIdSet) {
     std::string logged = logOf([&] { platform->iosConnectSocial(); });
-    EXPECT_EQ(countOf(logged, "handleLoginSuccess"), 0) << "no id set: as a cancel";
+    EXPECT_EQ(countOf(logged, "handleLoginSuccess"), 0u) << "no id set: as a cancel";
     EXPECT_EQ(social->lines, std::vector<std::string>{"login public_profile"});
     EXPECT_EQ(social->opened, std::vector<std::string>{"https://social.example/login?app=com.vantorel.quiz"})
         << "the network's login page opens in the browser";
@@ -175,7 +176,7 @@ TEST_F(LinuxPlatformTest, SocialLoginSucceedsOnlyWithAUserIdSet) {
     EXPECT_NE(logged.find("handleLoginSuccess: \"sn1234\" \"\""), std::string::npos) << logged;
     social->lines.clear();
     logged = logOf([&] { platform->iosConnectSocial(); });
-    EXPECT_EQ(countOf(logged, "handleLoginSuccess: \"sn1234\""), 1);
+    EXPECT_EQ(countOf(logged, "handleLoginSuccess: \"sn1234\""), 1u);
     EXPECT_TRUE(social->lines.empty()) << "a held token logs in without a login screen";
 }
 
@@ -196,7 +197,7 @@ TEST_F(LinuxPlatformTest, ShareInviteMailAndRatingAreLoggedWithTheirTexts) {
                                         "(iOS) body=\n\n\n\n\n-----------\n\nUID: u77\nVER: 1.0\nDEV: x86_64\nOS: Debian "
                                         "GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64",
                                         "review"}));
-    EXPECT_EQ(countOf(logged, "handleInviteCompleted"), 1);
+    EXPECT_EQ(countOf(logged, "handleInviteCompleted"), 1u);
     // Each goes to the desktop: the shares and the support mail as new mails,
     // the rating to the store's page.
     const std::string shareMail =

@@ -19,7 +19,9 @@
 #include "kit/FileDefaultsStore.h"
 #include "platform/PropertyList.h"
 #include "support/FileTestSupport.h"
+#include "support/LocalHttpServer.h"
 #include "support/ProgramRunSupport.h"
+#include "support/StoreTestSupport.h"
 
 namespace {
 
@@ -46,29 +48,15 @@ protected:
     static std::vector<std::string> command(const FreshHome& home, const std::vector<std::string>& arguments,
                                             const std::vector<std::string>& prefix = {}) {
         std::vector<std::string> words = prefix;
-        for (const char* word : {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"}) {
-            words.push_back(word);
-        }
-        for (const std::string& setting : home.environmentWords()) words.push_back(setting);
-        for (const char* setting : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"}) {
-            words.push_back(setting);
-        }
-        words.push_back(kProgram);
-        words.insert(words.end(), arguments.begin(), arguments.end());
+        for (const std::string& word : home.offscreenWords(kProgram, arguments)) words.push_back(word);
         return words;
     }
 
     // The integer the store file holds for the key, as the next start would
     // read it; -1 when there is no readable store or no such key.
     static int64_t stored(const FreshHome& home, const std::string& key) {
-        std::string bytes;
-        if (kit::FileDefaultsStore(home.defaultsFile()).load(bytes) != kit::DefaultsStore::LoadResult::Loaded) {
-            return -1;
-        }
-        mosaic::PropertyList root;
-        if (!mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) return -1;
-        const auto found = root.getDictionary().find(key);
-        return found == root.getDictionary().end() ? -1 : found->second.getInteger();
+        const auto value = testsupport::storedIn(home.defaultsFile(), key);
+        return value ? value->getInteger() : -1;
     }
 
     // The names in a folder, for a failure's message (a temporary left
@@ -175,10 +163,8 @@ TEST_F(ProgramEndTest, StandardDescriptorsClosedAtStartLendTheirNumbersToNoFile)
     ASSERT_TRUE(game.started());
     // The launch push is recorded before the first frame: the program is
     // past its start-up once the line is there.
-    const auto deadline = std::chrono::steady_clock::now() + kLineTimeout;
-    while (testsupport::readFile(home.analyticsFile()).empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(5ms);
-    }
+    testsupport::waitUntil([&] { return !testsupport::readFile(home.analyticsFile()).empty(); }, nullptr,
+                           kLineTimeout);
     for (int fd = 0; fd <= 2; ++fd) {
         char target[256] = {};
         const std::string link = "/proc/" + std::to_string(game.pid()) + "/fd/" + std::to_string(fd);

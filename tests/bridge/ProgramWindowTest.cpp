@@ -8,7 +8,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -39,10 +38,7 @@ protected:
     void returningPlayer() {
         mkdir((home + "/config").c_str(), 0700);
         mkdir((home + "/config/mosaic").c_str(), 0700);
-        FILE* file = std::fopen(fresh->defaultsFile().c_str(), "w");
-        ASSERT_NE(file, nullptr);
-        std::fputs(kReturningPlayer, file);
-        std::fclose(file);
+        ASSERT_TRUE(testsupport::writeFile(fresh->defaultsFile(), kReturningPlayer));
     }
 
     std::string run(const std::string& arguments, int* status) {

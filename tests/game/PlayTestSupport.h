@@ -12,9 +12,7 @@
 #include "game/KLabel.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
-#include "platform/FileUtils.h"
 #include "renderer/Sprite.h"
-#include "renderer/SpriteFrameCache.h"
 #include "support/GameTestSupport.h"
 #include "ui/ImageView.h"
 
@@ -57,13 +55,6 @@ protected:
         // Play tests start past the first-question tutorial; its own tests
         // clear this.
         mosaic::UserDefault::getInstance()->setBoolForKey("tut_shown", true);
-    }
-
-    static void loadGameSheets() {
-        mosaic::FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
-        auto* frames = mosaic::SpriteFrameCache::getInstance();
-        frames->addSpriteFramesWithFile("game.plist", "game.png");
-        frames->addSpriteFramesWithFile("nav.plist", "nav.png");
     }
 
     // Replaces the question list (the stored position stays).

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +64,7 @@ protected:
 
     // What a process killed now would leave of the store.
     std::string storeKilledNow() {
-        waitForFileWorker();
+        testsupport::waitForFileWorker();
         return testsupport::readFile(defaultsPath());
     }
 
@@ -78,7 +77,7 @@ protected:
         LevelHelper::destroyInstance();
         KGame::destroyInstance();
         mosaic::UserDefault::destroyInstance();
-        waitForFileWorker();
+        testsupport::waitForFileWorker();
         testsupport::writeFile(defaultsPath(), storeBytes);
         KGame::getInstance()->soundEnabled = false;
         useQuestions(testsupport::threeQuestions());
@@ -176,37 +175,23 @@ TEST_F(PlayerData, AKeyPutBackInASmallSlotTakesItsSize) {
 
 TEST_F(PlayerData, ABoardThatDoesNotFitTheQuestionStartsAfresh) {
     useQuestions(testsupport::threeQuestions());
+    // What each case stores over the board kept for question 0.
     const struct {
         const char* what;
-        std::function<void()> damage;
+        const char* key;
+        std::string bytes;
     } cases[] = {
-        {"a slot names a key twice",
-         [] {
-             const unsigned char twice[] = {3, 3, 0xFF, 0xFF, 0xFF};
-             mosaic::Data data;
-             data.copy(twice, 5);
-             defaults()->setDataForKey("board_slots", data);
-         }},
-        {"a key that does not exist",
-         [] {
-             const unsigned char none[] = {20, 0xFF, 0xFF, 0xFF, 0xFF};
-             mosaic::Data data;
-             data.copy(none, 5);
-             defaults()->setDataForKey("board_slots", data);
-         }},
-        {"letters that cannot spell the answer",
-         [] {
-             const std::string letters(20, 'Z');
-             mosaic::Data data;
-             data.copy(reinterpret_cast<const unsigned char*>(letters.data()), 20);
-             defaults()->setDataForKey("board_letters", data);
-         }},
+        {"a slot names a key twice", "board_slots", "\x03\x03\xFF\xFF\xFF"},
+        {"a key that does not exist", "board_slots", "\x14\xFF\xFF\xFF\xFF"},
+        {"letters that cannot spell the answer", "board_letters", std::string(20, 'Z')},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         // Built, it keeps a board of its own for question 0.
         ASSERT_NE(keep(GameScene::createScene(0)), nullptr);
-        c.damage();
+        mosaic::Data data;
+        data.copy(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size());
+        defaults()->setDataForKey(c.key, data);
         testing::internal::CaptureStdout();
         GameScene* again = keep(GameScene::createScene(0));
         const std::string logged = testing::internal::GetCapturedStdout();

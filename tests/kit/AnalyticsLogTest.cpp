@@ -11,6 +11,7 @@
 #include "kit/ProcessGuards.h"
 #include "kit/TemporaryFolders.h"
 #include "support/FileTestSupport.h"
+#include "support/TextTestSupport.h"
 
 namespace {
 
@@ -106,12 +107,7 @@ TEST(AnalyticsLog, FullFileSystemLeavesNoTornLineAndLogsOnce) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
 
     EXPECT_EQ(testsupport::readFile(path), first + "\n") << "no part of a line that did not fit";
-    size_t logged = 0;
-    for (size_t at = errors.find("FileAnalyticsLog::write error"); at != std::string::npos;
-         at = errors.find("FileAnalyticsLog::write error", at + 1)) {
-        ++logged;
-    }
-    EXPECT_EQ(logged, 1u) << errors;
+    EXPECT_EQ(testsupport::countOf(errors, "FileAnalyticsLog::write error"), 1u) << errors;
 
     const std::string later = log.append("analytics", "gameEnded", "", "T3");
     EXPECT_EQ(testsupport::readFile(path), first + "\n" + later + "\n");

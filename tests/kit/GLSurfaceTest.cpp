@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "tools/OffscreenSurface.h"
+
 using testsupport::HeadlessGLTest;
 using testsupport::Rgba;
 
@@ -78,14 +80,8 @@ GLuint compile(GLenum kind, const char* source) {
 // frame before the last, so frames do not pile up in the driver and the heap
 // stays flat. Nothing is timed; only the memory in use is compared.
 TEST(GLSurfaceOffscreen, FramesPresentedBackToBackDoNotPileUp) {
-    kit::GLSurfaceOptions options;
-    options.title = "GLSurfaceOffscreen";
-    options.width = 400;
-    options.height = 640;
-    options.visible = false;
-    options.forceOffscreen = true;
-    std::unique_ptr<kit::GLSurface> surface = kit::GLSurface::create(kit::GLSurfaceAttributes{}, options);
-    if (!surface || !surface->makeCurrent()) GTEST_SKIP() << "no GL ES 2 context";
+    std::unique_ptr<kit::GLSurface> surface = tools::makeOffscreenSurface("GLSurfaceOffscreen", 400, 640);
+    if (!surface) GTEST_SKIP() << "no GL ES 2 context";
 
     const GLuint program = glCreateProgram();
     glAttachShader(program, compile(GL_VERTEX_SHADER, "attribute vec2 p; void main() { gl_Position = vec4(p, 0, 1); }"));

@@ -3,11 +3,7 @@
 // predictable test back end.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <cstdint>
 #include <string>
@@ -15,6 +11,7 @@
 
 #include "kit/FreeTypeTextRasteriser.h"
 #include "kit/NullTextRasteriser.h"
+#include "kit/TemporaryFolders.h"
 #include "kit/TextRasteriser.h"
 
 namespace {
@@ -90,23 +87,19 @@ TEST_F(FreeTypeTextRasteriserTest, FindsFontsByEveryKindOfName) {
 // take the place of the one the bundle ships, whatever order fontconfig
 // lists its fonts in.
 TEST(FreeTypeTextRasteriser, BundleFontsWinOverInstalledFontsOfTheSameName) {
-    char folderTemplate[] = "/tmp/mosaic-bundle-fonts-XXXXXX";
-    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
-    const std::string folder = std::string(folderTemplate) + "/";
+    const kit::TemporaryFolders folders;
+    ASSERT_FALSE(folders.base().empty());
+    const std::string folder = folders.resourceRoot();
     const char* systemFiles[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf"};
     for (const char* file : systemFiles) {
         std::ifstream in(std::string("/usr/share/fonts/truetype/dejavu/") + file, std::ios::binary);
         ASSERT_TRUE(in) << file;
         std::ofstream(folder + file, std::ios::binary) << in.rdbuf();
     }
-    {
-        kit::FreeTypeTextRasteriser bundled{{folder}};
-        for (const char* name : {"DejaVuSans-Bold", "DejaVu Sans Mono", "DejaVuSans.ttf", "DejaVu Sans Bold"}) {
-            EXPECT_EQ(bundled.findFont(name).rfind(folder, 0), 0u) << name << " -> " << bundled.findFont(name);
-        }
+    kit::FreeTypeTextRasteriser bundled{{folder}};
+    for (const char* name : {"DejaVuSans-Bold", "DejaVu Sans Mono", "DejaVuSans.ttf", "DejaVu Sans Bold"}) {
+        EXPECT_EQ(bundled.findFont(name).rfind(folder, 0), 0u) << name << " -> " << bundled.findFont(name);
     }
-    for (const char* file : systemFiles) std::remove((folder + file).c_str());
-    rmdir(folderTemplate);
 }
 
 TEST_F(FreeTypeTextRasteriserTest, UnknownNamesFallBackToSansSerif) {

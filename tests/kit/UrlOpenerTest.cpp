@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +16,8 @@
 #include "kit/RecordingAlertBox.h"
 #include "kit/RunLoop.h"
 #include "kit/TemporaryFolders.h"
+#include "support/FileTestSupport.h"
+#include "support/LocalHttpServer.h"
 
 namespace {
 
@@ -109,10 +110,7 @@ TEST_F(UrlOpenerAlerts, XdgOpenFindingNothingIsToldOnTheMainLoop) {
     // ends with status 3.
     kit::TemporaryFolders folders;
     const std::string script = folders.base() + "xdg-open";
-    FILE* file = std::fopen(script.c_str(), "w");
-    ASSERT_NE(file, nullptr);
-    std::fputs("#!/bin/sh\nexit 3\n", file);
-    std::fclose(file);
+    ASSERT_TRUE(testsupport::writeFile(script, "#!/bin/sh\nexit 3\n"));
     chmod(script.c_str(), 0755);
     setenv("PATH", (folders.base() + ":/usr/bin:/bin").c_str(), 1);
 
@@ -120,8 +118,8 @@ TEST_F(UrlOpenerAlerts, XdgOpenFindingNothingIsToldOnTheMainLoop) {
     EXPECT_TRUE(opener.open("mailto:help@example.org")) << "started";
     EXPECT_TRUE(alerts->shown.empty()) << "not yet known";
     // Waits for the program's end, which the reaper posts to the main loop.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (alerts->shown.empty() && std::chrono::steady_clock::now() < deadline) kit::RunLoop::main().runOnce();
+    testsupport::waitUntil([&] { return !alerts->shown.empty(); }, [] { kit::RunLoop::main().runOnce(); },
+                           std::chrono::seconds(10));
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].message, "No mail program could be started to write to help@example.org.");
 }

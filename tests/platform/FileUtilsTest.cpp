@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,6 +23,7 @@
 #include "kit/TemporaryFolders.h"
 #include "platform/FileUtils.h"
 #include "platform/PropertyList.h"
+#include "support/DirectorTestSupport.h"
 #include "support/FileTestSupport.h"
 
 using mosaic::Data;
@@ -70,11 +70,7 @@ protected:
     // Waits until every file operation started so far has run and queued its
     // result, then ticks the scheduler once so the results are delivered.
     void deliverAsyncResults() {
-        std::promise<void> reached;
-        mosaic::BackgroundTaskPool::getInstance()->pushTask(
-            mosaic::BackgroundTaskPool::FILE_OPERATIONS, nullptr, nullptr,
-            [&reached] { reached.set_value(); });
-        reached.get_future().wait();
+        testsupport::waitForFileWorker();
         mosaic::Director::getInstance()->getScheduler()->update(0.0f);
     }
 

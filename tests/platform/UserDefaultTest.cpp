@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +28,7 @@
 #include "platform/FileUtils.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefault.h"
+#include "support/DirectorTestSupport.h"
 #include "support/FileTestSupport.h"
 
 using mosaic::Data;
@@ -39,6 +39,7 @@ namespace {
 
 using testsupport::fileExists;
 using testsupport::readFile;
+using testsupport::waitForFileWorker;
 
 Data dataOf(const std::string& bytes) {
     Data data;
@@ -438,14 +439,6 @@ private:
     std::shared_ptr<kit::MemoryDefaultsStore> _inner;
 };
 
-// Returns once the file-operation worker has run everything queued before.
-void waitForBackgroundSaves() {
-    std::promise<void> reached;
-    mosaic::BackgroundTaskPool::getInstance()->pushTask(mosaic::BackgroundTaskPool::FILE_OPERATIONS, nullptr,
-                                                        nullptr, [&reached] { reached.set_value(); });
-    reached.get_future().wait();
-}
-
 TEST_F(UserDefaultTest, AChangeIsSavedASecondLaterOnAWorkerWithoutAFlush) {
     auto noting = std::make_shared<ThreadNotingStore>(store);
     kit::installDefaultsStore(noting);
@@ -459,11 +452,11 @@ TEST_F(UserDefaultTest, AChangeIsSavedASecondLaterOnAWorkerWithoutAFlush) {
     d->setIntegerForKey("coins", 6);
     d->setBoolForKey("sound", true);
     scheduler->update(0.45f);
-    waitForBackgroundSaves();
+    waitForFileWorker();
     EXPECT_EQ(store->saveCount, 0) << "a set does not write";
 
     scheduler->update(0.1f);
-    waitForBackgroundSaves();
+    waitForFileWorker();
     ASSERT_EQ(store->saveCount, 1);
     EXPECT_EQ(saved("coins")->getInteger(), 6);
     EXPECT_EQ(saved("sound")->getInteger(), 1);
@@ -471,12 +464,12 @@ TEST_F(UserDefaultTest, AChangeIsSavedASecondLaterOnAWorkerWithoutAFlush) {
 
     // Nothing new: nothing written. A new change is saved in turn.
     scheduler->update(5.0f);
-    waitForBackgroundSaves();
+    waitForFileWorker();
     EXPECT_EQ(store->saveCount, 1);
     d->setIntegerForKey("coins", 7);
     scheduler->update(0.0f);
     scheduler->update(1.0f);
-    waitForBackgroundSaves();
+    waitForFileWorker();
     EXPECT_EQ(store->saveCount, 2);
     EXPECT_EQ(saved("coins")->getInteger(), 7);
 
@@ -487,7 +480,7 @@ TEST_F(UserDefaultTest, AChangeIsSavedASecondLaterOnAWorkerWithoutAFlush) {
     EXPECT_EQ(store->saveCount, 3);
     scheduler->update(0.0f);
     scheduler->update(1.0f);
-    waitForBackgroundSaves();
+    waitForFileWorker();
     EXPECT_EQ(store->saveCount, 3);
     EXPECT_EQ(saved("coins")->getInteger(), 8);
     mosaic::BackgroundTaskPool::destroyInstance();
@@ -539,7 +532,7 @@ TEST_F(UserDefaultTest, AWriterKilledWhileSavingLeavesTheOldOrTheNewValues) {
                 if (inBackground) {
                     scheduler->update(0.0f);
                     scheduler->update(UserDefault::kSaveDelay);
-                    waitForBackgroundSaves();
+                    waitForFileWorker();
                 } else {
                     d->flush();
                 }

@@ -1,15 +1,17 @@
 // Shared by the director, scene and camera tests: a GL view without a screen,
 // scenes and nodes that write their life-cycle calls and draws to a log, and
 // a fixture that gives each test a fresh director with an 800 x 1280 view and
-// takes it down again afterwards.
+// takes it down again afterwards; and a wait for the file-operation worker.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
 #include "core/AutoreleasePool.h"
+#include "core/BackgroundTaskPool.h"
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
@@ -27,6 +29,15 @@ inline std::string joined(const CallLog& log) {
     std::string text;
     for (const std::string& entry : log) text += (text.empty() ? "" : " ") + entry;
     return text;
+}
+
+// Returns once the file-operation worker has run everything queued before:
+// waiting for a thread, not for time.
+inline void waitForFileWorker() {
+    std::promise<void> reached;
+    mosaic::BackgroundTaskPool::getInstance()->pushTask(mosaic::BackgroundTaskPool::FILE_OPERATIONS, nullptr, nullptr,
+                                                        [&reached] { reached.set_value(); });
+    reached.get_future().wait();
 }
 
 // A GL view with a design resolution and nothing behind it.

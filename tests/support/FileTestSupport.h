@@ -20,9 +20,10 @@ inline std::string readFile(const std::string& path) {
     return out.str();
 }
 
-// Replaces the file's contents; the folder must exist.
-inline void writeFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+// Replaces the file's contents; the folder must exist. False when the file
+// could not be opened or written.
+inline bool writeFile(const std::string& path, const std::string& bytes) {
+    return static_cast<bool>(std::ofstream(path, std::ios::binary) << bytes);
 }
 
 // True when the path names something, following links.

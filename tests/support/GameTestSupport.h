@@ -14,13 +14,11 @@
 
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/AutoreleasePool.h"
-#include "core/BackgroundTaskPool.h"
 #include "core/Director.h"
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
@@ -39,13 +37,24 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefault.h"
 #include "renderer/GL.h"
+#include "renderer/SpriteFrameCache.h"
 #include "proj.ios/PlatformBackend.h"
 #include "proj.ios/RecordingPlatform.h"
 #include "support/DirectorTestSupport.h"
 #include "support/FileTestSupport.h"
 #include "support/HeadlessGL.h"
+#include "support/StoreTestSupport.h"
 
 namespace testsupport {
+
+// The game's search paths and the two sprite sheets the play screen draws
+// from.
+inline void loadGameSheets() {
+    mosaic::FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
+    auto* frames = mosaic::SpriteFrameCache::getInstance();
+    frames->addSpriteFramesWithFile("game.plist", "game.png");
+    frames->addSpriteFramesWithFile("nav.plist", "nav.png");
+}
 
 class GameTest : public ::testing::Test {
 protected:
@@ -207,30 +216,12 @@ protected:
     std::string resourcePath(const std::string& name) const { return folders->resourceRoot() + name; }
     std::string defaultsPath() const { return folders->preferences() + "defaults.plist"; }
 
-    // Returns once the file worker has done what was queued before: the
-    // game writes the store there. Waiting for a thread, not for time.
-    static void waitForFileWorker() {
-        std::promise<void> reached;
-        mosaic::BackgroundTaskPool::getInstance()->pushTask(mosaic::BackgroundTaskPool::FILE_OPERATIONS, nullptr,
-                                                            nullptr, [&reached] { reached.set_value(); });
-        reached.get_future().wait();
-    }
-
     // What the store on disk holds for the key, as a process killed now
-    // would find it once the writes handed to the file worker are done;
-    // null when the key is not on disk.
+    // would find it once the writes handed to the file worker (where the
+    // game writes the store) are done; null when the key is not on disk.
     std::unique_ptr<mosaic::PropertyList> storedOnDisk(const std::string& key) const {
         waitForFileWorker();
-        std::string bytes;
-        if (kit::FileDefaultsStore(defaultsPath()).load(bytes) != kit::DefaultsStore::LoadResult::Loaded) {
-            return nullptr;
-        }
-        mosaic::PropertyList root;
-        if (!mosaic::PropertyList::parse(bytes.data(), bytes.size(), root)) return nullptr;
-        const auto& entries = root.getDictionary();
-        const auto found = entries.find(key);
-        if (found == entries.end()) return nullptr;
-        return std::make_unique<mosaic::PropertyList>(found->second);
+        return storedIn(defaultsPath(), key);
     }
 
     kit::GLSurface* surface = nullptr;

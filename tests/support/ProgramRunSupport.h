@@ -58,11 +58,28 @@ public:
                 "XDG_CACHE_HOME=" + _path + "/cache", "XDG_RUNTIME_DIR=" + _path};
     }
 
-    // The command that runs the program offscreen in this home (no display,
-    // no session bus, silent sound), without redirections.
+    // The words that run the program offscreen in this home (no display, no
+    // session bus, silent sound), for a command started without a shell.
+    std::vector<std::string> offscreenWords(const std::string& program,
+                                            const std::vector<std::string>& arguments) const {
+        std::vector<std::string> words = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                          "DBUS_SESSION_BUS_ADDRESS"};
+        const std::vector<std::string> settings = environmentWords();
+        words.insert(words.end(), settings.begin(), settings.end());
+        for (const char* setting : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"}) {
+            words.push_back(setting);
+        }
+        words.push_back(program);
+        words.insert(words.end(), arguments.begin(), arguments.end());
+        return words;
+    }
+
+    // The same as a shell command, the arguments given as shell text,
+    // without redirections.
     std::string offscreenCommand(const std::string& program, const std::string& arguments) const {
-        return "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " + environment() +
-               " SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + program + "' " + arguments;
+        std::string command;
+        for (const std::string& word : offscreenWords(program, {})) command += "'" + word + "' ";
+        return command + arguments;
     }
 
     // Where the game keeps its saved state and its analytics lines.

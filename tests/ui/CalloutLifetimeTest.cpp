@@ -137,6 +137,12 @@ public:
         listenForScrollEvent(view, dropOn);
         return view;
     }
+    // Three pages of 300 x 400.
+    PageView* pageView(ScrollView::EventType dropOn) {
+        PageView* pages = withItems(place(PageView::create()), 3, Size(300, 400));
+        listenForScrollEvent(pages, dropOn);
+        return pages;
+    }
     void listenForScrollEvent(ScrollView* view, ScrollView::EventType dropOn) {
         view->addEventListener(ScrollView::ccScrollViewCallback([this, dropOn](Ref*, ScrollView::EventType type) {
             if (type == dropOn) drop();
@@ -221,6 +227,14 @@ void PrintTo(Drop drop, std::ostream* out) {
 using ScrollEvent = ScrollView::EventType;
 using VideoEvent = VideoPlayer::EventType;
 
+// Types into the edit box, ends with return and types on.
+void typeAndReturn(CalloutLifetimeTest& t, Widget* box) {
+    static_cast<EditBox*>(box)->openKeyboard();
+    t.type("bye");
+    t.key(SDLK_RETURN);
+    t.type("more");  // nothing has the keyboard any more
+}
+
 const CalloutCase cases[] = {
     {"widget", "click",
      [](CalloutLifetimeTest& t) -> Widget* {
@@ -265,21 +279,13 @@ const CalloutCase cases[] = {
          t.tap(150, 450);  // the first item: the top 100 points of the list
      }},
     {"page view", "scrolling ended",
-     [](CalloutLifetimeTest& t) -> Widget* {
-         PageView* pages = t.withItems(t.place(PageView::create()), 3, Size(300, 400));
-         t.listenForScrollEvent(pages, ScrollEvent::SCROLLING_ENDED);
-         return pages;
-     },
+     [](CalloutLifetimeTest& t) -> Widget* { return t.pageView(ScrollEvent::SCROLLING_ENDED); },
      [](CalloutLifetimeTest& t, Widget*) {
          t.frame();
          t.drag(300, 300, -50, 0);
      }},
     {"page view", "autoscroll ended",
-     [](CalloutLifetimeTest& t) -> Widget* {
-         PageView* pages = t.withItems(t.place(PageView::create()), 3, Size(300, 400));
-         t.listenForScrollEvent(pages, ScrollEvent::AUTOSCROLL_ENDED);
-         return pages;
-     },
+     [](CalloutLifetimeTest& t) -> Widget* { return t.pageView(ScrollEvent::AUTOSCROLL_ENDED); },
      [](CalloutLifetimeTest& t, Widget* view) {
          t.frame();
          static_cast<PageView*>(view)->scrollToItem(1, Vec2(0.5f, 0.5f), Vec2(0.5f, 0.5f), 0.1f);
@@ -315,21 +321,9 @@ const CalloutCase cases[] = {
          player->setFileName("b.mkv");
      }},
     {"multi-line edit box", "return with DONE",
-     [](CalloutLifetimeTest& t) -> Widget* { return t.editBox(EditBox::InputMode::ANY); },
-     [](CalloutLifetimeTest& t, Widget* box) {
-         static_cast<EditBox*>(box)->openKeyboard();
-         t.type("bye");
-         t.key(SDLK_RETURN);
-         t.type("more");  // nothing has the keyboard any more
-     }},
+     [](CalloutLifetimeTest& t) -> Widget* { return t.editBox(EditBox::InputMode::ANY); }, typeAndReturn},
     {"one-line edit box", "return",
-     [](CalloutLifetimeTest& t) -> Widget* { return t.editBox(EditBox::InputMode::SINGLE_LINE); },
-     [](CalloutLifetimeTest& t, Widget* box) {
-         static_cast<EditBox*>(box)->openKeyboard();
-         t.type("bye");
-         t.key(SDLK_RETURN);
-         t.type("more");
-     }},
+     [](CalloutLifetimeTest& t) -> Widget* { return t.editBox(EditBox::InputMode::SINGLE_LINE); }, typeAndReturn},
     {"web view", "should start loading",
      [](CalloutLifetimeTest& t) -> Widget* {
          WebView* view = t.webView();

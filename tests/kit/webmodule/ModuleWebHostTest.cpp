@@ -13,17 +13,14 @@
 #include "kit/ModuleWebHost.h"
 #include "kit/RunLoop.h"
 #include "support/FileTestSupport.h"
+#include "support/TextTestSupport.h"
 
 namespace {
 
+using testsupport::countOf;
+
 bool processHasLoaded(const std::string& library) {
     return testsupport::readFile("/proc/self/maps").find(library) != std::string::npos;
-}
-
-size_t countOf(const std::string& text, const std::string& part) {
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 TEST(ModuleWebHostTest, ModulesThatCannotServeLeaveWebViewsEmptyWithOneLogLine) {
