@@ -58,14 +58,6 @@ bool readPixels(const char* text, float* value) {
     return true;
 }
 
-// Both forms' definitions pass here before they are kept.
-bool isWithinLimits(const BMFontDef& def) {
-    for (float v : {def.rect.origin.x, def.rect.origin.y, def.rect.size.width, def.rect.size.height}) {
-        if (!std::isfinite(v) || v < 0.0f || v > float(kU16Max)) return false;
-    }
-    return true;
-}
-
 std::uint16_t readU16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::int16_t readS16(const unsigned char* p) { return static_cast<std::int16_t>(readU16(p)); }
 std::uint32_t readU32(const unsigned char* p) {
@@ -210,7 +202,7 @@ void BMFontConfiguration::parseTextLine(const std::string& line, const std::stri
             if (!readInteger(v, kS16Min, kS16Max, &number)) return refused(metricKeys[i], "the character");
             *metrics[i] = static_cast<std::int16_t>(number);
         }
-        addCharacter(def, fntFile, set);
+        addCharacter(def, set);
     } else if (startsWith("kerning first")) {
         long long first = 0, second = 0, amount = 0;
         const char* v = findValue(line, from, "first=");
@@ -223,12 +215,7 @@ void BMFontConfiguration::parseTextLine(const std::string& line, const std::stri
     }
 }
 
-void BMFontConfiguration::addCharacter(const BMFontDef& def, const std::string& fntFile, CharacterSet& set) {
-    if (!isWithinLimits(def)) {
-        log("BMFontConfiguration::parseConfigFile error: %s: character %u lies outside any page, skipped",
-            fntFile.c_str(), def.charID);
-        return;
-    }
+void BMFontConfiguration::addCharacter(const BMFontDef& def, CharacterSet& set) {
     fontDefDictionary[static_cast<int>(def.charID)] = def;
     set.insert(def.charID);
 }
@@ -303,7 +290,7 @@ BMFontConfiguration::CharacterSet* BMFontConfiguration::parseBinaryConfigFile(co
                     def.xOffset = readS16(r + 12);
                     def.yOffset = readS16(r + 14);
                     def.xAdvance = readS16(r + 16);
-                    addCharacter(def, fntFile, *set);
+                    addCharacter(def, *set);
                 }
                 break;
             case 5:  // kerning pairs

@@ -71,8 +71,9 @@ public:
 private:
     CharacterSet* parseTextConfigFile(const std::string& contents, const std::string& fntFile);
     void parseTextLine(const std::string& line, const std::string& fntFile, CharacterSet& set);
-    // Keeps a definition of either form once its numbers are checked.
-    void addCharacter(const BMFontDef& def, const std::string& fntFile, CharacterSet& set);
+    // Keeps a definition of either form; both readers already hold its
+    // rectangle to finite values within the page image's 16-bit limits.
+    void addCharacter(const BMFontDef& def, CharacterSet& set);
 };
 
 }  // namespace mosaic

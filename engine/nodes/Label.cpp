@@ -39,15 +39,6 @@ Color4F toColor4F(const Color4B& c) { return Color4F(c.r / 255.0f, c.g / 255.0f,
 // The underline is drawn fully opaque in a node's colour.
 Color4F opaqueColor(const Color3B& c) { return Color4F(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f); }
 
-// Letter vertices on a premultiplied page carry their colour multiplied by
-// their alpha.
-Color4B premultiplied(Color4B color) {
-    color.r = static_cast<uint8_t>(color.r * color.a / 255);
-    color.g = static_cast<uint8_t>(color.g * color.a / 255);
-    color.b = static_cast<uint8_t>(color.b * color.a / 255);
-    return color;
-}
-
 void setColorUniform(GLProgram* program, int location, const Color4F& color) {
     program->setUniformFloat4(location, color.r, color.g, color.b, color.a);
 }

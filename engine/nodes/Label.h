@@ -253,9 +253,10 @@ public:
     bool exceedsWidth() const;
     // Whether the font comes in other sizes (a character map does not).
     bool canShrink() const;
-    // Tries smaller sizes while the text exceeds; true when a smaller font
-    // was set (and laid out), false when none was (it cannot shrink, or
-    // nothing smaller is left).
+    // For a font that canShrink() only (the caller has checked). Tries
+    // smaller sizes while the text exceeds; true when a smaller font was set
+    // (and laid out), false when none was (no atlas, or nothing smaller is
+    // left).
     bool shrinkToFit(const std::function<bool()>& exceeds);
     void setFontSizeForShrink(float fontSize);
     void restoreFontSize();

@@ -103,13 +103,8 @@ void LabelAtlas::setColor(const Color3B& color) {
 }
 
 Color4B LabelAtlas::quadColor() const {
-    Color4B color(_displayedColor, _displayedOpacity);
-    if (_isOpacityModifyRGB) {
-        color.r = static_cast<uint8_t>(color.r * color.a / 255);
-        color.g = static_cast<uint8_t>(color.g * color.a / 255);
-        color.b = static_cast<uint8_t>(color.b * color.a / 255);
-    }
-    return color;
+    const Color4B color(_displayedColor, _displayedOpacity);
+    return _isOpacityModifyRGB ? premultiplied(color) : color;
 }
 
 void LabelAtlas::updateColor() {

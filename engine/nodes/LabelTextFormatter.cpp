@@ -400,7 +400,7 @@ bool Label::canShrink() const {
 }
 
 bool Label::shrinkToFit(const std::function<bool()>& exceeds) {
-    if (!_fontAtlas || !canShrink()) return false;
+    if (!_fontAtlas) return false;
     const float fontSize = currentFontSize();
     const auto unscaled = _fontAtlas->getLetterDefinitions();
     const float keptLineHeight = _lineHeight;

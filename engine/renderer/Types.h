@@ -80,6 +80,15 @@ struct Color4B {
     static const Color4B GRAY;
 };
 
+// The colour multiplied by its own alpha, as vertices drawn on a
+// premultiplied texture carry it (channels truncated toward zero).
+inline Color4B premultiplied(Color4B color) {
+    color.r = static_cast<std::uint8_t>(color.r * color.a / 255);
+    color.g = static_cast<std::uint8_t>(color.g * color.a / 255);
+    color.b = static_cast<std::uint8_t>(color.b * color.a / 255);
+    return color;
+}
+
 struct Color4F {
     float r = 0.0f;
     float g = 0.0f;

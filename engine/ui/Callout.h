@@ -31,5 +31,15 @@ void callCopyOf(const Callback& callback, Args&&... args) {
     copy(std::forward<Args>(args)...);
 }
 
+// The usual call out: when callback is set, keeps keep alive to the end of
+// the frame, then runs a copy of callback. Nothing is kept when there is
+// nothing to call.
+template <class Callback, class... Args>
+void callOut(Ref* keep, const Callback& callback, Args&&... args) {
+    if (!callback) return;
+    keepAliveUntilFrameEnds(keep);
+    callCopyOf(callback, std::forward<Args>(args)...);
+}
+
 }  // namespace ui
 }  // namespace mosaic

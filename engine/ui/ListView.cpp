@@ -116,8 +116,6 @@ void ListView::onInnerContainerChildRemoved(Node* child) {
     requestDoLayout();
 }
 
-void ListView::removeAllChildren() { removeAllChildrenWithCleanup(true); }
-
 void ListView::removeAllChildrenWithCleanup(bool cleanup) {
     ScrollView::removeAllChildrenWithCleanup(cleanup);
     _curSelectedIndex = -1;

@@ -76,7 +76,6 @@ public:
     void addChildWithZOrder(Node* child, int localZOrder) override;
     void addChildWithTag(Node* child, int localZOrder, int tag) override;
     void addChildWithName(Node* child, int localZOrder, const std::string& name) override;
-    void removeAllChildren() override;
     void removeAllChildrenWithCleanup(bool cleanup) override;
 
     // --- Layout ---

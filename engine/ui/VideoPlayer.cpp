@@ -79,11 +79,9 @@ void VideoPlayer::onPlayEvent(int event) {
         case EventType::COMPLETED:
         case EventType::FAILED: _isPlaying = false; break;
     }
-    if (!_eventCallback) return;
     // The listener may drop the player, and with it the platform side that
     // reported the event and goes on with its own state afterwards.
-    mosaic::ui::keepAliveUntilFrameEnds(this);
-    mosaic::ui::callCopyOf(_eventCallback, this, static_cast<EventType>(event));
+    mosaic::ui::callOut(this, _eventCallback, this, static_cast<EventType>(event));
 }
 
 void VideoPlayer::setVisible(bool visible) {

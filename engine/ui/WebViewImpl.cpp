@@ -26,9 +26,7 @@ bool askShouldStart(WebView* webView, const std::string& url) {
 }
 
 void report(WebView* webView, const WebView::WebViewCallback& callback, const std::string& url) {
-    if (!callback) return;
-    mosaic::ui::keepAliveUntilFrameEnds(webView);
-    mosaic::ui::callCopyOf(callback, webView, url);
+    mosaic::ui::callOut(webView, callback, webView, url);
 }
 
 }  // namespace

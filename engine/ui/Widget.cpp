@@ -233,9 +233,7 @@ void Widget::handleChildTouchEvent(TouchPhase phase, Widget* sender, Touch* touc
 // Each callback may drop the widget while this call, and the touch handling
 // that called it, go on using it.
 void Widget::callTouchCallback(TouchPhase phase) {
-    if (!_touchCallback) return;
-    keepAliveUntilFrameEnds(this);
-    callCopyOf(_touchCallback, this, phase);
+    callOut(this, _touchCallback, this, phase);
 }
 
 void Widget::notifyTouchBegan() { callTouchCallback(TouchPhase::BEGAN); }
@@ -245,10 +243,7 @@ void Widget::notifyTouchMoved() { callTouchCallback(TouchPhase::MOVED); }
 void Widget::notifyTouchReleased() {
     if (_focusEnabled && _focusedWidget != this) dispatchFocusChange(_focusedWidget, this);
     callTouchCallback(TouchPhase::ENDED);
-    if (_clickCallback) {
-        keepAliveUntilFrameEnds(this);
-        callCopyOf(_clickCallback, this);
-    }
+    callOut(this, _clickCallback, this);
 }
 
 void Widget::notifyTouchCancelled() { callTouchCallback(TouchPhase::CANCELLED); }

@@ -208,8 +208,9 @@ int AudioEngineImpl::play(const std::string& filePath, bool loop, float volume) 
 
     if (_lazyInitLoop) {
         _lazyInitLoop = false;
-        schedulerForEngineThread()->scheduleSelectorForever(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update), this,
-                                                            kUpdateInterval, false);
+        // preload above has hooked the link to this director's scheduler.
+        _schedulerLink->getScheduler()->scheduleSelectorForever(MOSAIC_SCHEDULE_SELECTOR(AudioEngineImpl::update),
+                                                                this, kUpdateInterval, false);
     }
     ++_currentAudioID;
     return audioID;

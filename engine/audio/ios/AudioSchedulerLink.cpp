@@ -6,11 +6,9 @@
 namespace mosaic {
 namespace experimental {
 
-bool AudioSchedulerLink::post(const std::function<void()>& function) {
+void AudioSchedulerLink::post(const std::function<void()>& function) {
     std::lock_guard<std::mutex> lock(_mutex);
-    if (!_scheduler) return false;
-    _scheduler->runOnEngineThread(function);
-    return true;
+    if (_scheduler) _scheduler->runOnEngineThread(function);
 }
 
 void AudioSchedulerLink::hook(Scheduler* scheduler) {

@@ -22,9 +22,8 @@ public:
     AudioSchedulerLink(const AudioSchedulerLink&) = delete;
     AudioSchedulerLink& operator=(const AudioSchedulerLink&) = delete;
 
-    // Queues the function on the engine thread; false (and dropped) once the
-    // link is cut.
-    bool post(const std::function<void()>& function);
+    // Queues the function on the engine thread; dropped once the link is cut.
+    void post(const std::function<void()>& function);
 
     void hook(Scheduler* scheduler);
     // Cuts the link; returns once no worker is posting into the scheduler.
