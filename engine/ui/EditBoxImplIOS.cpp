@@ -108,8 +108,14 @@ void EditBoxImplIOS::setTextHorizontalAlignment(TextHAlignment alignment) {
 
 void EditBoxImplIOS::setVisible(bool visible) {
     _visible = visible;
-    if (!visible) _systemControl->setVisible(false);
-    else if (isEditing()) _systemControl->setVisible(true);
+    if (!visible) {
+        // A hidden box takes no more typing: its editing ends, as a removed
+        // box's does, and its delegate hears the text it ends with.
+        closeKeyboard();
+        _systemControl->setVisible(false);
+    } else if (isEditing()) {
+        _systemControl->setVisible(true);
+    }
 }
 
 void EditBoxImplIOS::updateFrame(const Rect& viewFrame) {

@@ -139,20 +139,36 @@ void MoUITextInput::frameChanged() { refreshText(); }
 
 // --- First responder ---
 
+namespace {
+
+MoEAGLView* engineView() {
+    GLView* glView = Director::getInstance()->getGLView();
+    return glView ? glView->getEAGLView() : nullptr;
+}
+
+}  // namespace
+
 void MoUITextInput::didMoveToGLView() {
-    if (MoEAGLView* view = Director::getInstance()->getGLView() ? Director::getInstance()->getGLView()->getEAGLView()
-                                                                : nullptr) {
-        view->addTextField(this);
-    }
+    if (MoEAGLView* view = engineView()) view->addTextField(this);
 }
 
 void MoUITextInput::willLeaveGLView() {
-    GLView* glView = Director::getInstance()->getGLView();
-    if (MoEAGLView* view = glView ? glView->getEAGLView() : nullptr) view->removeTextField(this);
+    if (MoEAGLView* view = engineView()) view->removeTextField(this);
 }
 
 bool MoUITextInput::becomeFirstResponder() {
     if (_firstResponder) return true;
+    // One field edits at a time, as on the device: the one editing now ends
+    // first, with what it has, before this one begins; its delegate's answer
+    // may take this field off the view, which then takes no typing.
+    MoEAGLView* view = engineView();
+    MoTextFieldResponder* editing = view ? view->editingTextField() : nullptr;
+    if (editing && editing != this) {
+        keepAliveUntilFrameEnds(this);
+        const bool shown = isInGLView();
+        editing->resignFirstResponder();
+        if (editing->isFirstResponder() || (shown && !isInGLView())) return false;
+    }
     if (_delegate) {
         keepAliveUntilFrameEnds(this);
         if (!_delegate->textInputShouldBeginEditing(this)) return false;
