@@ -20,6 +20,11 @@ constexpr float kInsetDesign = 5.0f;
 // What a font without a name is drawn with.
 const char* const kSystemFontName = "Helvetica";
 
+// Control characters (C0, DEL and C1) and the line and paragraph
+// separators never enter the text: a line break comes from the return key
+// alone, and only where the view takes one.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029; }
+
 bool isLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 char32_t upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
 
@@ -209,7 +214,7 @@ std::string MoUITextInput::shapeTyped(const std::string& utf8) const {
     std::u32string before;
     StringUtils::UTF8ToUTF32(_text, before);
     for (char32_t c : in) {
-        if (c < 0x20 || c == 0x7f) continue;  // control characters never enter the text
+        if (isControl(c)) continue;
         if (_keyboardType == KEYBOARD_DECIMAL_PAD && !((c >= U'0' && c <= U'9') || c == U'.' || c == U',')) continue;
         if (_keyboardType == KEYBOARD_PHONE_PAD &&
             !((c >= U'0' && c <= U'9') || c == U'+' || c == U'*' || c == U'#' || c == U',' || c == U';')) {
@@ -241,7 +246,8 @@ std::string MoUITextInput::shapeTyped(const std::string& utf8) const {
 // committed by leaving the field) goes through shapeTyped: control
 // characters out, the keyboard's filter, capitals. Typed text is then asked
 // about; committed text is not, as the device does not ask, and the
-// delegate cuts what exceeds the maximum length when it hears of the change.
+// delegate cuts what it added past the maximum length when it hears of the
+// change.
 void MoUITextInput::insertText(const std::string& utf8) {
     if (!_firstResponder) return;
     if (_delegate) keepAliveUntilFrameEnds(this);
@@ -261,29 +267,31 @@ void MoUITextInput::insertText(const std::string& utf8) {
     if (_delegate && !_delegate->textInputShouldChangeText(this, characterCount(_text), 0, typed)) return;
     // The delegate may have closed the keyboard (a return that ends editing).
     if (!_firstResponder) return;
+    const size_t lengthBefore = characterCount(_text);
     _text += typed;
-    textChanged();
+    textChanged(lengthBefore);
 }
 
 void MoUITextInput::commitMarkedText(const std::string& utf8) {
     // Shaped first: utf8 may be the composition itself.
     const std::string committed = shapeTyped(utf8);
+    const size_t lengthBefore = characterCount(_text);
     _markedText.clear();
     _text += committed;
-    textChanged();
+    textChanged(lengthBefore);
 }
 
-void MoUITextInput::textChanged() {
+void MoUITextInput::textChanged(size_t lengthBefore) {
     refreshText();
     textDidChange();
-    if (_delegate) _delegate->textInputDidChange(this);
+    if (_delegate) _delegate->textInputDidChange(this, lengthBefore);
 }
 
 void MoUITextInput::setMarkedText(const std::string& utf8) {
     if (!_firstResponder || utf8 == _markedText) return;
     if (_delegate) keepAliveUntilFrameEnds(this);
     _markedText = utf8;
-    textChanged();
+    textChanged(characterCount(_text));
 }
 
 void MoUITextInput::deleteBackward() {
@@ -296,7 +304,7 @@ void MoUITextInput::deleteBackward() {
         if (!_delegate->textInputShouldChangeText(this, count - 1, 1, "")) return;
     }
     _text = firstCharacters(_text, count - 1);
-    textChanged();
+    textChanged(count);
 }
 
 void MoUITextInput::drawCaret() {

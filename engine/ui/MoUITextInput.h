@@ -41,7 +41,9 @@ public:
     // replacement (lengths in characters).
     virtual bool textInputShouldChangeText(MoUITextInput* input, size_t location, size_t length,
                                            const std::string& replacement) = 0;
-    virtual void textInputDidChange(MoUITextInput* input) = 0;
+    // The text changed; lengthBefore is the committed text's length (in
+    // characters) before the change.
+    virtual void textInputDidChange(MoUITextInput* input, size_t lengthBefore) = 0;
 };
 
 class MoUITextInput : public MoUIView, public MoTextFieldResponder {
@@ -149,8 +151,9 @@ private:
     // The composition ends: utf8 (the input method's final text, or what it
     // was composing) enters the text.
     void commitMarkedText(const std::string& utf8);
-    // Shows the text and tells the view and the delegate it changed.
-    void textChanged();
+    // Shows the text and tells the view and the delegate it changed from a
+    // committed text of lengthBefore characters.
+    void textChanged(size_t lengthBefore);
     void drawCaret();
 
     MoUITextInputDelegate* _delegate = nullptr;
