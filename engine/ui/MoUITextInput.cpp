@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ClippingRectangleNode.h"
 #include "core/Director.h"
 #include "core/StringUtils.h"
 #include "kit/TextInput.h"
@@ -17,6 +18,7 @@ namespace ui {
 namespace {
 
 constexpr float kInsetDesign = 5.0f;
+constexpr float kCaretWidth = 2.0f;
 // What a font without a name is drawn with.
 const char* const kSystemFontName = "Helvetica";
 
@@ -33,11 +35,13 @@ char32_t upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c
 bool MoUITextInput::init() {
     if (!MoUIView::init()) return false;
     setHidden(true);
+    _textArea = ClippingRectangleNode::create(Rect::ZERO);
     _label = Label::createWithSystemFont("", kSystemFontName, 12.0f);
-    if (!_label) return false;
-    addChildWithZOrder(_label, 1);
     _caret = DrawNode::create();
-    addChildWithZOrder(_caret, 2);
+    if (!_textArea || !_label || !_caret) return false;
+    addChild(_textArea);
+    _textArea->addChildWithZOrder(_label, 1);
+    _textArea->addChildWithZOrder(_caret, 2);
     return true;
 }
 
@@ -136,8 +140,25 @@ void MoUITextInput::refreshText() {
     _label->setSystemFontSize(labelSize(_font));
     _label->setTextColor(_textColor);
     _label->setString(shown);
+    _textArea->setClippingRegion(Rect(Vec2::ZERO, designFrame().size));
     layoutText();
+    scrollToCaret();
     drawCaret();
+}
+
+// As a device's text view scrolls: a multi-line view shows its last lines
+// once they pass its bottom, a one-line field the end of its line once it
+// passes the right edge.
+void MoUITextInput::scrollToCaret() {
+    const Rect inner = insetRect();
+    const Rect box = _label->getBoundingBox();
+    Vec2 shift;
+    if (isMultiline()) {
+        if (box.origin.y < inner.origin.y) shift.y = inner.origin.y - box.origin.y;
+    } else if (box.getMaxX() > inner.getMaxX()) {
+        shift.x = inner.getMaxX() - kCaretWidth - box.getMaxX();
+    }
+    _label->setPosition(_label->getPosition() + shift);
 }
 
 void MoUITextInput::frameChanged() { refreshText(); }
@@ -314,7 +335,7 @@ void MoUITextInput::drawCaret() {
     const float height = labelSize(_font);
     const float x = (_text.empty() && _markedText.empty()) ? box.origin.x : box.getMaxX();
     const float y = isMultiline() ? box.origin.y : box.getMidY() - height / 2.0f;
-    _caret->drawSolidRect(Vec2(x, y), Vec2(x + 2.0f, y + height), Color4F(_textColor));
+    _caret->drawSolidRect(Vec2(x, y), Vec2(x + kCaretWidth, y + height), Color4F(_textColor));
 }
 
 }  // namespace ui

@@ -2,7 +2,8 @@
 // the multi-line view): text, placeholder, colours, fonts, alignment, secure
 // entry and the delegate, plus the editing itself. Text arrives from the GL
 // view's window (SDL text input, composition included) while the view is
-// first responder, and is drawn by the engine with labels over the game.
+// first responder, and is drawn by the engine with labels over the game,
+// clipped to the view's frame and scrolled to keep the caret in view.
 // Engine thread only.
 #pragma once
 
@@ -15,6 +16,7 @@
 
 namespace mosaic {
 
+class ClippingRectangleNode;
 class DrawNode;
 class Label;
 
@@ -123,7 +125,8 @@ protected:
     // The return key: a field asks its delegate and keeps the text; true
     // when the line break is to be inserted instead.
     virtual bool insertsLineBreak() = 0;
-    // Lays the labels out inside the inset rectangle.
+    // Lays the labels out inside the inset rectangle, as if the text fitted:
+    // the view scrolls it afterwards.
     virtual void layoutText() = 0;
     // The text or the placeholder changed.
     virtual void textDidChange() {}
@@ -132,6 +135,9 @@ protected:
     static float labelSize(const MoUIFont& font);
     Rect insetRect() const;
 
+    // Holds what the view draws (the labels and the caret) and clips it to
+    // the view's frame.
+    ClippingRectangleNode* _textArea = nullptr;
     Label* _label = nullptr;
     DrawNode* _caret = nullptr;
     std::string _text;
@@ -154,6 +160,8 @@ private:
     // Shows the text and tells the view and the delegate it changed from a
     // committed text of lengthBefore characters.
     void textChanged(size_t lengthBefore);
+    // Moves the laid-out text so that the caret, at its end, is in view.
+    void scrollToCaret();
     void drawCaret();
 
     MoUITextInputDelegate* _delegate = nullptr;

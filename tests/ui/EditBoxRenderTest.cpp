@@ -145,4 +145,33 @@ TEST_F(EditBoxRender, ALongLineStaysInsideTheFieldWhichShowsItsEnd) {
     box->closeKeyboard();
 }
 
+TEST_F(EditBoxRender, ALongTextStaysInsideTheBoxWhileNotEditing) {
+    const struct {
+        const char* what;
+        EditBox::InputMode mode;
+        float height;
+        std::string text;
+    } cases[] = {
+        {"one line", EditBox::InputMode::SINGLE_LINE, 40.0f, "MM" + std::string(30, ' ') + "MMMMMM"},
+        {"several lines", EditBox::InputMode::ANY, 60.0f, "M\nM\nM\nM\nM\nMMMMMMMMMMMMMMMMMMMMMMMM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditBox* box = EditBox::create(Size(200.0f, c.height));
+        box->setAnchorPoint(Vec2::ZERO);
+        box->setPosition(Vec2(28.0f, 100.0f));
+        box->setInputMode(c.mode);
+        box->setFontColor(Color4B::WHITE);
+        box->setFontSize(16);
+        box->setText(c.text);
+        scene->addChild(box);
+        drawFrame();
+        const Ink ink = inkAround(Rect(28.0f, 100.0f, 200.0f, c.height));
+        EXPECT_EQ(ink.outside, 0) << "frame saved as " << testsupport::saveFrameForTest();
+        // The text's start is shown.
+        EXPECT_GT(inkAround(Rect(28.0f, 100.0f, 40.0f, c.height)).inside, 20);
+        box->removeFromParent();
+    }
+}
+
 }  // namespace
