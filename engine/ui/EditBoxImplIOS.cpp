@@ -126,6 +126,9 @@ void EditBoxImplIOS::updateFrame(const Rect& viewFrame) {
 
 void EditBoxImplIOS::openKeyboard() {
     if (!_editBox || !_visible) return;
+    // Opening first ends another box's editing, whose delegate may drop this
+    // box, and with it this object, while the opening goes on.
+    keepAliveUntilFrameEnds(_editBox);
     _systemControl->setText(_text);
     _systemControl->setVisible(true);
     _systemControl->openKeyboard();

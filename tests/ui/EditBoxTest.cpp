@@ -483,6 +483,37 @@ TEST_F(EditBoxTest, OpeningAnotherBoxEndsTheEditingOfTheFirst) {
     }
 }
 
+TEST_F(EditBoxTest, ABoxDroppedWhileAnotherEndsItsEditingTakesNoTyping) {
+    class DroppingOther : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override {
+            RecordingDelegate::editBoxEditingDidEnd(box);
+            if (other) other->removeFromParent();
+            other = nullptr;
+        }
+        EditBox* other = nullptr;
+    } dropping;
+    RecordingDelegate other;
+    EditBox* first = addBox(EditBox::InputMode::SINGLE_LINE);
+    first->setDelegate(&dropping);
+    EditBox* second = addBox(EditBox::InputMode::SINGLE_LINE);
+    second->setDelegate(&other);
+    // The scene holds the second box's last reference.
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    dropping.other = second;
+    first->openKeyboard();
+    type("one");
+    dropping.take();
+    second->openKeyboard();
+    EXPECT_EQ(dropping.take(), "endedWith:0 ended return");
+    EXPECT_EQ(other.take(), "");
+    EXPECT_FALSE(textInput->isActive());
+    type("lost");
+    EXPECT_EQ(first->getText(), "one");
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    frame();
+}
+
 TEST_F(EditBoxTest, HidingOrRemovingTheEditingBoxEndsItsEditing) {
     enum class Leave { HIDDEN, REMOVED };
     for (Leave how : {Leave::HIDDEN, Leave::REMOVED}) {
