@@ -165,15 +165,6 @@ void MoUITextInput::frameChanged() { refreshText(); }
 
 // --- First responder ---
 
-namespace {
-
-MoEAGLView* engineView() {
-    GLView* glView = Director::getInstance()->getGLView();
-    return glView ? glView->getEAGLView() : nullptr;
-}
-
-}  // namespace
-
 void MoUITextInput::didMoveToGLView() {
     if (MoEAGLView* view = engineView()) view->addTextField(this);
 }

@@ -16,11 +16,6 @@ namespace ui {
 
 namespace {
 
-MoEAGLView* engineView() {
-    GLView* view = Director::getInstance()->getGLView();
-    return view ? view->getEAGLView() : nullptr;
-}
-
 // UIKit's return-key values for the edit box's return types.
 int returnKeyFor(int returnType) {
     switch (returnType) {
@@ -190,11 +185,11 @@ void UIEditBoxImplIOS_objc::closeKeyboard() {
 }
 
 void UIEditBoxImplIOS_objc::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance) {
-    if (MoEAGLView* view = engineView()) view->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
+    if (MoEAGLView* view = MoUIView::engineView()) view->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
 }
 
 void UIEditBoxImplIOS_objc::animationSelector() {
-    if (MoEAGLView* view = engineView()) view->doAnimationWhenAnotherEditBeClicked();
+    if (MoEAGLView* view = MoUIView::engineView()) view->doAnimationWhenAnotherEditBeClicked();
 }
 
 int UIEditBoxImplIOS_objc::getEndAction() const {
@@ -213,7 +208,7 @@ int UIEditBoxImplIOS_objc::getEndAction() const {
 bool UIEditBoxImplIOS_objc::textInputShouldBeginEditing(MoUITextInput*) {
     _editState = true;
     _returnPressed = false;
-    MoEAGLView* view = engineView();
+    MoEAGLView* view = MoUIView::engineView();
     if (view && view->isKeyboardShown()) {
         // On the next turn, when this controller may be gone: the view is kept.
         view->retain();

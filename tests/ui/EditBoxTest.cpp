@@ -2,9 +2,11 @@
 // as SDL text events (composition included), Backspace and Return through
 // the window's event source; the delegate's calls and end actions for each
 // return type; the maximum length with and without composed text, and the
-// same checks for composed text however it is committed; line
-// breaks and wrapping in the multi-line view; input modes and flags; the
-// placeholder's fade; script events; bad sizes.
+// same checks for composed text however it is committed (also when the
+// input mode replaces the view); one box editing at a time, and editing
+// ending when the box is hidden or removed; line breaks and wrapping in the
+// multi-line view; input modes and flags; the placeholder's fade; script
+// events; bad sizes.
 #include "ui/EditBox.h"
 
 #include <SDL.h>
