@@ -108,8 +108,14 @@ void EditBoxImplIOS::setTextHorizontalAlignment(TextHAlignment alignment) {
 
 void EditBoxImplIOS::setVisible(bool visible) {
     _visible = visible;
-    if (!visible) _systemControl->setVisible(false);
-    else if (isEditing()) _systemControl->setVisible(true);
+    if (!visible) {
+        // A hidden box takes no more typing: its editing ends, as a removed
+        // box's does, and its delegate hears the text it ends with.
+        closeKeyboard();
+        _systemControl->setVisible(false);
+    } else if (isEditing()) {
+        _systemControl->setVisible(true);
+    }
 }
 
 void EditBoxImplIOS::updateFrame(const Rect& viewFrame) {
@@ -120,6 +126,9 @@ void EditBoxImplIOS::updateFrame(const Rect& viewFrame) {
 
 void EditBoxImplIOS::openKeyboard() {
     if (!_editBox || !_visible) return;
+    // Opening first ends another box's editing, whose delegate may drop this
+    // box, and with it this object, while the opening goes on.
+    keepAliveUntilFrameEnds(_editBox);
     _systemControl->setText(_text);
     _systemControl->setVisible(true);
     _systemControl->openKeyboard();
@@ -198,7 +207,6 @@ void EditBoxImplIOS::refreshLabels() {
     }
     const float width = std::max(0.0f, _size.width - 2.0f * kInset);
     const float height = std::max(0.0f, _size.height - 2.0f * kInset);
-    const float anchorX = _alignment == TextHAlignment::LEFT ? 0.0f : _alignment == TextHAlignment::CENTER ? 0.5f : 1.0f;
     struct Shown {
         Label* label;
         const std::string& text;
@@ -210,17 +218,15 @@ void EditBoxImplIOS::refreshLabels() {
         s.label->setSystemFontName(s.font.name);
         s.label->setSystemFontSize(s.font.size);
         s.label->setTextColor(s.colour);
-        if (_multiline) {
-            s.label->setDimensions(width, height);
-            s.label->setOverflow(Label::OverflowMode::CLAMP);
-            s.label->setAlignment(_alignment, TextVAlignment::TOP);
-            s.label->setAnchorPoint(Vec2(0.0f, 1.0f));
-            s.label->setPosition(Vec2(kInset, _size.height - kInset));
-        } else {
-            s.label->setDimensions(0.0f, 0.0f);
-            s.label->setAnchorPoint(Vec2(anchorX, 0.5f));
-            s.label->setPosition(Vec2(kInset + width * anchorX, _size.height / 2.0f));
-        }
+        // Clamped to the inset rectangle: a text longer than the box is cut
+        // at its edge, never drawn outside it. One line is centred
+        // vertically and never wraps.
+        s.label->setDimensions(width, height);
+        s.label->setOverflow(Label::OverflowMode::CLAMP);
+        s.label->enableWrap(_multiline);
+        s.label->setAlignment(_alignment, _multiline ? TextVAlignment::TOP : TextVAlignment::CENTER);
+        s.label->setAnchorPoint(Vec2(0.0f, 1.0f));
+        s.label->setPosition(Vec2(kInset, _size.height - kInset));
         s.label->setString(s.text);
     }
     _label->setVisible(!editing && !_text.empty());

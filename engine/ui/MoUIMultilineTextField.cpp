@@ -2,6 +2,7 @@
 
 #include "core/ActionInterval.h"
 #include "core/ActionManager.h"
+#include "core/ClippingRectangleNode.h"
 #include "core/Director.h"
 #include "nodes/Label.h"
 
@@ -26,7 +27,7 @@ Label* MoUIMultilineTextField::ensurePlaceHolderLabel() {
     _placeHolderLabel->setTextColor(Color4B(191, 191, 191, 255));
     _placeHolderLabel->setOpacity(0);
     // Behind the text.
-    addChildWithZOrder(_placeHolderLabel, 0);
+    _textArea->addChildWithZOrder(_placeHolderLabel, 0);
     return _placeHolderLabel;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ClippingRectangleNode.h"
 #include "nodes/Label.h"
 
 namespace mosaic {
@@ -23,7 +24,7 @@ bool MoUISingleLineTextField::init() {
     if (!MoUITextInput::init()) return false;
     _placeholderLabel = Label::createWithSystemFont("", "Helvetica", 12.0f);
     if (!_placeholderLabel) return false;
-    addChildWithZOrder(_placeholderLabel, 0);
+    _textArea->addChildWithZOrder(_placeholderLabel, 0);
     return true;
 }
 

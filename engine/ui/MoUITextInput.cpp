@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/ClippingRectangleNode.h"
 #include "core/Director.h"
 #include "core/StringUtils.h"
 #include "kit/TextInput.h"
@@ -17,8 +18,14 @@ namespace ui {
 namespace {
 
 constexpr float kInsetDesign = 5.0f;
+constexpr float kCaretWidth = 2.0f;
 // What a font without a name is drawn with.
 const char* const kSystemFontName = "Helvetica";
+
+// Control characters (C0, DEL and C1) and the line and paragraph
+// separators never enter the text: a line break comes from the return key
+// alone, and only where the view takes one.
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029; }
 
 bool isLetter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 char32_t upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
@@ -28,11 +35,13 @@ char32_t upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c
 bool MoUITextInput::init() {
     if (!MoUIView::init()) return false;
     setHidden(true);
+    _textArea = ClippingRectangleNode::create(Rect::ZERO);
     _label = Label::createWithSystemFont("", kSystemFontName, 12.0f);
-    if (!_label) return false;
-    addChildWithZOrder(_label, 1);
     _caret = DrawNode::create();
-    addChildWithZOrder(_caret, 2);
+    if (!_textArea || !_label || !_caret) return false;
+    addChild(_textArea);
+    _textArea->addChildWithZOrder(_label, 1);
+    _textArea->addChildWithZOrder(_caret, 2);
     return true;
 }
 
@@ -131,8 +140,25 @@ void MoUITextInput::refreshText() {
     _label->setSystemFontSize(labelSize(_font));
     _label->setTextColor(_textColor);
     _label->setString(shown);
+    _textArea->setClippingRegion(Rect(Vec2::ZERO, designFrame().size));
     layoutText();
+    scrollToCaret();
     drawCaret();
+}
+
+// As a device's text view scrolls: a multi-line view shows its last lines
+// once they pass its bottom, a one-line field the end of its line once it
+// passes the right edge.
+void MoUITextInput::scrollToCaret() {
+    const Rect inner = insetRect();
+    const Rect box = _label->getBoundingBox();
+    Vec2 shift;
+    if (isMultiline()) {
+        if (box.origin.y < inner.origin.y) shift.y = inner.origin.y - box.origin.y;
+    } else if (box.getMaxX() > inner.getMaxX()) {
+        shift.x = inner.getMaxX() - kCaretWidth - box.getMaxX();
+    }
+    _label->setPosition(_label->getPosition() + shift);
 }
 
 void MoUITextInput::frameChanged() { refreshText(); }
@@ -140,19 +166,26 @@ void MoUITextInput::frameChanged() { refreshText(); }
 // --- First responder ---
 
 void MoUITextInput::didMoveToGLView() {
-    if (MoEAGLView* view = Director::getInstance()->getGLView() ? Director::getInstance()->getGLView()->getEAGLView()
-                                                                : nullptr) {
-        view->addTextField(this);
-    }
+    if (MoEAGLView* view = engineView()) view->addTextField(this);
 }
 
 void MoUITextInput::willLeaveGLView() {
-    GLView* glView = Director::getInstance()->getGLView();
-    if (MoEAGLView* view = glView ? glView->getEAGLView() : nullptr) view->removeTextField(this);
+    if (MoEAGLView* view = engineView()) view->removeTextField(this);
 }
 
 bool MoUITextInput::becomeFirstResponder() {
     if (_firstResponder) return true;
+    // One field edits at a time, as on the device: the one editing now ends
+    // first, with what it has, before this one begins; its delegate's answer
+    // may take this field off the view, which then takes no typing.
+    MoEAGLView* view = engineView();
+    MoTextFieldResponder* editing = view ? view->editingTextField() : nullptr;
+    if (editing && editing != this) {
+        keepAliveUntilFrameEnds(this);
+        const bool shown = isInGLView();
+        editing->resignFirstResponder();
+        if (editing->isFirstResponder() || (shown && !isInGLView())) return false;
+    }
     if (_delegate) {
         keepAliveUntilFrameEnds(this);
         if (!_delegate->textInputShouldBeginEditing(this)) return false;
@@ -193,7 +226,7 @@ std::string MoUITextInput::shapeTyped(const std::string& utf8) const {
     std::u32string before;
     StringUtils::UTF8ToUTF32(_text, before);
     for (char32_t c : in) {
-        if (c < 0x20 || c == 0x7f) continue;  // control characters never enter the text
+        if (isControl(c)) continue;
         if (_keyboardType == KEYBOARD_DECIMAL_PAD && !((c >= U'0' && c <= U'9') || c == U'.' || c == U',')) continue;
         if (_keyboardType == KEYBOARD_PHONE_PAD &&
             !((c >= U'0' && c <= U'9') || c == U'+' || c == U'*' || c == U'#' || c == U',' || c == U';')) {
@@ -225,7 +258,8 @@ std::string MoUITextInput::shapeTyped(const std::string& utf8) const {
 // committed by leaving the field) goes through shapeTyped: control
 // characters out, the keyboard's filter, capitals. Typed text is then asked
 // about; committed text is not, as the device does not ask, and the
-// delegate cuts what exceeds the maximum length when it hears of the change.
+// delegate cuts what it added past the maximum length when it hears of the
+// change.
 void MoUITextInput::insertText(const std::string& utf8) {
     if (!_firstResponder) return;
     if (_delegate) keepAliveUntilFrameEnds(this);
@@ -245,29 +279,31 @@ void MoUITextInput::insertText(const std::string& utf8) {
     if (_delegate && !_delegate->textInputShouldChangeText(this, characterCount(_text), 0, typed)) return;
     // The delegate may have closed the keyboard (a return that ends editing).
     if (!_firstResponder) return;
+    const size_t lengthBefore = characterCount(_text);
     _text += typed;
-    textChanged();
+    textChanged(lengthBefore);
 }
 
 void MoUITextInput::commitMarkedText(const std::string& utf8) {
     // Shaped first: utf8 may be the composition itself.
     const std::string committed = shapeTyped(utf8);
+    const size_t lengthBefore = characterCount(_text);
     _markedText.clear();
     _text += committed;
-    textChanged();
+    textChanged(lengthBefore);
 }
 
-void MoUITextInput::textChanged() {
+void MoUITextInput::textChanged(size_t lengthBefore) {
     refreshText();
     textDidChange();
-    if (_delegate) _delegate->textInputDidChange(this);
+    if (_delegate) _delegate->textInputDidChange(this, lengthBefore);
 }
 
 void MoUITextInput::setMarkedText(const std::string& utf8) {
     if (!_firstResponder || utf8 == _markedText) return;
     if (_delegate) keepAliveUntilFrameEnds(this);
     _markedText = utf8;
-    textChanged();
+    textChanged(characterCount(_text));
 }
 
 void MoUITextInput::deleteBackward() {
@@ -280,7 +316,7 @@ void MoUITextInput::deleteBackward() {
         if (!_delegate->textInputShouldChangeText(this, count - 1, 1, "")) return;
     }
     _text = firstCharacters(_text, count - 1);
-    textChanged();
+    textChanged(count);
 }
 
 void MoUITextInput::drawCaret() {
@@ -290,7 +326,7 @@ void MoUITextInput::drawCaret() {
     const float height = labelSize(_font);
     const float x = (_text.empty() && _markedText.empty()) ? box.origin.x : box.getMaxX();
     const float y = isMultiline() ? box.origin.y : box.getMidY() - height / 2.0f;
-    _caret->drawSolidRect(Vec2(x, y), Vec2(x + 2.0f, y + height), Color4F(_textColor));
+    _caret->drawSolidRect(Vec2(x, y), Vec2(x + kCaretWidth, y + height), Color4F(_textColor));
 }
 
 }  // namespace ui

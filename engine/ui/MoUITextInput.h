@@ -2,7 +2,8 @@
 // the multi-line view): text, placeholder, colours, fonts, alignment, secure
 // entry and the delegate, plus the editing itself. Text arrives from the GL
 // view's window (SDL text input, composition included) while the view is
-// first responder, and is drawn by the engine with labels over the game.
+// first responder, and is drawn by the engine with labels over the game,
+// clipped to the view's frame and scrolled to keep the caret in view.
 // Engine thread only.
 #pragma once
 
@@ -15,6 +16,7 @@
 
 namespace mosaic {
 
+class ClippingRectangleNode;
 class DrawNode;
 class Label;
 
@@ -41,7 +43,9 @@ public:
     // replacement (lengths in characters).
     virtual bool textInputShouldChangeText(MoUITextInput* input, size_t location, size_t length,
                                            const std::string& replacement) = 0;
-    virtual void textInputDidChange(MoUITextInput* input) = 0;
+    // The text changed; lengthBefore is the committed text's length (in
+    // characters) before the change.
+    virtual void textInputDidChange(MoUITextInput* input, size_t lengthBefore) = 0;
 };
 
 class MoUITextInput : public MoUIView, public MoTextFieldResponder {
@@ -121,7 +125,8 @@ protected:
     // The return key: a field asks its delegate and keeps the text; true
     // when the line break is to be inserted instead.
     virtual bool insertsLineBreak() = 0;
-    // Lays the labels out inside the inset rectangle.
+    // Lays the labels out inside the inset rectangle, as if the text fitted:
+    // the view scrolls it afterwards.
     virtual void layoutText() = 0;
     // The text or the placeholder changed.
     virtual void textDidChange() {}
@@ -130,6 +135,9 @@ protected:
     static float labelSize(const MoUIFont& font);
     Rect insetRect() const;
 
+    // Holds what the view draws (the labels and the caret) and clips it to
+    // the view's frame.
+    ClippingRectangleNode* _textArea = nullptr;
     Label* _label = nullptr;
     DrawNode* _caret = nullptr;
     std::string _text;
@@ -149,8 +157,11 @@ private:
     // The composition ends: utf8 (the input method's final text, or what it
     // was composing) enters the text.
     void commitMarkedText(const std::string& utf8);
-    // Shows the text and tells the view and the delegate it changed.
-    void textChanged();
+    // Shows the text and tells the view and the delegate it changed from a
+    // committed text of lengthBefore characters.
+    void textChanged(size_t lengthBefore);
+    // Moves the laid-out text so that the caret, at its end, is in view.
+    void scrollToCaret();
     void drawCaret();
 
     MoUITextInputDelegate* _delegate = nullptr;

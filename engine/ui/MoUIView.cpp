@@ -76,6 +76,11 @@ float MoUIView::designToPoints(float design) {
     return design * view->getScaleX() / view->getContentScaleFactor();
 }
 
+MoEAGLView* MoUIView::engineView() {
+    GLView* view = Director::getInstance()->getGLView();
+    return view ? view->getEAGLView() : nullptr;
+}
+
 void MoUIView::setFrame(const Rect& viewFrame) {
     _viewFrame = viewFrame;
     _designRect = viewToDesign(viewFrame);

@@ -11,6 +11,7 @@
 namespace mosaic {
 
 class EventListenerCustom;
+class MoEAGLView;
 
 namespace ui {
 
@@ -29,6 +30,9 @@ public:
     // Points of the view to design units.
     static float pointsToDesign(float points);
     static float designToPoints(float design);
+    // The platform view the engine draws in (through the director's GL
+    // view), or null.
+    static MoEAGLView* engineView();
 
     void setFrame(const Rect& viewFrame);
     const Rect& getFrame() const { return _viewFrame; }

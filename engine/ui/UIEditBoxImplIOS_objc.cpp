@@ -1,5 +1,6 @@
 #include "ui/UIEditBoxImplIOS_objc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Director.h"
@@ -14,11 +15,6 @@ namespace mosaic {
 namespace ui {
 
 namespace {
-
-MoEAGLView* engineView() {
-    GLView* view = Director::getInstance()->getGLView();
-    return view ? view->getEAGLView() : nullptr;
-}
 
 // UIKit's return-key values for the edit box's return types.
 int returnKeyFor(int returnType) {
@@ -61,6 +57,12 @@ void UIEditBoxImplIOS_objc::createMultiLineTextField() {
 void UIEditBoxImplIOS_objc::setTextInput(MoUITextInput* textInput) {
     if (!textInput || textInput == _textInput) return;
     textInput->retain();
+    // A view that is editing ends its editing before it goes, as any editing
+    // ends: its composition is committed through the usual checks and the
+    // edit box hears "ended" with the text the new view takes over. The
+    // edit box's delegate may replace the view meanwhile: the current one is
+    // read afterwards.
+    if (_textInput && _textInput->isFirstResponder()) _textInput->resignFirstResponder();
     textInput->setBackgroundClear(true);
     textInput->setHidden(true);
     textInput->setReturnKeyType(0);
@@ -183,11 +185,11 @@ void UIEditBoxImplIOS_objc::closeKeyboard() {
 }
 
 void UIEditBoxImplIOS_objc::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance) {
-    if (MoEAGLView* view = engineView()) view->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
+    if (MoEAGLView* view = MoUIView::engineView()) view->doAnimationWhenKeyboardMoveWithDuration(duration, distance);
 }
 
 void UIEditBoxImplIOS_objc::animationSelector() {
-    if (MoEAGLView* view = engineView()) view->doAnimationWhenAnotherEditBeClicked();
+    if (MoEAGLView* view = MoUIView::engineView()) view->doAnimationWhenAnotherEditBeClicked();
 }
 
 int UIEditBoxImplIOS_objc::getEndAction() const {
@@ -206,7 +208,7 @@ int UIEditBoxImplIOS_objc::getEndAction() const {
 bool UIEditBoxImplIOS_objc::textInputShouldBeginEditing(MoUITextInput*) {
     _editState = true;
     _returnPressed = false;
-    MoEAGLView* view = engineView();
+    MoEAGLView* view = MoUIView::engineView();
     if (view && view->isKeyboardShown()) {
         // On the next turn, when this controller may be gone: the view is kept.
         view->retain();
@@ -243,15 +245,21 @@ bool UIEditBoxImplIOS_objc::textInputShouldChangeText(MoUITextInput* input, size
     if (maxLength < 0) return true;
     const size_t current = MoUITextInput::characterCount(input->moui_text());
     if (location + length > current) return false;
+    // Deleting is always allowed, also from a text longer than a maximum
+    // set after it.
+    if (replacement.empty()) return true;
     const size_t after = current + MoUITextInput::characterCount(replacement) - length;
     return static_cast<size_t>(maxLength) >= after;
 }
 
-void UIEditBoxImplIOS_objc::textInputDidChange(MoUITextInput* input) {
+void UIEditBoxImplIOS_objc::textInputDidChange(MoUITextInput* input, size_t lengthBefore) {
     const int maxLength = _editBox ? _editBox->getMaxLength() : -1;
-    if (!input->hasMarkedText() && maxLength >= 0 &&
-        MoUITextInput::characterCount(input->moui_text()) > static_cast<size_t>(maxLength)) {
-        input->moui_setText(MoUITextInput::firstCharacters(input->moui_text(), static_cast<size_t>(maxLength)));
+    // What the change added past the maximum is cut; what was there before
+    // stays, so that a text longer than a maximum set after it loses nothing
+    // but what is deleted from it.
+    const size_t keep = std::max(static_cast<size_t>(maxLength), lengthBefore);
+    if (!input->hasMarkedText() && maxLength >= 0 && MoUITextInput::characterCount(input->moui_text()) > keep) {
+        input->moui_setText(MoUITextInput::firstCharacters(input->moui_text(), keep));
     }
     if (_editBox) _editBox->notifyTextChanged(input->moui_text());
 }

@@ -72,7 +72,7 @@ public:
     bool textInputShouldReturn(MoUITextInput* input) override;
     bool textInputShouldChangeText(MoUITextInput* input, size_t location, size_t length,
                                    const std::string& replacement) override;
-    void textInputDidChange(MoUITextInput* input) override;
+    void textInputDidChange(MoUITextInput* input, size_t lengthBefore) override;
 
 private:
     bool _editState = false;

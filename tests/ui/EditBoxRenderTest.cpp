@@ -1,9 +1,12 @@
 // The edit box drawn headless: its own labels show the text or the
 // placeholder (in its colour) while not editing; while editing, the text
-// field is drawn over the whole game, above nodes that cover the box.
+// field is drawn over the whole game, above nodes that cover the box, and
+// keeps its text inside its frame, scrolled to the caret.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "nodes/DrawNode.h"
 #include "renderer/SpriteTestSupport.h"
@@ -46,6 +49,26 @@ protected:
     int red() {
         return countInBox([](const testsupport::Rgba& c) { return c.r > 200 && c.g < 60 && c.b < 60; });
     }
+
+    // White pixels of the last frame inside area (GL's upward y), and
+    // outside it.
+    struct Ink {
+        int inside = 0;
+        int outside = 0;
+    };
+    Ink inkAround(const Rect& area) {
+        const std::vector<std::uint8_t> pixels = surface->readFrame();
+        Ink ink;
+        for (int row = 0; row < spritetest::SIZE; ++row) {
+            for (int x = 0; x < spritetest::SIZE; ++x) {
+                const std::uint8_t* p = &pixels[(static_cast<size_t>(row) * spritetest::SIZE + x) * 4];
+                if (p[0] < 128) continue;
+                const Vec2 point(x + 0.5f, spritetest::SIZE - 1 - row + 0.5f);
+                (area.containsPoint(point) ? ink.inside : ink.outside)++;
+            }
+        }
+        return ink;
+    }
 };
 
 TEST_F(EditBoxRender, PlaceholderThenTextThenTheFieldOverTheGame) {
@@ -78,6 +101,77 @@ TEST_F(EditBoxRender, PlaceholderThenTextThenTheFieldOverTheGame) {
     box->closeKeyboard();
     drawFrame();
     EXPECT_EQ(white(), 0);
+}
+
+TEST_F(EditBoxRender, ManyLinesStayInsideTheFieldWhichShowsTheLastOne) {
+    EditBox* box = EditBox::create(Size(200.0f, 60.0f));
+    box->setAnchorPoint(Vec2::ZERO);
+    box->setPosition(Vec2(28.0f, 100.0f));
+    box->setFontColor(Color4B::WHITE);
+    box->setFontSize(16);
+    scene->addChild(box);
+    box->openKeyboard();
+    ui::MoUITextInput* field = box->getImpl()->getSystemControl()->textInput();
+    ASSERT_TRUE(field->isMultiline());
+    // Eleven short lines at the left, then a long one: only the last line
+    // (the caret's) inks the field's right half.
+    for (int line = 0; line < 11; ++line) {
+        field->insertText("M");
+        field->insertText("\n");
+    }
+    field->insertText("MMMMMMMMMMMM");
+    drawFrame();
+    const Ink whole = inkAround(Rect(28.0f, 100.0f, 200.0f, 60.0f));
+    EXPECT_EQ(whole.outside, 0) << "frame saved as " << testsupport::saveFrameForTest();
+    const Ink lastLine = inkAround(Rect(128.0f, 100.0f, 100.0f, 25.0f));
+    EXPECT_GT(lastLine.inside, 20) << "frame saved as " << testsupport::saveFrameForTest();
+    box->closeKeyboard();
+}
+
+TEST_F(EditBoxRender, ALongLineStaysInsideTheFieldWhichShowsItsEnd) {
+    EditBox* box = addBox();
+    box->setFontSize(16);
+    box->openKeyboard();
+    ui::MoUITextInput* field = box->getImpl()->getSystemControl()->textInput();
+    ASSERT_FALSE(field->isMultiline());
+    // Two letters, a wide gap, six letters: seen from its end, the line
+    // leaves the field's left part empty.
+    field->insertText("MM" + std::string(30, ' ') + "MMMMMM");
+    drawFrame();
+    const Ink whole = inkAround(Rect(28.0f, 100.0f, 200.0f, 40.0f));
+    EXPECT_EQ(whole.outside, 0) << "frame saved as " << testsupport::saveFrameForTest();
+    EXPECT_GT(inkAround(Rect(158.0f, 100.0f, 70.0f, 40.0f)).inside, 20);
+    EXPECT_EQ(inkAround(Rect(28.0f, 100.0f, 80.0f, 40.0f)).inside, 0);
+    box->closeKeyboard();
+}
+
+TEST_F(EditBoxRender, ALongTextStaysInsideTheBoxWhileNotEditing) {
+    const struct {
+        const char* what;
+        EditBox::InputMode mode;
+        float height;
+        std::string text;
+    } cases[] = {
+        {"one line", EditBox::InputMode::SINGLE_LINE, 40.0f, "MM" + std::string(30, ' ') + "MMMMMM"},
+        {"several lines", EditBox::InputMode::ANY, 60.0f, "M\nM\nM\nM\nM\nMMMMMMMMMMMMMMMMMMMMMMMM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditBox* box = EditBox::create(Size(200.0f, c.height));
+        box->setAnchorPoint(Vec2::ZERO);
+        box->setPosition(Vec2(28.0f, 100.0f));
+        box->setInputMode(c.mode);
+        box->setFontColor(Color4B::WHITE);
+        box->setFontSize(16);
+        box->setText(c.text);
+        scene->addChild(box);
+        drawFrame();
+        const Ink ink = inkAround(Rect(28.0f, 100.0f, 200.0f, c.height));
+        EXPECT_EQ(ink.outside, 0) << "frame saved as " << testsupport::saveFrameForTest();
+        // The text's start is shown.
+        EXPECT_GT(inkAround(Rect(28.0f, 100.0f, 40.0f, c.height)).inside, 20);
+        box->removeFromParent();
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // as SDL text events (composition included), Backspace and Return through
 // the window's event source; the delegate's calls and end actions for each
 // return type; the maximum length with and without composed text, and the
-// same checks for composed text however it is committed; line
-// breaks and wrapping in the multi-line view; input modes and flags; the
-// placeholder's fade; script events; bad sizes.
+// same checks for composed text however it is committed (also when the
+// input mode replaces the view); one box editing at a time, and editing
+// ending when the box is hidden or removed; line breaks and wrapping in the
+// multi-line view; input modes and flags; the placeholder's fade; script
+// events; bad sizes.
 #include "ui/EditBox.h"
 
 #include <SDL.h>
@@ -439,6 +441,209 @@ TEST_F(EditBoxTest, ADelegateMayDropTheBoxWhileEditingEnds) {
     AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
     type("more");  // nothing has the keyboard any more
     frame();
+}
+
+TEST_F(EditBoxTest, OpeningAnotherBoxEndsTheEditingOfTheFirst) {
+    enum class Open { BY_THE_PROGRAM, BY_A_TAP };
+    for (Open how : {Open::BY_THE_PROGRAM, Open::BY_A_TAP}) {
+        SCOPED_TRACE(how == Open::BY_THE_PROGRAM ? "opened by the program" : "tapped");
+        RecordingDelegate other;
+        EditBox* first = addBox(EditBox::InputMode::SINGLE_LINE);
+        EditBox* second = addBox(EditBox::InputMode::SINGLE_LINE);
+        second->setPosition(Vec2(100.0f, 300.0f));
+        second->setDelegate(&other);
+        frame();
+        first->openKeyboard();
+        type("one");
+        compose("two");
+        delegate.take();
+        if (how == Open::BY_THE_PROGRAM) {
+            second->openKeyboard();
+        } else {
+            // The middle of the second box, in the window's points (the
+            // design is twice the window's size).
+            const kit::TouchPoint point{1, 200.0f, (1280.0f - 340.0f) * 0.5f};
+            eaglView->touchesBegan({point});
+            eaglView->touchesEnded({point});
+        }
+        // The first ends with what it had, composition included, before the
+        // second begins.
+        EXPECT_EQ(delegate.take(), "changed:onetwo endedWith:0 ended return");
+        EXPECT_EQ(other.take(), "began");
+        EXPECT_FALSE(first->isEditing());
+        EXPECT_TRUE(second->isEditing());
+        EXPECT_EQ(first->getText(), "onetwo");
+        type("new");
+        EXPECT_EQ(second->getText(), "new");
+        EXPECT_EQ(first->getText(), "onetwo");
+        EXPECT_EQ(delegate.take(), "");
+        EXPECT_EQ(other.take(), "changed:new");
+        second->closeKeyboard();
+        EXPECT_EQ(other.take(), "endedWith:0 ended return");
+        first->removeFromParent();
+        second->removeFromParent();
+    }
+}
+
+TEST_F(EditBoxTest, ABoxDroppedWhileAnotherEndsItsEditingTakesNoTyping) {
+    class DroppingOther : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override {
+            RecordingDelegate::editBoxEditingDidEnd(box);
+            if (other) other->removeFromParent();
+            other = nullptr;
+        }
+        EditBox* other = nullptr;
+    } dropping;
+    RecordingDelegate other;
+    EditBox* first = addBox(EditBox::InputMode::SINGLE_LINE);
+    first->setDelegate(&dropping);
+    EditBox* second = addBox(EditBox::InputMode::SINGLE_LINE);
+    second->setDelegate(&other);
+    // The scene holds the second box's last reference.
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    dropping.other = second;
+    first->openKeyboard();
+    type("one");
+    dropping.take();
+    second->openKeyboard();
+    EXPECT_EQ(dropping.take(), "endedWith:0 ended return");
+    EXPECT_EQ(other.take(), "");
+    EXPECT_FALSE(textInput->isActive());
+    type("lost");
+    EXPECT_EQ(first->getText(), "one");
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    frame();
+}
+
+TEST_F(EditBoxTest, HidingOrRemovingTheEditingBoxEndsItsEditing) {
+    enum class Leave { HIDDEN, REMOVED };
+    for (Leave how : {Leave::HIDDEN, Leave::REMOVED}) {
+        SCOPED_TRACE(how == Leave::HIDDEN ? "hidden" : "removed");
+        EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+        box->retain();
+        box->openKeyboard();
+        type("ab");
+        compose("c");
+        delegate.take();
+        if (how == Leave::HIDDEN) {
+            box->setVisible(false);
+        } else {
+            box->removeFromParent();
+        }
+        // Nothing typed so far is lost: the delegate hears the whole text.
+        EXPECT_EQ(delegate.take(), "changed:abc endedWith:0 ended return");
+        EXPECT_FALSE(box->isEditing());
+        EXPECT_FALSE(textInput->isActive());
+        EXPECT_FALSE(input(box)->isInGLView());
+        type("late");
+        compose("x");
+        key(SDLK_BACKSPACE);
+        EXPECT_EQ(delegate.take(), "");
+        EXPECT_EQ(box->getText(), "abc");
+        box->removeFromParent();
+        box->release();
+    }
+}
+
+TEST_F(EditBoxTest, ChangingTheInputModeWhileComposingEndsTheEditingThroughTheUsualChecks) {
+    const struct {
+        const char* what;
+        EditBox::InputMode from;
+        EditBox::InputMode to;
+        const char* composed;
+        const char* text;
+    } cases[] = {
+        {"one line to several", EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY, "b\x01\xC2\x85" "cdef", "abcd"},
+        {"several lines to one", EditBox::InputMode::ANY, EditBox::InputMode::EMAIL_ADDRESS, "b\tcdef\n", "abcd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditBox* box = addBox(c.from, 200.0f);
+        box->setMaxLength(4);
+        box->openKeyboard();
+        type("a");
+        compose(c.composed);
+        delegate.take();
+        box->setInputMode(c.to);
+        EXPECT_EQ(delegate.take(), std::string("changed:") + c.text + " endedWith:0 ended return");
+        EXPECT_FALSE(box->isEditing());
+        EXPECT_EQ(box->getText(), c.text);
+        EXPECT_EQ(input(box)->moui_text(), c.text);
+        EXPECT_FALSE(textInput->isActive());
+        // Opened again: one "began", and the new field takes the typing.
+        box->openKeyboard();
+        EXPECT_EQ(delegate.take(), "began");
+        key(SDLK_BACKSPACE);
+        EXPECT_EQ(box->getText(), std::string(c.text).substr(0, 3));
+        box->closeKeyboard();
+        box->removeFromParent();
+        delegate.take();
+    }
+}
+
+TEST_F(EditBoxTest, ChangingTheInputFlagWhileComposingKeepsEditing) {
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->setMaxLength(4);
+    box->openKeyboard();
+    type("a");
+    compose("bcdef");
+    delegate.take();
+    box->setInputFlag(EditBox::InputFlag::INITIAL_CAPS_ALL_CHARACTERS);
+    EXPECT_EQ(delegate.take(), "");
+    EXPECT_TRUE(box->isEditing());
+    box->closeKeyboard();
+    EXPECT_EQ(delegate.take(), "changed:aBCD endedWith:0 ended return");
+    EXPECT_EQ(box->getText(), "aBCD");
+    box->openKeyboard();
+    EXPECT_EQ(delegate.take(), "began");
+}
+
+TEST_F(EditBoxTest, LineSeparatorsAndC1ControlsNeverEnterTheText) {
+    // U+0085, U+0080, U+009F, U+2028 and U+2029 between the letters.
+    const std::string typed = "a\xC2\x85" "b\xC2\x80\xC2\x9F" "c\xE2\x80\xA8" "d\xE2\x80\xA9" "e";
+    for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
+        for (bool composed : {false, true}) {
+            SCOPED_TRACE(std::string(mode == EditBox::InputMode::ANY ? "several lines, " : "one line, ") +
+                         (composed ? "composed" : "typed"));
+            EditBox* box = addBox(mode);
+            box->openKeyboard();
+            if (composed) {
+                compose(typed);
+                type(typed);
+            } else {
+                type(typed);
+            }
+            EXPECT_EQ(box->getText(), "abcde");
+            box->closeKeyboard();
+            box->removeFromParent();
+        }
+    }
+}
+
+TEST_F(EditBoxTest, BackspaceDeletesFromATextLongerThanTheMaximum) {
+    EditBox* box = addBox(EditBox::InputMode::SINGLE_LINE);
+    box->setText("abcdef");
+    box->setMaxLength(3);
+    box->openKeyboard();
+    delegate.take();
+    type("x");  // no room: refused
+    EXPECT_EQ(box->getText(), "abcdef");
+    for (int i = 0; i < 4; ++i) key(SDLK_BACKSPACE);
+    EXPECT_EQ(delegate.take(), "changed:abcde changed:abcd changed:abc changed:ab");
+    EXPECT_EQ(box->getText(), "ab");
+    type("x");
+    EXPECT_EQ(box->getText(), "abx");
+    // A composition committed onto a text past the maximum adds nothing and
+    // takes nothing away.
+    box->closeKeyboard();
+    box->setMaxLength(-1);
+    box->setText("abcdef");
+    box->setMaxLength(3);
+    box->openKeyboard();
+    compose("xy");
+    type("xy");
+    EXPECT_EQ(box->getText(), "abcdef");
 }
 
 TEST_F(EditBoxTest, AbsurdSizesAreRefused) {

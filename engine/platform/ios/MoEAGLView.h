@@ -111,6 +111,8 @@ public:
     void doAnimationWhenAnotherEditBeClicked();
     void addTextField(MoTextFieldResponder* field);
     void removeTextField(MoTextFieldResponder* field);
+    // The edit box field that has the keyboard, or null.
+    MoTextFieldResponder* editingTextField() const;
 
     // --- kit::InputHandler ---
     void touches(kit::TouchPhase phase, const std::vector<kit::TouchPoint>& touches) override;
@@ -140,7 +142,6 @@ protected:
 
 private:
     void passTouches(kit::TouchPhase phase, const std::vector<kit::TouchPoint>& touches);
-    MoTextFieldResponder* editingTextField() const;
 
     std::unique_ptr<MoES2Renderer> _renderer;
     kit::GLSurface* _context = nullptr;
