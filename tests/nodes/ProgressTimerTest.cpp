@@ -1,7 +1,8 @@
 // The progress timer: radial and bar vertex tables for chosen percentages,
 // centre points and change rates (reversed forms included), rotated texture
-// rectangles, array reuse and drops, the sprite's colour, and frames drawn
-// headless through ProgressTo.
+// rectangles, array reuse and drops, the sprite's colour, radial sweeps from
+// every edge and corner read back pixel by pixel, and frames drawn headless
+// through ProgressTo.
 #include "nodes/ProgressTimer.h"
 
 #include <gtest/gtest.h>

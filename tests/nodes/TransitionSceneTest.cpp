@@ -2,7 +2,8 @@
 // order of enter, exit and cleanup calls for each slide, with and without a
 // scene running before; events switched off for the whole run; the motion
 // and the drawing order; bad input (null scene, the running scene, durations
-// that are not positive) and scene changes that cut a transition short.
+// that are not positive), scene changes that cut a transition short, and
+// slides back and forth between two kept scenes.
 #include "nodes/TransitionScene.h"
 
 #include <gtest/gtest.h>

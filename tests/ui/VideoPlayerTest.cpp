@@ -1,7 +1,8 @@
 // The video player widget and its platform side over the null playback with
 // a hand-moved clock: the play-state table, the end of the video with and
-// without repeat, whole-second seeks, failures, the frame handed to the
-// platform view, and a wrapper going away without reporting.
+// without repeat and a listener replaying or stopping it, whole-second
+// seeks, failures, the frame handed to the platform view, and a wrapper going
+// away without reporting.
 #include "ui/VideoPlayer.h"
 
 #include <gtest/gtest.h>
