@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -21,6 +22,10 @@ namespace mosaic {
 namespace {
 
 constexpr float TWO_PI = 6.2831855f;
+// How near (in the unit square) a point counts as on the square's outline:
+// a hand through a corner meets both edges at their ends, and a centre on an
+// edge meets that edge's line at no distance, within float rounding.
+constexpr float OUTLINE_SLACK = 1e-5f;
 constexpr GLsizei STRIDE = sizeof(Vertex2DPosColorTex);
 
 // The unit square's corners clockwise from the top-right; reversed,
@@ -166,6 +171,23 @@ Vertex2DPosColorTex ProgressTimer::vertexAt(const Vec2& alpha) const {
 
 Vec2 ProgressTimer::boundaryTexCoord(int index) const { return corner(index, _reverseDirection); }
 
+int ProgressTimer::cornersBeforeCentre(float alpha) const {
+    // On the top edge, twelve o'clock is the centre itself, where the sweep
+    // starts and ends: short of half a turn the hand has not reached the
+    // square yet, past it the hand has swept all of it.
+    if (_midpoint.y >= 1.0f - OUTLINE_SLACK) return alpha < 0.5f ? 0 : 4;
+    // Elsewhere the sweep has passed the corners before the edge the centre
+    // lies on (the first such edge, for a centre on a corner).
+    for (int i = 1; i <= 3; ++i) {
+        const Vec2 from = boundaryTexCoord(i);
+        const Vec2 to = boundaryTexCoord(i - 1);
+        const float distance = from.x == to.x ? std::fabs(_midpoint.x - from.x) : std::fabs(_midpoint.y - from.y);
+        if (distance <= OUTLINE_SLACK) return i;
+    }
+    // Not reached: from inside the square the hand always crosses an edge.
+    return 0;
+}
+
 void ProgressTimer::updateProgress() {
     if (_kind == RADIAL) {
         updateRadial();
@@ -193,15 +215,10 @@ void ProgressTimer::updateRadial() {
         index = 4;
     } else {
         // The hand leaves the square where it crosses an edge ahead of the
-        // centre (t > 0) within that edge. A centre on an edge lies on that
-        // edge's line at t = 0, and another edge's line may be crossed
-        // outside the edge: counted, either would end the sweep at the wrong
-        // place. A hand pointing out of the square from a centre on its edge
-        // crosses nothing ahead: it leaves at the centre, through the edge
-        // the centre lies on.
-        constexpr float slack = 1e-5f;  // a hand through a corner meets both edges at their ends
+        // centre, within that edge. A centre on an edge lies on that edge's
+        // line: the crossing there, at the centre itself, is not where the
+        // hand leaves; neither is another edge's line crossed outside the edge.
         float minT = FLT_MAX;
-        int centreEdge = -1;
         for (int i = 0; i <= 4; ++i) {
             const int previous = (i + 3) % 4;
             Vec2 edgeFrom = boundaryTexCoord(i % 4);
@@ -212,17 +229,17 @@ void ProgressTimer::updateRadial() {
             if (i == 4) edgeFrom = top;
             float s = 0.0f, t = 0.0f;
             if (!Vec2::computeLineIntersection(edgeFrom, edgeTo, _midpoint, percentagePoint, &s, &t)) continue;
-            if (!(s >= -slack && s <= 1.0f + slack)) continue;
-            if (t > 0.0f && t < minT) {
+            if (!(s >= -OUTLINE_SLACK && s <= 1.0f + OUTLINE_SLACK)) continue;
+            if (t > OUTLINE_SLACK && t < minT) {
                 minT = t;
                 index = i;
-            } else if (t == 0.0f && centreEdge < 0) {
-                centreEdge = i;
             }
         }
         if (minT == FLT_MAX) {
-            hit = _midpoint;
-            index = centreEdge < 0 ? 0 : centreEdge;
+            // Nothing crossed ahead: the hand points out of the square from
+            // a centre on its outline, and leaves there.
+            index = cornersBeforeCentre(alpha);
+            hit = _midpoint.y >= 1.0f - OUTLINE_SLACK ? top : _midpoint;
         } else {
             hit = _midpoint + (percentagePoint - _midpoint) * minT;
         }

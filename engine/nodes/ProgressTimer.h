@@ -86,6 +86,9 @@ protected:
     // coordinate through the sprite's quad.
     Vertex2DPosColorTex vertexAt(const Vec2& alpha) const;
     Vec2 boundaryTexCoord(int index) const;
+    // For a hand pointing out of the square from a centre on its outline:
+    // how many corners the sweep of alpha turns has passed (0..4).
+    int cornersBeforeCentre(float alpha) const;
 
     int _kind = RADIAL;
     Vec2 _midpoint;

@@ -129,9 +129,13 @@ void TransitionScene::cleanup() {
         return;
     }
     // Cut short: both scenes are gone for good, unless one of them is the
-    // very scene that stays.
+    // very scene that stays. A taken-over transition cleans up what it holds
+    // itself; an in scene it holds too (sliding back to the scene that was
+    // leaving) must not be cleaned up a second time for its one exit.
     if (_outScene && _outScene != staying) _outScene->cleanup();
-    if (_inScene && _inScene != staying) _inScene->cleanup();
+    auto* outTransition = dynamic_cast<TransitionScene*>(_outScene);
+    const bool cleanedUpByOutTransition = outTransition && outTransition->holds(_inScene);
+    if (_inScene && _inScene != staying && !cleanedUpByOutTransition) _inScene->cleanup();
 }
 
 bool TransitionScene::holds(const Scene* scene) const {

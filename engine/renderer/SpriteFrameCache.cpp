@@ -2,6 +2,7 @@
 // and nine-patch frames.
 #include "renderer/SpriteFrameCache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -81,6 +82,20 @@ struct GeometryReader {
         return p;
     }
 };
+
+// Whether a frame's rectangle (pixels) lies on its texture page. A rotated
+// frame lies on its side there, its width running down the page. A frame
+// reaching past the page would show whatever its texture coordinates reach.
+bool liesOnPage(const Rect& rect, bool rotated, const Texture2D* texture) {
+    const float width = rotated ? rect.size.height : rect.size.width;
+    const float height = rotated ? rect.size.width : rect.size.height;
+    const float left = std::min(rect.origin.x, rect.origin.x + width);
+    const float right = std::max(rect.origin.x, rect.origin.x + width);
+    const float bottom = std::min(rect.origin.y, rect.origin.y + height);
+    const float top = std::max(rect.origin.y, rect.origin.y + height);
+    return left >= 0.0f && bottom >= 0.0f && right <= static_cast<float>(texture->getPixelsWide()) &&
+           top <= static_cast<float>(texture->getPixelsHigh());
+}
 
 // The mesh of a format-3 frame, or an empty info (logged) when its lists do
 // not describe one: every pair of "vertices" needs its pair of "verticesUV",
@@ -304,6 +319,14 @@ SpriteFrame* SpriteFrameCache::makeFrame(const std::string& name, const ValueMap
         }
     }
     if (read.damaged) return nullptr;
+    if (!liesOnPage(rect, rotated, texture)) {
+        log("SpriteFrameCache::addSpriteFramesWithFile error: frame \"%s\" of \"%s\" (%g, %g, %g x %g%s) lies outside "
+            "its %d x %d texture; the frame is skipped",
+            name.c_str(), sheet.c_str(), static_cast<double>(rect.origin.x), static_cast<double>(rect.origin.y),
+            static_cast<double>(rect.size.width), static_cast<double>(rect.size.height), rotated ? ", rotated" : "",
+            texture->getPixelsWide(), texture->getPixelsHigh());
+        return nullptr;
+    }
 
     // Aliases of the frame; one already naming another frame now names this.
     const Value& aliases = entry(frameDict, "aliases");

@@ -177,9 +177,12 @@ void UIVideoViewWrapperIos::removePlayerEventListener() {
 
 void UIVideoViewWrapperIos::videoFinished() {
     if (!_videoPlayer) return;
-    report(EVENT_COMPLETED);
+    // Completed before the listener hears it, so that what it asks for (play
+    // again, stop, another video) is carried out; repeat goes on only when
+    // it left the completed video alone.
     _state = STATE_COMPLETED;
-    if (_repeatEnabled) {
+    report(EVENT_COMPLETED);
+    if (_repeatEnabled && _player && _state == STATE_COMPLETED) {
         _player->seek(0.0);
         play();
     }

@@ -2,7 +2,8 @@
 // order of enter, exit and cleanup calls for each slide, with and without a
 // scene running before; events switched off for the whole run; the motion
 // and the drawing order; bad input (null scene, the running scene, durations
-// that are not positive) and scene changes that cut a transition short.
+// that are not positive), scene changes that cut a transition short, and
+// slides back and forth between two kept scenes.
 #include "nodes/TransitionScene.h"
 
 #include <gtest/gtest.h>
@@ -377,6 +378,18 @@ int countOf(const CallLog& log, const std::string& scene, const char* call) {
     return static_cast<int>(std::count(log.begin(), log.end(), scene + "." + call));
 }
 
+// How often one scene was entered, exited and cleaned up.
+struct Calls {
+    int enters, exits, cleanups;
+};
+
+void expectCalls(const CallLog& log, const std::string& scene, const Calls& calls) {
+    SCOPED_TRACE(scene);
+    EXPECT_EQ(countOf(log, scene, "enter"), calls.enters) << joined(log);
+    EXPECT_EQ(countOf(log, scene, "exit"), calls.exits) << joined(log);
+    EXPECT_EQ(countOf(log, scene, "cleanup"), calls.cleanups) << joined(log);
+}
+
 }  // namespace
 
 // A scene asked for while a transition hands over, or a scene that the
@@ -386,9 +399,6 @@ int countOf(const CallLog& log, const std::string& scene, const char* call) {
 // cleaned up once.
 TEST_F(TransitionTest, ScenesAskedForDuringOrAgainstATransitionEndUpRunning) {
     enum class Ask { HopOnArrival, SlideBackToOutScene, SlideAgainToInScene, ReplaceWithOutScene, ReplaceWithInScene };
-    struct Calls {
-        int enters, exits, cleanups;
-    };
     const struct {
         const char* what;
         Ask ask;
@@ -449,12 +459,8 @@ TEST_F(TransitionTest, ScenesAskedForDuringOrAgainstATransitionEndUpRunning) {
             director->getEventDispatcher()->dispatchCustomEvent("ping");
             EXPECT_EQ(running->pings, 1) << "its listener hears events";
 
-            for (const auto& scene : {std::make_pair("S", c.s), std::make_pair("N", c.n)}) {
-                SCOPED_TRACE(scene.first);
-                EXPECT_EQ(countOf(log, scene.first, "enter"), scene.second.enters) << joined(log);
-                EXPECT_EQ(countOf(log, scene.first, "exit"), scene.second.exits) << joined(log);
-                EXPECT_EQ(countOf(log, scene.first, "cleanup"), scene.second.cleanups) << joined(log);
-            }
+            expectCalls(log, "S", c.s);
+            expectCalls(log, "N", c.n);
             if (x) {
                 EXPECT_EQ(countOf(log, "X", "enter"), 1) << joined(log);
                 EXPECT_EQ(countOf(log, "X", "exit"), 0) << joined(log);
@@ -462,6 +468,56 @@ TEST_F(TransitionTest, ScenesAskedForDuringOrAgainstATransitionEndUpRunning) {
         }();
 
         destroyDirector();
+        log.clear();
+        SetUp();
+    }
+}
+
+// Sliding from S to N, back to S and forth to N again, between two scenes
+// kept alive (as a game keeps its screens): each time a scene leaves the
+// stage it is exited once and cleaned up once, and a scene on stage is never
+// cleaned up, whether each slide waits for the one before or takes it over
+// while it moves.
+TEST_F(TransitionTest, SlidingBackAndForthCleansEachLeavingSceneUpOnce) {
+    const struct {
+        const char* what;
+        int framesBetweenSlides;
+        Calls s, n;  // after S's first entry
+    } cases[] = {
+        // S leaves twice and N once; each arrival enters the scene again.
+        {"each slide after the one before has ended", 20, {1, 2, 2}, {2, 1, 1}},
+        // S never leaves the stage until the last slide ends; N stays on it.
+        {"each slide while the one before moves", 3, {0, 1, 1}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingScene* s = RecordingScene::create("S", &log);
+        RecordingScene* n = RecordingScene::create("N", &log);
+        s->retain();
+        n->retain();
+        director->startWithScene(s);
+        director->runFrameWithDelta(0.1f);
+        log.clear();
+
+        director->replaceScene(slideR()(0.3f, n, &log));
+        for (int frame = 0; frame < c.framesBetweenSlides; ++frame) director->runFrameWithDelta(0.05f);
+        director->replaceScene(slideL()(0.3f, s, &log));
+        for (int frame = 0; frame < c.framesBetweenSlides; ++frame) director->runFrameWithDelta(0.05f);
+        director->replaceScene(slideR()(0.3f, n, &log));
+        EXPECT_GT(runUntilRunning(n, 0.05f), 0) << joined(log);
+        // The transitions are freed: nothing of theirs reaches the scenes later.
+        for (int frame = 0; frame < 20; ++frame) director->runFrameWithDelta(0.05f);
+        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+
+        EXPECT_EQ(director->getRunningScene(), n);
+        EXPECT_TRUE(n->isRunning());
+        EXPECT_FALSE(s->isRunning());
+        expectCalls(log, "S", c.s);
+        expectCalls(log, "N", c.n);
+
+        destroyDirector();
+        s->release();
+        n->release();
         log.clear();
         SetUp();
     }

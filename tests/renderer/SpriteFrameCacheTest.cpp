@@ -21,10 +21,10 @@ namespace {
 
 class SpriteFrameCacheTest : public spritetest::SpriteTest {
 protected:
-    // A 64 x 64 opaque grey texture file.
-    std::string texturePng(const std::string& name = "sheet.png") {
-        Canvas canvas(64, 64);
-        canvas.fill(0, 0, 64, 64, Color4B::GRAY);
+    // A size x size opaque grey texture file (64 x 64 unless asked).
+    std::string texturePng(const std::string& name = "sheet.png", int size = 64) {
+        Canvas canvas(size, size);
+        canvas.fill(0, 0, size, size, Color4B::GRAY);
         return writePng(name, canvas);
     }
 
@@ -247,6 +247,77 @@ TEST_F(SpriteFrameCacheTest, DamagedSheetsLoadWhatIsValidAndLogTheRest) {
             ASSERT_NE(frame("good3.png"), nullptr);
             EXPECT_FALSE(frame("good3.png")->hasPolygonInfo());
             EXPECT_NE(Sprite::createWithSpriteFrameName("good3.png"), nullptr);
+        }
+    }
+}
+
+// A frame must lie on its texture page (a rotated frame lies on its side,
+// its width running down the page): one reaching past the page would draw
+// whatever the texture coordinates reach, so it is skipped with a log line
+// naming the sheet and the frame. Frames touching the page's edges, rotated
+// frames and trimmed frames with offsets are loaded as they are.
+TEST_F(SpriteFrameCacheTest, FramesReachingPastTheirTexturePageAreSkippedWithALogLine) {
+    auto format0 = [](const char* x, const char* y, const char* width, const char* height) {
+        return sheetText(std::string("<key>f.png</key><dict><key>x</key><real>") + x + "</real><key>y</key><real>" + y +
+                             "</real><key>width</key><real>" + width + "</real><key>height</key><real>" + height +
+                             "</real><key>originalWidth</key><integer>8</integer>"
+                             "<key>originalHeight</key><integer>8</integer></dict>\n",
+                         0);
+    };
+    auto format2 = [](const char* rect, bool rotated, const char* offset = "{0,0}", const char* source = "{8,8}") {
+        return sheetText(frame2("f.png", rect, rotated, offset, source), 2);
+    };
+    auto format3 = [](const char* textureRect, const char* spriteSize) {
+        return sheetText(std::string("<key>f.png</key><dict><key>spriteSize</key><string>") + spriteSize +
+                             "</string><key>spriteOffset</key><string>{0,0}</string>"
+                             "<key>spriteSourceSize</key><string>" + spriteSize +
+                             "</string><key>textureRect</key><string>" + textureRect +
+                             "</string><key>textureRotated</key><false/></dict>\n",
+                         3);
+    };
+    const struct {
+        const char* what;
+        int page;  // pixels wide and high
+        std::string sheet;
+        bool loaded;
+    } cases[] = {
+        {"far outside a 1024 page", 1024, format2("{{5000,5000},{100,100}}", false), false},
+        {"sizes of 1e30", 1024, format2("{{0,0},{1e30,1e30}}", false), false},
+        {"an 8 x 8 frame on a 1 x 1 page", 1, format2("{{0,0},{8,8}}", false), false},
+        {"one pixel past the right edge", 64, format2("{{57,0},{8,8}}", false), false},
+        {"one pixel past the top edge", 64, format2("{{0,57},{8,8}}", false), false},
+        {"left of the page", 64, format2("{{-1,0},{8,8}}", false), false},
+        {"rotated, its width running past the bottom", 64, format2("{{0,40},{30,8}}", true), false},
+        {"format 0, past the top edge", 64, format0("0", "60", "8", "8"), false},
+        {"format 0, a negative width reaching left of the page", 64, format0("4", "0", "-8", "8"), false},
+        {"format 3, past the right edge", 64, format3("{{60,0},{10,10}}", "{10,10}"), false},
+        {"the whole page", 64, format2("{{0,0},{64,64}}", false), true},
+        {"touching the top-right corner", 64, format2("{{56,56},{8,8}}", false), true},
+        {"rotated, lying on its side within the page", 64, format2("{{40,0},{30,8}}", true), true},
+        {"trimmed, with an offset", 64, format2("{{8,8},{16,16}}", false, "{4,-4}", "{32,32}"), true},
+        {"one pixel on a 1 x 1 page", 1, format2("{{0,0},{1,1}}", false, "{0,0}", "{1,1}"), true},
+        {"format 0, touching the bottom-right corner", 64, format0("56", "56", "8", "8"), true},
+        {"format 3, touching the right edge", 64, format3("{{54,0},{10,10}}", "{10,10}"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpriteFrameCache::destroyInstance();
+        const std::string png = texturePng("page" + std::to_string(c.page) + ".png", c.page);
+        texturetest::LogCapture log;
+        load(c.sheet, png);
+        const std::vector<std::string> lines = log.lines();
+        const std::string named = "frame \"f.png\" of \"" + path("sheet.plist") + "\"";
+        bool logged = false;
+        for (const std::string& line : lines) {
+            logged = logged || (line.find(named) != std::string::npos && line.find("outside") != std::string::npos);
+        }
+        if (c.loaded) {
+            EXPECT_NE(frame("f.png"), nullptr);
+            EXPECT_TRUE(lines.empty()) << lines.front();
+        } else {
+            EXPECT_EQ(frame("f.png"), nullptr);
+            EXPECT_TRUE(logged) << "no log line naming the sheet and the frame";
+            EXPECT_EQ(Sprite::createWithSpriteFrameName("f.png"), nullptr);
         }
     }
 }

@@ -1,7 +1,8 @@
 // The video player widget and its platform side over the null playback with
 // a hand-moved clock: the play-state table, the end of the video with and
-// without repeat, whole-second seeks, failures, the frame handed to the
-// platform view, and a wrapper going away without reporting.
+// without repeat and a listener replaying or stopping it, whole-second
+// seeks, failures, the frame handed to the platform view, and a wrapper going
+// away without reporting.
 #include "ui/VideoPlayer.h"
 
 #include <gtest/gtest.h>
@@ -149,6 +150,50 @@ TEST_F(VideoPlayerTest, RepeatReportsCompletedThenPlayingFromTheStart) {
     EXPECT_DOUBLE_EQ(playback()->position(), 0.0);
     frame(3.0);
     EXPECT_EQ(takeEvents(), "completed playing");
+}
+
+// A listener that hears "completed" sees the video completed, and what it
+// asks for then stands: play starts the video again from the start (with or
+// without repeat), stop keeps it stopped even with repeat on.
+TEST_F(VideoPlayerTest, ListenerHearingCompletedCanReplayOrStopTheVideo) {
+    const struct {
+        const char* what;
+        bool repeat;
+        void (*onCompleted)(VideoPlayer*);
+        const char* events;
+        int state;
+        bool playing;
+    } cases[] = {
+        {"play, no repeat", false, [](VideoPlayer* p) { p->play(); }, "completed playing", 3, true},
+        {"play, repeat", true, [](VideoPlayer* p) { p->play(); }, "completed playing", 3, true},
+        {"stop, repeat", true, [](VideoPlayer* p) { p->stop(); }, "completed stopped", 2, false},
+        {"nothing, no repeat", false, [](VideoPlayer*) {}, "completed", 4, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->setLooping(c.repeat);
+        player->setFileName("clip.mkv");
+        frame();
+        int stateHeard = -1;
+        player->addEventListener([&](Ref*, VideoPlayer::EventType type) {
+            static const char* names[] = {"playing", "paused", "stopped", "completed", "failed"};
+            events.push_back(names[static_cast<int>(type)]);
+            if (type != VideoPlayer::EventType::COMPLETED) return;
+            stateHeard = state();
+            c.onCompleted(player);
+        });
+        player->play();
+        takeEvents();
+
+        frame(3.5);
+        EXPECT_EQ(stateHeard, UIVideoViewWrapperIos::STATE_COMPLETED);
+        EXPECT_EQ(takeEvents(), c.events);
+        EXPECT_EQ(state(), c.state);
+        EXPECT_EQ(playback()->isPlaying(), c.playing);
+        EXPECT_EQ(player->isPlaying(), c.playing);
+        frame(0.5);
+        EXPECT_DOUBLE_EQ(playback()->position(), c.playing ? 0.5 : c.state == 2 ? 0.0 : 3.0);
+    }
 }
 
 TEST_F(VideoPlayerTest, SeekDropsTheFraction) {
