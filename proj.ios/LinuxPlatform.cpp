@@ -45,6 +45,10 @@ void LinuxPlatform::update(float dt) {
 
 void LinuxPlatform::deliverPush(const std::string& json) { _analytics->handlePush(json); }
 
+void LinuxPlatform::attributionReceived(const std::string& result) {
+    post([this, result] { _analytics->trackInstallAttribution(result); });
+}
+
 void LinuxPlatform::consentUpdated(bool promptDue) {
     if (promptDue) {
         // One prompt at a time: further reports before the answer would

@@ -1,7 +1,8 @@
 // The program's platform: every request of the game goes to the bridge's
 // helpers (ads, analytics, social and sharing) over kit's local services,
-// plus the daily-rewards notification, consent and the launch push. Its
-// update() moves the services on each frame. Main thread only.
+// plus the daily-rewards notification, consent, the attribution result and
+// the launch push. Its update() moves the services on each frame. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +54,10 @@ public:
     void update(float dt);
     // A push arriving (also the launch push): recorded, its link run.
     void deliverPush(const std::string& json);
+    // The attribution service's result (a JSON object's text) arrives: it
+    // is recorded as the install attribution on a later turn, as the
+    // service answers.
+    void attributionReceived(const std::string& result);
     // The attribution service reports consent: a prompt due goes to the
     // game, anything else asks for notification permission. Both are
     // queued, never called from here.

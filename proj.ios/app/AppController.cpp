@@ -104,7 +104,9 @@ bool AppController::didFinishLaunching() {
     // 10. The launch push: its link runs now, after the first scene exists
     // and before the first frame.
     if (!_options.pushJson.empty()) _platform->deliverPush(_options.pushJson);
-    // 11.-12. Attribution and its consent report, once, on a later turn.
+    // 11.-12. Attribution: its result and its consent report, once each, on
+    // a later turn.
+    if (!_options.attributionJson.empty()) _platform->attributionReceived(_options.attributionJson);
     const bool promptDue = _options.consentPrompt;
     _platform->consentUpdated(promptDue);
     return true;

@@ -1,6 +1,6 @@
 // The program's answer to the desktop: the launch in its order (analytics,
 // GL attributes, window and GL view, the engine's run, social and ads, the
-// launch push, attribution and its consent report), the application's state
+// launch push, attribution with its result and its consent report), the application's state
 // changes, termination, and the rewarded-video and interstitial overlay the
 // local ad service plays. Main thread only.
 #pragma once
@@ -28,6 +28,7 @@ public:
         int height = 640;
         bool consentPrompt = false;
         std::string pushJson;
+        std::string attributionJson;  // "": the attribution service does not answer
         std::string socialUserId;
         kit::LocalAdService::Outcome adOutcome = kit::LocalAdService::Outcome::Complete;
     };
