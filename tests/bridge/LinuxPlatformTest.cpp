@@ -1,7 +1,7 @@
 // The program's platform: the daily-rewards notification replaced and
 // delivered by a hand-driven clock, consent reports, the attribution result
-// recorded on a later turn, social login by
-// setting, share and mail texts, the data request's address.
+// recorded on a later turn, social login by setting, share and mail texts,
+// the data request's address.
 #include <gtest/gtest.h>
 
 #include <cstdint>
