@@ -37,8 +37,8 @@ bool isDateTime(const std::string& text) {
 }  // namespace
 
 AnalyticsHelper::AnalyticsHelper(std::shared_ptr<kit::AnalyticsLog> log, MainQueuePost post,
-                                 std::function<std::string()> now)
-    : _log(std::move(log)), _post(std::move(post)), _now(std::move(now)) {}
+                                 std::function<std::string()> now, std::shared_ptr<kit::CrashReporter> crashes)
+    : _log(std::move(log)), _post(std::move(post)), _now(std::move(now)), _crashes(std::move(crashes)) {}
 
 void AnalyticsHelper::configure() {
     // The service's own first-run event stays off: the game sends "newPlayer".
@@ -76,6 +76,12 @@ void AnalyticsHelper::handlePush(const std::string& payload) {
 
 void AnalyticsHelper::trackEvent(const std::string& name, const std::string& parameter) {
     record("mirror", name, parameter);
+    if (!_crashes) return;
+    // The game's own text: one that does not parse is mirrored without
+    // parameters, as the event is recorded, and needs no log line.
+    rapidjson::Document document;
+    const bool parsed = !parameter.empty() && kit::parseBoundedJson(parameter, &document) && document.IsObject();
+    _crashes->logEvent(name, parsed ? kit::compactJson(document) : std::string());
 }
 
 void AnalyticsHelper::trackEventAnalytics(const std::string& name, const std::string& parameter) {

@@ -10,12 +10,15 @@
 #include <string>
 
 #include "kit/AnalyticsLog.h"
+#include "kit/CrashReporter.h"
 #include "proj.ios/MainQueue.h"
 
 class AnalyticsHelper {
 public:
-    // now answers "yyyy-MM-dd HH:mm:ss" in UTC.
-    AnalyticsHelper(std::shared_ptr<kit::AnalyticsLog> log, MainQueuePost post, std::function<std::string()> now);
+    // now answers "yyyy-MM-dd HH:mm:ss" in UTC; crashes (may be null) gets
+    // the usage events mirrored to the crash reporter.
+    AnalyticsHelper(std::shared_ptr<kit::AnalyticsLog> log, MainQueuePost post, std::function<std::string()> now,
+                    std::shared_ptr<kit::CrashReporter> crashes = nullptr);
 
     void configure();
     // The token's description text ("<ab12 cd34>"); kept, never logged.
@@ -36,7 +39,9 @@ public:
     // result is the attribution result's JSON text.
     void trackInstallAttribution(const std::string& result);
 
-    // The mirror of an event to the other services' usage events.
+    // The mirror of an event to the other services' usage events: the
+    // crash reporter gets the parsed parameters, or none when the text is
+    // empty or no JSON object.
     void trackEvent(const std::string& name, const std::string& parameter);
     // Records on the attribution service (its custom events and consent).
     void trackAttributionEvent(const std::string& name, const std::string& parameter = "");
@@ -50,5 +55,6 @@ private:
     std::shared_ptr<kit::AnalyticsLog> _log;
     MainQueuePost _post;
     std::function<std::string()> _now;
+    std::shared_ptr<kit::CrashReporter> _crashes;
     std::string _pushToken;
 };

@@ -12,6 +12,7 @@
 
 #include "kit/AdService.h"
 #include "kit/AnalyticsLog.h"
+#include "kit/CrashReporter.h"
 #include "kit/NotificationScheduler.h"
 #include "kit/PushRegistration.h"
 #include "kit/SocialService.h"
@@ -29,6 +30,7 @@ public:
     struct Services {
         std::shared_ptr<kit::AdService> ads;
         std::shared_ptr<kit::AnalyticsLog> analytics;
+        std::shared_ptr<kit::CrashReporter> crashes;      // may be null
         std::shared_ptr<kit::SocialService> social;
         std::shared_ptr<kit::DesktopNotifier> notifier;  // may be null
         std::shared_ptr<kit::PushRegistration> push;      // null: no push service

@@ -33,15 +33,22 @@ AppController::~AppController() {
 }
 
 bool AppController::didFinishLaunching() {
-    // 1. Crash reporting: none on the desktop; a crash leaves its core dump.
+    // 1. Crash reporting: a crash leaves a record in the user folder, and
+    // one the last run left is named here.
+    const std::string userFolder = kit::currentFolders()->documents();
+    kit::makeFolders(userFolder);
+    _crashes = std::make_shared<kit::FileCrashReporter>(userFolder, "vantorel");
+    _crashes->start();
+    if (!_crashes->lastCrashRecord().empty()) {
+        mosaic::log("AppController: the last run crashed; its crash record is %s", _crashes->lastCrashRecord().c_str());
+    }
     // 2. Analytics before anything can send an event.
     _ads = std::make_shared<kit::LocalAdService>();
     _ads->outcome = _options.adOutcome;
     auto social = std::make_shared<kit::LocalSocialService>();
     social->loginUserId = _options.socialUserId;
-    const std::string userFolder = kit::currentFolders()->documents();
-    kit::makeFolders(userFolder);
     LinuxPlatform::Services services;
+    services.crashes = _crashes;
     services.ads = _ads;
     services.analytics = std::make_shared<kit::FileAnalyticsLog>(userFolder);
     services.social = social;

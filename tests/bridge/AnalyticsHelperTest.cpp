@@ -1,4 +1,5 @@
-// The analytics helper: events mirrored then recorded with their parameters,
+// The analytics helper: events mirrored then recorded with their parameters
+// (the crash reporter's usage events get the parsed parameters, or none),
 // engagement answers turned into game parameters, the install attribution
 // shaped, pushes recorded and their links run.
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "kit/AnalyticsLog.h"
+#include "kit/CrashReporter.h"
 #include "proj.ios/AnalyticsHelper.h"
 #include "support/TextTestSupport.h"
 #include "tests/bridge/BridgeTestSupport.h"
@@ -21,7 +23,8 @@ class AnalyticsHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         log = std::make_shared<kit::RecordingAnalyticsLog>();
-        analytics = std::make_unique<AnalyticsHelper>(log, queue.post(), [] { return std::string("T"); });
+        crashes = std::make_shared<kit::RecordingCrashReporter>();
+        analytics = std::make_unique<AnalyticsHelper>(log, queue.post(), [] { return std::string("T"); }, crashes);
         analytics->configure();
     }
 
@@ -32,6 +35,7 @@ protected:
 
     bridgetest::ManualQueue queue;
     std::shared_ptr<kit::RecordingAnalyticsLog> log;
+    std::shared_ptr<kit::RecordingCrashReporter> crashes;
     std::unique_ptr<AnalyticsHelper> analytics;
 };
 
@@ -53,6 +57,31 @@ TEST_F(AnalyticsHelperTest, EventIsMirroredFirstThenRecordedWithItsParameters) {
         EXPECT_EQ(log->lines, (std::vector<std::string>{line("mirror", "dailyRewardClaimed", c.recorded),
                                                          line("analytics", "dailyRewardClaimed", c.recorded)}));
     }
+}
+
+TEST_F(AnalyticsHelperTest, EventIsMirroredToTheCrashReportersUsageEventsWithItsParsedParameters) {
+    const struct {
+        const char* parameter;
+        const char* mirrored;
+    } cases[] = {
+        {"{\"dayClaimed\":3}", "dailyRewardClaimed {\"dayClaimed\":3}"},
+        {"{ \"a\" : \"x\", \"b\" : [1, 2] }", "dailyRewardClaimed {\"a\":\"x\",\"b\":[1,2]}"},
+        {"", "dailyRewardClaimed"},
+        {"{\"broken\":", "dailyRewardClaimed"},
+        {"[1,2]", "dailyRewardClaimed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        crashes->events.clear();
+        analytics->trackEventAnalytics("dailyRewardClaimed", c.parameter);
+        EXPECT_EQ(crashes->events, std::vector<std::string>{c.mirrored});
+    }
+    // The bridge's own events go to the analytics service alone.
+    crashes->events.clear();
+    analytics->trackGameEnded();
+    analytics->trackInterstitialAdView();
+    analytics->trackInstallAttribution("{\"tracker\":\"t\"}");
+    EXPECT_TRUE(crashes->events.empty());
 }
 
 TEST_F(AnalyticsHelperTest, EngagementAnswerReachesTheGameAsParametersOnALaterTurn) {

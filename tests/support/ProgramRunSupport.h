@@ -85,6 +85,8 @@ public:
     // Where the game keeps its saved state and its analytics lines.
     std::string defaultsFile() const { return _path + "/config/mosaic/defaults.plist"; }
     std::string analyticsFile() const { return _path + "/data/mosaic/Documents/analytics.jsonl"; }
+    // Where a crash leaves its record.
+    std::string crashFolder() const { return _path + "/data/mosaic/Documents/crashes"; }
 
 private:
     std::string _path;
