@@ -128,15 +128,6 @@ CalendarTime calendarTime(long long seconds) {
             static_cast<unsigned>(rest % 60)};
 }
 
-// A record name the next start accepts: the form crash records have.
-bool isRecordName(const std::string& name) {
-    if (name.empty() || name.size() >= sizeof s_state.recordName || name[0] == '.') return false;
-    return std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-               c == '_';
-    });
-}
-
 // The uncaught exception's type and text, when there is one: a terminate
 // handler, not a signal handler, may allocate.
 void noteUncaughtException(char* out, size_t size) {
@@ -175,7 +166,7 @@ void FileCrashReporter::takeLastCrash() {
     const WholeFileRead read = readWholeFile(markerPath(), 4096, marker);
     if (read == WholeFileRead::OpenFailed && errno == ENOENT) return;
     while (!marker.empty() && (marker.back() == '\n' || marker.back() == '\r')) marker.pop_back();
-    if (read != WholeFileRead::Ok || !isRecordName(marker)) {
+    if (read != WholeFileRead::Ok || !isPlainFileName(marker)) {
         std::fprintf(stderr, "FileCrashReporter::start error: %s names no crash record\n", markerPath().c_str());
     } else {
         _lastCrash = crashFolder() + "/" + marker;

@@ -1,7 +1,8 @@
 // The bridge's analytics: records the game's and the bridge's events on the
 // analytics service (each mirrored to the social network's and the crash
 // reporter's usage events), push tokens and payloads, engagements and their
-// answers (game parameters, image-message links), the install attribution.
+// answers (game parameters, image messages shown over the game and the
+// links of their buttons), the install attribution.
 // Owned by LinuxPlatform. Main thread only.
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include "kit/AnalyticsLog.h"
 #include "kit/CrashReporter.h"
+#include "proj.ios/ImageMessage.h"
 #include "proj.ios/MainQueue.h"
 
 class AnalyticsHelper {
@@ -31,6 +33,12 @@ public:
     void engagementWithDecisionPoint(const std::string& decisionPoint, const std::string& parameter);
     // answer is the response's JSON text ("" when it has none).
     void handleEngagementResponse(const std::string& decisionPoint, const std::string& answer);
+    // What shows image messages (the root view's part); without one they
+    // are not shown.
+    void setImageMessagePresenter(ImageMessage::Presenter presenter) { _showImageMessage = std::move(presenter); }
+    // A message whose resources are fetched: shown, its buttons' actions
+    // coming back to imageMessageAction when tapped.
+    void imageMessageReady(const ImageMessage& message);
     void imageMessageAction(const std::string& name, const std::string& type, const std::string& value);
 
     void trackInterstitialAdView();
@@ -56,5 +64,6 @@ private:
     MainQueuePost _post;
     std::function<std::string()> _now;
     std::shared_ptr<kit::CrashReporter> _crashes;
+    ImageMessage::Presenter _showImageMessage;
     std::string _pushToken;
 };

@@ -13,6 +13,7 @@ LinuxPlatform::LinuxPlatform(Services services) : _services(std::move(services))
     MainQueuePost queue = [this](std::function<void()> work) { post(std::move(work)); };
     _analytics = std::make_unique<AnalyticsHelper>(
         _services.analytics, queue, [] { return GameClock::utcTimeStamp(GameClock::nowSeconds()); }, _services.crashes);
+    _analytics->setImageMessagePresenter(_services.showImageMessage);
     _ads = std::make_unique<AdHelper>(_services.ads, _analytics.get(), queue);
     _social = std::make_unique<SocialShareHelper>(_services.social, _services.socialSettings);
     _notifications = std::make_unique<kit::NotificationScheduler>(_services.clock, _services.notifier, "Vantorel");

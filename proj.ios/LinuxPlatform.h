@@ -35,6 +35,7 @@ public:
         std::shared_ptr<kit::DesktopNotifier> notifier;  // may be null
         std::shared_ptr<kit::PushRegistration> push;      // null: no push service
         MainQueuePost post;                               // null runs at once
+        ImageMessage::Presenter showImageMessage;         // null: image messages are not shown
         std::function<int64_t()> clock;                   // seconds since 1970; null is the game clock
         SocialShareHelper::Settings socialSettings;
     };

@@ -17,6 +17,8 @@
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "proj.ios/DirectorOverlay.h"
+#include "proj.ios/ImageMessageView.h"
 #include "game/GameConstants.h"
 #include "game/StartScene.h"
 #include "platform/FileUtils.h"
@@ -55,6 +57,9 @@ bool AppController::didFinishLaunching() {
     services.notifier = kit::GDBusDesktopNotifier::create("Vantorel");
     services.push = std::make_shared<kit::FilePushRegistration>(userFolder);
     services.post = [](std::function<void()> work) { kit::RunLoop::main().post(std::move(work)); };
+    services.showImageMessage = [](const ImageMessage& message, ImageMessage::ActionCallback onAction) {
+        ImageMessageView::show(message, std::move(onAction));
+    };
     _platform = std::make_shared<LinuxPlatform>(services);
     PlatformBackend::install(_platform);
     _platform->configureAnalytics();
@@ -135,11 +140,7 @@ void AppController::showOverlay(const std::string& text) {
     if (!_overlay) {
         // The director's overlay node also holds the banner strip: the ad
         // goes beside it, above it, and leaves it there when it ends.
-        Node* holder = director->getOverlayNode();
-        if (!holder) {
-            holder = Node::create();
-            director->setOverlayNode(holder);
-        }
+        Node* holder = directorOverlay();
         const Size size = director->getVisibleSize();
         auto* shade = LayerColor::createFilledSized(Color4B(0, 0, 0, 220), size.width, size.height);
         _overlayText = Label::createWithSystemFont(text, "sans-serif", 56.0f, Size::ZERO, TextHAlignment::CENTER);
