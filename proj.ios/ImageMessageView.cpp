@@ -134,7 +134,8 @@ bool ImageMessageView::init(const ImageMessage& message, ActionCallback onAction
     // than the window is made smaller to fit.
     Node* centre = Node::create();
     centre->setPosition(origin + Vec2(visible.width / 2.0f, visible.height / 2.0f));
-    centre->setScale(std::min(1.0f, (visible.height - 2.0f * kMargin) / height));
+    const float room = visible.height - 2.0f * kMargin;
+    if (room > 0.0f && room < height) centre->setScale(room / height);
     addChild(centre);
     LayerColor* card = LayerColor::createFilledSized(kCardColour, kCardWidth, height);
     card->setPosition(Vec2(-kCardWidth / 2.0f, -height / 2.0f));
