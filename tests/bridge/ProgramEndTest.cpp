@@ -164,7 +164,8 @@ TEST_F(ProgramEndTest, HangupEndsTheGameAsClosingTheWindowDoes) {
 TEST_F(ProgramEndTest, ACrashLeavesOneRecordWithTheMirroredEventsAndTheNextLaunchNamesIt) {
     FreshHome home("vantorel-crash");
     {
-        RunningProgram game(command(home, {"--frames", kRunLong, "--push-json", "{\"link\":\"vtl://share\"}"}));
+        RunningProgram game(command(home, {"--frames", kRunLong, "--push-json", "{\"link\":\"vtl://share\"}"},
+                                    testsupport::fatalSignalsLeftToTheProgram()));
         ASSERT_TRUE(game.waitForLine("vantorel: offscreen", kLineTimeout)) << game.seen();
         game.signal(SIGSEGV);
         const int status = game.wait();

@@ -34,7 +34,9 @@ protected:
     // Runs the child in the folder; its wait status, and its output and
     // process id.
     int run(const std::string& way, std::string* output = nullptr, pid_t* pid = nullptr) {
-        RunningProgram child({kChild, home.path(), kEvents, way});
+        std::vector<std::string> words = testsupport::fatalSignalsLeftToTheProgram();
+        for (const std::string& word : {kChild, home.path(), std::string(kEvents), way}) words.push_back(word);
+        RunningProgram child(words);
         EXPECT_TRUE(child.started());
         const int status = child.wait();
         if (output) *output = child.seen();

@@ -45,6 +45,11 @@ T unknown(T value) {
     return value;
 }
 
+// The faults themselves, which the undefined-behaviour sanitizer would
+// otherwise stop before the processor raises them.
+__attribute__((no_sanitize("undefined"))) void writeNowhere() { *unknown<volatile int*>(nullptr) = 1; }
+__attribute__((no_sanitize("undefined"))) int divideByZero() { return unknown(1) / unknown(0); }
+
 // Deeper until the stack runs out.
 int deeper(int depth) {
     volatile char frame[1024];
@@ -76,15 +81,15 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (way == "segv") {
-        *unknown<volatile int*>(nullptr) = 1;
+        writeNowhere();
     } else if (way == "segv-thread") {
-        std::thread([] { *unknown<volatile int*>(nullptr) = 1; }).join();
+        std::thread(writeNowhere).join();
     } else if (way == "overflow") {
         std::printf("%d\n", deeper(0));
     } else if (way == "bus") {
         busError(folder);
     } else if (way == "fpe") {
-        std::printf("%d\n", unknown(1) / unknown(0));
+        std::printf("%d\n", divideByZero());
     } else if (way == "ill") {
         __builtin_trap();
     } else if (way == "abort") {
