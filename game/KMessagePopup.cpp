@@ -11,6 +11,7 @@
 #include "game/KLabel.h"
 #include "game/KScene.h"
 #include "game/WebAddress.h"
+#include "kit/PathNames.h"
 #include "nodes/LayerColor.h"
 #include "platform/FileUtils.h"
 #include "platform/UserDefault.h"
@@ -37,14 +38,8 @@ std::string linkParameters(const char* linkKey, const char* timeKey, const std::
 }  // namespace
 
 bool KMessagePopup::isAcceptableIconName(const std::string& name) {
-    if (name.empty() || name[0] == '.' || name.size() > 128) return false;
-    for (char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                           c == '.' || c == '-';
-        if (!plain) return false;
-    }
-    if (name.find("..") != std::string::npos) return false;
-    return endsWith(name, ".png") || endsWith(name, ".webp") || endsWith(name, ".jpg");
+    return kit::isPlainFileName(name) &&
+           (endsWith(name, ".png") || endsWith(name, ".webp") || endsWith(name, ".jpg"));
 }
 
 KMessagePopup* KMessagePopup::createMessagePopup(KScene* scene) {

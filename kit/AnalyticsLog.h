@@ -2,7 +2,8 @@
 // {"channel":..,"name":..,"params":{..},"time":..} and engagements are
 // answered from a file. FileAnalyticsLog appends to analytics.jsonl in the
 // user folder, each line whole or not at all, and answers from
-// engagements.json there (an object from decision point to answer);
+// engagements.json there (an object from decision point to answer), whose
+// image messages' pictures are files beside it;
 // RecordingAnalyticsLog keeps the lines and answers in memory. Text that is
 // not valid UTF-8 (it may come from outside: push payloads, answers) has each
 // bad sequence replaced by U+FFFD, so every line is valid JSON. Engine thread
@@ -24,6 +25,8 @@ public:
                        const std::string& time);
     // The answer's JSON text for a decision point; "" when there is none.
     virtual std::string engagementAnswer(const std::string& decisionPoint) = 0;
+    // Where the answers' pictures are fetched from; "" when nowhere.
+    virtual std::string answerFolder() const = 0;
 
     // One line as written (no newline): strings escaped for JSON.
     static std::string line(const std::string& channel, const std::string& name, const std::string& params,
@@ -41,6 +44,7 @@ public:
     explicit FileAnalyticsLog(std::string folder) : _folder(std::move(folder)) {}
     std::string path() const { return _folder + "/analytics.jsonl"; }
     std::string engagementAnswer(const std::string& decisionPoint) override;
+    std::string answerFolder() const override { return _folder; }
 
 protected:
     // A line that cannot be written whole (full disk, no permission) is
@@ -61,7 +65,9 @@ class RecordingAnalyticsLog : public AnalyticsLog {
 public:
     std::vector<std::string> lines;
     std::map<std::string, std::string> answers;  // decision point -> answer JSON
+    std::string folder;                          // the answers' pictures
     std::string engagementAnswer(const std::string& decisionPoint) override;
+    std::string answerFolder() const override { return folder; }
 
 protected:
     void write(const std::string& text) override { lines.push_back(text); }

@@ -12,6 +12,9 @@ namespace kit {
 int runApplication(const std::function<bool()>& didFinishLaunching) {
     RunLoop& loop = RunLoop::main();
     const int source = loop.addSource([] { SDLEventSource::shared().pump(); });
+    // Controllers plugged in and out become the platform's notifications;
+    // a machine without controller support goes without them.
+    SDLEventSource::shared().watchControllers();
     loop.setRefreshPeriod(1.0 / currentScreen()->refreshRate());
     if (!didFinishLaunching()) {
         // Turns still come: a failed launch may have asked for a message box

@@ -1,5 +1,6 @@
 // The process's application loop, as the platform's application main runs
-// it: pumps window events on the main run loop, calls the launch function,
+// it: pumps window events (and game controllers' arrivals and removals) on
+// the main run loop, calls the launch function,
 // makes the application active once it has launched and turns the run loop
 // until it is stopped (the last window closed, or the program stopped it).
 // Main thread only.

@@ -14,6 +14,8 @@ const char* const kKeyboardWillShow = "UIKeyboardWillShowNotification";
 const char* const kKeyboardDidShow = "UIKeyboardDidShowNotification";
 const char* const kKeyboardWillHide = "UIKeyboardWillHideNotification";
 const char* const kKeyboardDidHide = "UIKeyboardDidHideNotification";
+const char* const kControllerDidConnect = "GCControllerDidConnectNotification";
+const char* const kControllerDidDisconnect = "GCControllerDidDisconnectNotification";
 
 NotificationCenter& NotificationCenter::defaultCenter() {
     static NotificationCenter center;

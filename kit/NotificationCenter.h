@@ -1,6 +1,7 @@
 // Notifications by name, as the platform's notification centre delivers
-// them: application state changes (posted by ApplicationState) and the
-// keyboard's appearing and disappearing (posted by TextInput). An observer is
+// them: application state changes (posted by ApplicationState), the
+// keyboard's appearing and disappearing (posted by TextInput) and game
+// controllers arriving and going (posted by SDLEventSource). An observer is
 // identified by an owner pointer, so it can remove everything it registered
 // at once. Safe from any thread; observers run on the posting thread without
 // the centre's lock held, and one removed during a post is not called after
@@ -29,6 +30,15 @@ extern const char* const kKeyboardWillShow;  // "UIKeyboardWillShowNotification"
 extern const char* const kKeyboardDidShow;   // "UIKeyboardDidShowNotification"
 extern const char* const kKeyboardWillHide;  // "UIKeyboardWillHideNotification"
 extern const char* const kKeyboardDidHide;   // "UIKeyboardDidHideNotification"
+
+// A game controller connected or disconnected; the user info of both is a
+// GameControllerInfo.
+extern const char* const kControllerDidConnect;     // "GCControllerDidConnectNotification"
+extern const char* const kControllerDidDisconnect;  // "GCControllerDidDisconnectNotification"
+
+struct GameControllerInfo {
+    std::string name;  // as the controller reports it; "" when it gives none
+};
 
 // A rectangle in window points, origin top left.
 struct Frame {

@@ -1,4 +1,5 @@
-// A walk over the "/"-separated steps of a name, counting depth.
+// A walk over the "/"-separated steps of a name, counting depth; the
+// characters of a plain file name.
 #include "kit/PathNames.h"
 
 namespace kit {
@@ -30,6 +31,20 @@ bool staysInsideFolder(const std::string& name) {
             ++depth;
         }
         start = end + 1;
+    }
+    return true;
+}
+
+bool isPlainFileName(const std::string& name) {
+    if (name.empty() || name.size() > 128 || name[0] == '.' || name.find("..") != std::string::npos) {
+        return false;
+    }
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '.' || c == '-';
+        if (!plain) {
+            return false;
+        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 // Rules about path names shared by the engine's file utilities, the
-// downloader and kit's folders: the one trailing-slash helper and the one
-// check that a name stays inside the folder it is looked up in.
+// downloader and kit's folders: the one trailing-slash helper, the one
+// check that a name stays inside the folder it is looked up in, and the one
+// check that a name from outside is a plain file name.
 // Pure functions; any thread.
 #pragma once
 
@@ -16,5 +17,10 @@ std::string withTrailingSlash(const std::string& path);
 // absolute, and no ".." climbs above its start ("a/../b" stays, "a/../../b"
 // and "../b" do not; "." steps are nothing). Empty stays.
 bool staysInsideFolder(const std::string& name);
+
+// True for a plain file name, safe to put after a folder whatever it came
+// from: 1 to 128 letters, digits, '_', '-' and '.', not starting with '.'
+// and without "..".
+bool isPlainFileName(const std::string& name);
 
 }  // namespace kit

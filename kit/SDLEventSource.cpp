@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "kit/ApplicationState.h"
+#include "kit/NotificationCenter.h"
 #include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
 #include "kit/TextInput.h"
@@ -44,6 +45,10 @@ void SDLEventSource::attach(SDL_Window* window, InputHandler* handler) {
     if (!currentTextInput()->isActive()) {
         SDL_StopTextInput();
     }
+}
+
+bool SDLEventSource::watchControllers() {
+    return SDL_WasInit(SDL_INIT_GAMECONTROLLER) || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
 }
 
 void SDLEventSource::detach(InputHandler* handler) {
@@ -164,6 +169,26 @@ void SDLEventSource::keyEvent(const SDL_Event& event) {
     }
 }
 
+void SDLEventSource::controllerEvent(const SDL_Event& event) {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (event.type == SDL_CONTROLLERDEVICEADDED) {
+        // An added event carries the device's index, valid until the next
+        // pump of SDL's devices; a controller gone meanwhile has no id.
+        // A mapping added for a controller already there announces it again.
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(event.cdevice.which);
+        if (id < 0 || _controllers.count(id)) return;
+        const char* name = SDL_GameControllerNameForIndex(event.cdevice.which);
+        _controllers[id] = name ? name : "";
+        center.post(Notification{kControllerDidConnect, GameControllerInfo{_controllers[id]}});
+    } else {
+        auto found = _controllers.find(event.cdevice.which);
+        if (found == _controllers.end()) return;
+        const GameControllerInfo controller{found->second};
+        _controllers.erase(found);
+        center.post(Notification{kControllerDidDisconnect, controller});
+    }
+}
+
 void SDLEventSource::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
@@ -220,6 +245,10 @@ void SDLEventSource::handle(const SDL_Event& event) {
                     view->handler->insertText(event.text.text);
                 }
             }
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            controllerEvent(event);
             break;
         case SDL_TEXTEDITING:
             if (currentTextInput()->isActive()) {

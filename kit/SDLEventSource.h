@@ -5,12 +5,14 @@
 // become the back key; typed and composed text, Backspace and Return reach
 // the view while text input is on; closing the last window, SIGTERM, SIGINT
 // and a hang-up (SIGHUP, see ProcessGuards.h) terminate the application and
-// stop the main run loop. Events go to the view attached
+// stop the main run loop; game controllers plugged in and out are posted on
+// the default notification centre (once watchControllers was called). Events go to the view attached
 // for their window (or the only attached view). Engine thread only.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "kit/InputHandler.h"
@@ -26,6 +28,13 @@ public:
 
     void attach(SDL_Window* window, InputHandler* handler);
     void detach(InputHandler* handler);
+
+    // Opens SDL's game-controller subsystem, once: from then on controllers
+    // plugged in and out (and those already there, at once) are posted as
+    // kControllerDidConnect and kControllerDidDisconnect. No controller is
+    // opened, so no button or stick event ever comes. False when SDL has
+    // no controller support here.
+    bool watchControllers();
 
     // Handles a hang-up that arrived, then every event in SDL's queue.
     void pump();
@@ -50,8 +59,12 @@ private:
     void cancelTouches();
     void windowEvent(const SDL_Event& event);
     void keyEvent(const SDL_Event& event);
+    void controllerEvent(const SDL_Event& event);
 
     std::vector<Attached> _attached;
+    // The controllers connected, by SDL's instance id, with their names:
+    // SDL can no longer name a controller once it is gone.
+    std::map<std::int32_t, std::string> _controllers;
 };
 
 }  // namespace kit

@@ -37,8 +37,8 @@ bool isDateTime(const std::string& text) {
 }  // namespace
 
 AnalyticsHelper::AnalyticsHelper(std::shared_ptr<kit::AnalyticsLog> log, MainQueuePost post,
-                                 std::function<std::string()> now)
-    : _log(std::move(log)), _post(std::move(post)), _now(std::move(now)) {}
+                                 std::function<std::string()> now, std::shared_ptr<kit::CrashReporter> crashes)
+    : _log(std::move(log)), _post(std::move(post)), _now(std::move(now)), _crashes(std::move(crashes)) {}
 
 void AnalyticsHelper::configure() {
     // The service's own first-run event stays off: the game sends "newPlayer".
@@ -76,6 +76,12 @@ void AnalyticsHelper::handlePush(const std::string& payload) {
 
 void AnalyticsHelper::trackEvent(const std::string& name, const std::string& parameter) {
     record("mirror", name, parameter);
+    if (!_crashes) return;
+    // The game's own text: one that does not parse is mirrored without
+    // parameters, as the event is recorded, and needs no log line.
+    rapidjson::Document document;
+    const bool parsed = !parameter.empty() && kit::parseBoundedJson(parameter, &document) && document.IsObject();
+    _crashes->logEvent(name, parsed ? kit::compactJson(document) : std::string());
 }
 
 void AnalyticsHelper::trackEventAnalytics(const std::string& name, const std::string& parameter) {
@@ -100,18 +106,28 @@ void AnalyticsHelper::handleEngagementResponse(const std::string& decisionPoint,
     rapidjson::Document document;
     if (!parseObject("engagement answer", answer, &document)) return;
     auto message = document.FindMember("imageMessage");
-    if (message != document.MemberEnd() && message->value.IsObject()) {
-        // The stand-in shows no picture; its action runs as if tapped.
-        auto action = message->value.FindMember("action");
-        auto value = message->value.FindMember("value");
-        if (action != message->value.MemberEnd() && action->value.IsString() && value != message->value.MemberEnd() &&
-            value->value.IsString()) {
-            imageMessageAction(decisionPoint, action->value.GetString(), value->value.GetString());
+    if (message != document.MemberEnd()) {
+        // Its resources are fetched first: a message whose picture does not
+        // load is not shown.
+        ImageMessage built;
+        if (ImageMessage::fromAnswer(message->value, _log ? _log->answerFolder() : std::string(), &built) &&
+            built.fetchResources()) {
+            imageMessageReady(built);
         }
     }
     auto parameters = document.FindMember("parameters");
     if (parameters == document.MemberEnd()) return;
     NativeHelper::_handleGameParameterChanged(decisionPoint.c_str(), kit::compactJson(parameters->value).c_str());
+}
+
+void AnalyticsHelper::imageMessageReady(const ImageMessage& message) {
+    if (!_showImageMessage) {
+        mosaic::log("AnalyticsHelper::imageMessageReady: nothing shows image messages here; not shown");
+        return;
+    }
+    _showImageMessage(message, [this](const ImageMessage::Button& button) {
+        imageMessageAction(button.name, button.action, button.value);
+    });
 }
 
 void AnalyticsHelper::imageMessageAction(const std::string&, const std::string& type, const std::string& value) {

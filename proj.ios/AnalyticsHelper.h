@@ -1,7 +1,8 @@
 // The bridge's analytics: records the game's and the bridge's events on the
 // analytics service (each mirrored to the social network's and the crash
 // reporter's usage events), push tokens and payloads, engagements and their
-// answers (game parameters, image-message links), the install attribution.
+// answers (game parameters, image messages shown over the game and the
+// links of their buttons), the install attribution.
 // Owned by LinuxPlatform. Main thread only.
 #pragma once
 
@@ -10,12 +11,16 @@
 #include <string>
 
 #include "kit/AnalyticsLog.h"
+#include "kit/CrashReporter.h"
+#include "proj.ios/ImageMessage.h"
 #include "proj.ios/MainQueue.h"
 
 class AnalyticsHelper {
 public:
-    // now answers "yyyy-MM-dd HH:mm:ss" in UTC.
-    AnalyticsHelper(std::shared_ptr<kit::AnalyticsLog> log, MainQueuePost post, std::function<std::string()> now);
+    // now answers "yyyy-MM-dd HH:mm:ss" in UTC; crashes (may be null) gets
+    // the usage events mirrored to the crash reporter.
+    AnalyticsHelper(std::shared_ptr<kit::AnalyticsLog> log, MainQueuePost post, std::function<std::string()> now,
+                    std::shared_ptr<kit::CrashReporter> crashes = nullptr);
 
     void configure();
     // The token's description text ("<ab12 cd34>"); kept, never logged.
@@ -28,6 +33,12 @@ public:
     void engagementWithDecisionPoint(const std::string& decisionPoint, const std::string& parameter);
     // answer is the response's JSON text ("" when it has none).
     void handleEngagementResponse(const std::string& decisionPoint, const std::string& answer);
+    // What shows image messages (the root view's part); without one they
+    // are not shown.
+    void setImageMessagePresenter(ImageMessage::Presenter presenter) { _showImageMessage = std::move(presenter); }
+    // A message whose resources are fetched: shown, its buttons' actions
+    // coming back to imageMessageAction when tapped.
+    void imageMessageReady(const ImageMessage& message);
     void imageMessageAction(const std::string& name, const std::string& type, const std::string& value);
 
     void trackInterstitialAdView();
@@ -36,7 +47,9 @@ public:
     // result is the attribution result's JSON text.
     void trackInstallAttribution(const std::string& result);
 
-    // The mirror of an event to the other services' usage events.
+    // The mirror of an event to the other services' usage events: the
+    // crash reporter gets the parsed parameters, or none when the text is
+    // empty or no JSON object.
     void trackEvent(const std::string& name, const std::string& parameter);
     // Records on the attribution service (its custom events and consent).
     void trackAttributionEvent(const std::string& name, const std::string& parameter = "");
@@ -50,5 +63,7 @@ private:
     std::shared_ptr<kit::AnalyticsLog> _log;
     MainQueuePost _post;
     std::function<std::string()> _now;
+    std::shared_ptr<kit::CrashReporter> _crashes;
+    ImageMessage::Presenter _showImageMessage;
     std::string _pushToken;
 };

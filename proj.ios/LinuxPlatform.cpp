@@ -11,8 +11,9 @@
 LinuxPlatform::LinuxPlatform(Services services) : _services(std::move(services)) {
     if (!_services.clock) _services.clock = [] { return GameClock::nowSeconds(); };
     MainQueuePost queue = [this](std::function<void()> work) { post(std::move(work)); };
-    _analytics = std::make_unique<AnalyticsHelper>(_services.analytics, queue,
-                                                   [] { return GameClock::utcTimeStamp(GameClock::nowSeconds()); });
+    _analytics = std::make_unique<AnalyticsHelper>(
+        _services.analytics, queue, [] { return GameClock::utcTimeStamp(GameClock::nowSeconds()); }, _services.crashes);
+    _analytics->setImageMessagePresenter(_services.showImageMessage);
     _ads = std::make_unique<AdHelper>(_services.ads, _analytics.get(), queue);
     _social = std::make_unique<SocialShareHelper>(_services.social, _services.socialSettings);
     _notifications = std::make_unique<kit::NotificationScheduler>(_services.clock, _services.notifier, "Vantorel");
@@ -44,6 +45,10 @@ void LinuxPlatform::update(float dt) {
 }
 
 void LinuxPlatform::deliverPush(const std::string& json) { _analytics->handlePush(json); }
+
+void LinuxPlatform::attributionReceived(const std::string& result) {
+    post([this, result] { _analytics->trackInstallAttribution(result); });
+}
 
 void LinuxPlatform::consentUpdated(bool promptDue) {
     if (promptDue) {

@@ -1,7 +1,8 @@
 // The program's platform: every request of the game goes to the bridge's
 // helpers (ads, analytics, social and sharing) over kit's local services,
-// plus the daily-rewards notification, consent and the launch push. Its
-// update() moves the services on each frame. Main thread only.
+// plus the daily-rewards notification, consent, the attribution result and
+// the launch push. Its update() moves the services on each frame. Main
+// thread only.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "kit/AdService.h"
 #include "kit/AnalyticsLog.h"
+#include "kit/CrashReporter.h"
 #include "kit/NotificationScheduler.h"
 #include "kit/PushRegistration.h"
 #include "kit/SocialService.h"
@@ -28,10 +30,12 @@ public:
     struct Services {
         std::shared_ptr<kit::AdService> ads;
         std::shared_ptr<kit::AnalyticsLog> analytics;
+        std::shared_ptr<kit::CrashReporter> crashes;      // may be null
         std::shared_ptr<kit::SocialService> social;
         std::shared_ptr<kit::DesktopNotifier> notifier;  // may be null
         std::shared_ptr<kit::PushRegistration> push;      // null: no push service
         MainQueuePost post;                               // null runs at once
+        ImageMessage::Presenter showImageMessage;         // null: image messages are not shown
         std::function<int64_t()> clock;                   // seconds since 1970; null is the game clock
         SocialShareHelper::Settings socialSettings;
     };
@@ -53,6 +57,10 @@ public:
     void update(float dt);
     // A push arriving (also the launch push): recorded, its link run.
     void deliverPush(const std::string& json);
+    // The attribution service's result (a JSON object's text) arrives: it
+    // is recorded as the install attribution on a later turn, as the
+    // service answers.
+    void attributionReceived(const std::string& result);
     // The attribution service reports consent: a prompt due goes to the
     // game, anything else asks for notification permission. Both are
     // queued, never called from here.

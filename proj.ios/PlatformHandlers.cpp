@@ -20,6 +20,7 @@
 #include "nodes/LayerColor.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
+#include "proj.ios/DirectorOverlay.h"
 #include "proj.ios/PlatformCaller.h"
 #include "core/StringUtils.h"
 
@@ -168,11 +169,7 @@ void handleDailyRewardsAvailable() {
 void handleBannerAdLoaded(int width, int height) {
     mosaic::log("handleBannerAdLoaded: %d x %d", width, height);
     mosaic::Director* director = mosaic::Director::getInstance();
-    mosaic::Node* overlay = director->getOverlayNode();
-    if (!overlay) {
-        overlay = mosaic::Node::create();
-        director->setOverlayNode(overlay);
-    }
+    mosaic::Node* overlay = directorOverlay();
     overlay->removeChildByName("banner");
     float frameHeight = 0.0f;
     if (mosaic::GLView* view = director->getGLView()) frameHeight = view->getFrameSize().height;

@@ -8,8 +8,9 @@
 // claim dialog, and of the play screen and the hint dialog in a 1024 x 600
 // landscape window. A first launch follows: splash, welcome screen, play as
 // guest, tutorial steps 1 and 5, the rate, help and data-settings dialogs
-// and the terms page; then the daily rewards, the side menu, a message popup
-// and a more-apps page that failed to load. Says what went wrong.
+// and the terms page; then the daily rewards, the side menu, a message popup,
+// an image message and a more-apps page that failed to load. Says what went
+// wrong.
 //
 //   mosaic-game-screens [OUTPUT_FOLDER]     (default: docs/screens of the source tree)
 #include <sys/stat.h>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "core/Director.h"
 #include "core/RandomEngine.h"
@@ -51,6 +54,8 @@
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/AppDelegate.h"
+#include "proj.ios/ImageMessage.h"
+#include "proj.ios/ImageMessageView.h"
 #include "proj.ios/RecordingPlatform.h"
 #include "nodes/LayerColor.h"
 #include "renderer/Renderer.h"
@@ -487,6 +492,23 @@ int main(int argc, char** argv) {
         if (!run.save(out + "message-popup.png")) ++wrong;
         scene->onKeyReleased(KScene::kBackKeyCode);
         run.seconds(0.5);
+
+        // An image message of the analytics service over the play screen:
+        // picture, text, two buttons and the close button.
+        rapidjson::Document answer;
+        answer.Parse(R"({"image":"1.webp","text":"Classical week: every song this week is a classic. Can you name them all?",)"
+                     R"("buttons":[{"name":"Play now","action":"link","value":"vtl://videoad5"},)"
+                     R"({"name":"Tell a friend","action":"link","value":"vtl://share"}]})");
+        ImageMessage message;
+        if (!ImageMessage::fromAnswer(answer, resources + "img/clair_de_lune", &message) || !message.fetchResources() ||
+            !ImageMessageView::show(message, nullptr)) {
+            std::printf("  WRONG: the image message could not be shown\n");
+            ++wrong;
+        } else {
+            run.seconds(0.1);
+            if (!run.save(out + "image-message.png")) ++wrong;
+            ImageMessageView::current()->close();
+        }
 
         // The more-apps page whose page did not load: the message and the
         // way back under the bar with its close button.

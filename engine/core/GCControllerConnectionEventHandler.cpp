@@ -2,12 +2,15 @@
 // accessors.
 #include "core/GCControllerConnectionEventHandler.h"
 
+#include "kit/NotificationCenter.h"
+
 namespace mosaic {
 
 namespace {
 GCControllerConnectionEventHandler* s_sharedHandler = nullptr;
 }  // namespace
 
+// The names kit posts them under (kit::kControllerDidConnect, ...).
 const char* const GCControllerConnectionEventHandler::GCControllerDidConnectNotification =
     "GCControllerDidConnectNotification";
 const char* const GCControllerConnectionEventHandler::GCControllerDidDisconnectNotification =
@@ -16,6 +19,7 @@ const char* const GCControllerConnectionEventHandler::GCControllerDidDisconnectN
 GCControllerConnectionEventHandler::GCControllerConnectionEventHandler() {}
 
 GCControllerConnectionEventHandler::~GCControllerConnectionEventHandler() {
+    kit::NotificationCenter::defaultCenter().removeObserver(this);
     _observing = false;
     set_connectionBlock(nullptr);
     set_disconnectionBlock(nullptr);
@@ -33,20 +37,30 @@ void GCControllerConnectionEventHandler::destroyInstance() {
 }
 
 void GCControllerConnectionEventHandler::postNotification(const std::string& name, GCController* controller) {
-    GCControllerConnectionEventHandler* handler = s_sharedHandler;
-    if (!handler || !handler->_observing) return;
-    if (name == GCControllerDidConnectNotification) {
-        handler->onControllerConnected(controller);
-    } else if (name == GCControllerDidDisconnectNotification) {
-        handler->onControllerDisconnected(controller);
-    }
+    kit::NotificationCenter::defaultCenter().post(
+        kit::Notification{name, kit::GameControllerInfo{controller ? controller->getVendorName() : std::string()}});
 }
 
 void GCControllerConnectionEventHandler::observerConnection(const ControllerBlock& connectionBlock,
                                                             const ControllerBlock& disconnectionBlock) {
     set_connectionBlock(connectionBlock);
     set_disconnectionBlock(disconnectionBlock);
+    if (_observing) return;
     _observing = true;
+    // The platform names the controller; the blocks get one standing for it
+    // for the length of the call.
+    auto deliver = [this](void (GCControllerConnectionEventHandler::*block)(GCController*)) {
+        return [this, block](const kit::Notification& notification) {
+            const auto* info = std::any_cast<kit::GameControllerInfo>(&notification.userInfo);
+            GCController controller(info ? info->name : std::string());
+            (this->*block)(&controller);
+        };
+    };
+    kit::NotificationCenter& center = kit::NotificationCenter::defaultCenter();
+    center.addObserver(this, GCControllerDidConnectNotification,
+                       deliver(&GCControllerConnectionEventHandler::onControllerConnected));
+    center.addObserver(this, GCControllerDidDisconnectNotification,
+                       deliver(&GCControllerConnectionEventHandler::onControllerDisconnected));
 }
 
 void GCControllerConnectionEventHandler::onControllerConnected(GCController* controller) {

@@ -1,9 +1,9 @@
 // Turns game-controller connect and disconnect notifications into calls of
 // two callbacks. Nothing in the engine creates it; it is the counterpart of
-// the platform's controller notifications. No controller service exists on
-// this platform, so the notifications are posted through postNotification,
-// which stands in for the platform's notification centre. Engine thread only
-// (the two callbacks may be read and replaced from any thread).
+// the platform's controller notifications, which kit's window event source
+// posts on the default notification centre when SDL reports a controller
+// plugged in or out. Engine thread only (the two callbacks may be read and
+// replaced from any thread).
 #pragma once
 
 #include <functional>
@@ -35,12 +35,13 @@ public:
     static GCControllerConnectionEventHandler* getInstance();
     // Releases the shared instance, if any; it stops observing.
     static void destroyInstance();
-    // Delivers a notification of either name to the shared instance when it
-    // observes; other names and an instance that does not observe get
-    // nothing.
+    // Posts a notification of either name for the controller on the default
+    // notification centre, as the platform does; the shared instance gets it
+    // when it observes. Other names reach nobody here.
     static void postNotification(const std::string& name, GCController* controller);
 
-    // Stores copies of both callbacks and starts observing.
+    // Stores copies of both callbacks and starts observing the default
+    // notification centre.
     void observerConnection(const ControllerBlock& connectionBlock, const ControllerBlock& disconnectionBlock);
     void onControllerConnected(GCController* controller);
     void onControllerDisconnected(GCController* controller);

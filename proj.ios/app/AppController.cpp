@@ -17,6 +17,8 @@
 #include "platform/ios/GLViewImpl.h"
 #include "platform/ios/MoEAGLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "proj.ios/DirectorOverlay.h"
+#include "proj.ios/ImageMessageView.h"
 #include "game/GameConstants.h"
 #include "game/StartScene.h"
 #include "platform/FileUtils.h"
@@ -33,21 +35,31 @@ AppController::~AppController() {
 }
 
 bool AppController::didFinishLaunching() {
-    // 1. Crash reporting: none on the desktop; a crash leaves its core dump.
+    // 1. Crash reporting: a crash leaves a record in the user folder, and
+    // one the last run left is named here.
+    const std::string userFolder = kit::currentFolders()->documents();
+    kit::makeFolders(userFolder);
+    _crashes = std::make_shared<kit::FileCrashReporter>(userFolder, "vantorel");
+    _crashes->start();
+    if (!_crashes->lastCrashRecord().empty()) {
+        mosaic::log("AppController: the last run crashed; its crash record is %s", _crashes->lastCrashRecord().c_str());
+    }
     // 2. Analytics before anything can send an event.
     _ads = std::make_shared<kit::LocalAdService>();
     _ads->outcome = _options.adOutcome;
     auto social = std::make_shared<kit::LocalSocialService>();
     social->loginUserId = _options.socialUserId;
-    const std::string userFolder = kit::currentFolders()->documents();
-    kit::makeFolders(userFolder);
     LinuxPlatform::Services services;
+    services.crashes = _crashes;
     services.ads = _ads;
     services.analytics = std::make_shared<kit::FileAnalyticsLog>(userFolder);
     services.social = social;
     services.notifier = kit::GDBusDesktopNotifier::create("Vantorel");
     services.push = std::make_shared<kit::FilePushRegistration>(userFolder);
     services.post = [](std::function<void()> work) { kit::RunLoop::main().post(std::move(work)); };
+    services.showImageMessage = [](const ImageMessage& message, ImageMessage::ActionCallback onAction) {
+        ImageMessageView::show(message, std::move(onAction));
+    };
     _platform = std::make_shared<LinuxPlatform>(services);
     PlatformBackend::install(_platform);
     _platform->configureAnalytics();
@@ -104,7 +116,9 @@ bool AppController::didFinishLaunching() {
     // 10. The launch push: its link runs now, after the first scene exists
     // and before the first frame.
     if (!_options.pushJson.empty()) _platform->deliverPush(_options.pushJson);
-    // 11.-12. Attribution and its consent report, once, on a later turn.
+    // 11.-12. Attribution: its result and its consent report, once each, on
+    // a later turn.
+    if (!_options.attributionJson.empty()) _platform->attributionReceived(_options.attributionJson);
     const bool promptDue = _options.consentPrompt;
     _platform->consentUpdated(promptDue);
     return true;
@@ -126,11 +140,7 @@ void AppController::showOverlay(const std::string& text) {
     if (!_overlay) {
         // The director's overlay node also holds the banner strip: the ad
         // goes beside it, above it, and leaves it there when it ends.
-        Node* holder = director->getOverlayNode();
-        if (!holder) {
-            holder = Node::create();
-            director->setOverlayNode(holder);
-        }
+        Node* holder = directorOverlay();
         const Size size = director->getVisibleSize();
         auto* shade = LayerColor::createFilledSized(Color4B(0, 0, 0, 220), size.width, size.height);
         _overlayText = Label::createWithSystemFont(text, "sans-serif", 56.0f, Size::ZERO, TextHAlignment::CENTER);

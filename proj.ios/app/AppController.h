@@ -1,6 +1,7 @@
-// The program's answer to the desktop: the launch in its order (analytics,
+// The program's answer to the desktop: the launch in its order (crash
+// reporting, analytics,
 // GL attributes, window and GL view, the engine's run, social and ads, the
-// launch push, attribution and its consent report), the application's state
+// launch push, attribution with its result and its consent report), the application's state
 // changes, termination, and the rewarded-video and interstitial overlay the
 // local ad service plays. Main thread only.
 #pragma once
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "kit/AdService.h"
+#include "kit/CrashReporter.h"
 #include "proj.ios/ApplicationEvents.h"
 #include "proj.ios/LinuxPlatform.h"
 
@@ -28,6 +30,7 @@ public:
         int height = 640;
         bool consentPrompt = false;
         std::string pushJson;
+        std::string attributionJson;  // "": the attribution service does not answer
         std::string socialUserId;
         kit::LocalAdService::Outcome adOutcome = kit::LocalAdService::Outcome::Complete;
     };
@@ -47,6 +50,7 @@ private:
 
     AppDelegate* _app;
     Options _options;
+    std::shared_ptr<kit::FileCrashReporter> _crashes;
     std::shared_ptr<kit::LocalAdService> _ads;
     std::shared_ptr<LinuxPlatform> _platform;
     std::unique_ptr<ApplicationEvents> _events;

@@ -4,9 +4,13 @@
 // "gameEnded" reported.
 //
 //   vantorel [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen]
-//            [--consent-prompt] [--push-json JSON] [--social-user ID]
+//            [--consent-prompt] [--push-json JSON] [--attribution-json JSON] [--social-user ID]
 //            [--ad-outcome complete|closed|unavailable] [--watch-video PLACEMENT]
 //            [--tap-report FILE.json] [--fixed-step]
+//
+// --attribution-json hands the attribution service's result (a JSON object:
+// "attribution", "network", "tracker", "click_id", "site", "date") to the
+// launch, where the service would answer.
 //
 // --watch-video asks for a rewarded video at launch, as the hint dialog
 // does, to show the ad overlay without playing up to it.
@@ -97,6 +101,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->app.consentPrompt = true;
         } else if (arg == "--push-json" && hasValue) {
             options->app.pushJson = argv[++i];
+        } else if (arg == "--attribution-json" && hasValue) {
+            options->app.attributionJson = argv[++i];
         } else if (arg == "--watch-video" && hasValue) {
             options->watchVideo = argv[++i];
         } else if (arg == "--social-user" && hasValue) {
@@ -167,7 +173,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: %s [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen] [--consent-prompt]\n"
-                     "          [--push-json JSON] [--social-user ID] [--ad-outcome complete|closed|unavailable]\n"
+                     "          [--push-json JSON] [--attribution-json JSON] [--social-user ID]\n"
+                     "          [--ad-outcome complete|closed|unavailable]\n"
                      "          [--watch-video PLACEMENT] [--tap-report FILE.json] [--fixed-step]\n",
                      argv[0]);
         return 2;

@@ -1,4 +1,6 @@
-// The analytics helper: events mirrored then recorded with their parameters,
+// The analytics helper: events mirrored then recorded with their parameters
+// (the crash reporter's usage events get the parsed parameters, or none),
+// image messages shown and their links run only when tapped,
 // engagement answers turned into game parameters, the install attribution
 // shaped, pushes recorded and their links run.
 #include <gtest/gtest.h>
@@ -8,6 +10,10 @@
 #include <vector>
 
 #include "kit/AnalyticsLog.h"
+#include "kit/CrashReporter.h"
+#include "kit/TemporaryFolders.h"
+#include "proj.ios/ImageMessage.h"
+#include "support/FileTestSupport.h"
 #include "proj.ios/AnalyticsHelper.h"
 #include "support/TextTestSupport.h"
 #include "tests/bridge/BridgeTestSupport.h"
@@ -21,7 +27,8 @@ class AnalyticsHelperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         log = std::make_shared<kit::RecordingAnalyticsLog>();
-        analytics = std::make_unique<AnalyticsHelper>(log, queue.post(), [] { return std::string("T"); });
+        crashes = std::make_shared<kit::RecordingCrashReporter>();
+        analytics = std::make_unique<AnalyticsHelper>(log, queue.post(), [] { return std::string("T"); }, crashes);
         analytics->configure();
     }
 
@@ -32,6 +39,7 @@ protected:
 
     bridgetest::ManualQueue queue;
     std::shared_ptr<kit::RecordingAnalyticsLog> log;
+    std::shared_ptr<kit::RecordingCrashReporter> crashes;
     std::unique_ptr<AnalyticsHelper> analytics;
 };
 
@@ -55,6 +63,31 @@ TEST_F(AnalyticsHelperTest, EventIsMirroredFirstThenRecordedWithItsParameters) {
     }
 }
 
+TEST_F(AnalyticsHelperTest, EventIsMirroredToTheCrashReportersUsageEventsWithItsParsedParameters) {
+    const struct {
+        const char* parameter;
+        const char* mirrored;
+    } cases[] = {
+        {"{\"dayClaimed\":3}", "dailyRewardClaimed {\"dayClaimed\":3}"},
+        {"{ \"a\" : \"x\", \"b\" : [1, 2] }", "dailyRewardClaimed {\"a\":\"x\",\"b\":[1,2]}"},
+        {"", "dailyRewardClaimed"},
+        {"{\"broken\":", "dailyRewardClaimed"},
+        {"[1,2]", "dailyRewardClaimed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameter);
+        crashes->events.clear();
+        analytics->trackEventAnalytics("dailyRewardClaimed", c.parameter);
+        EXPECT_EQ(crashes->events, std::vector<std::string>{c.mirrored});
+    }
+    // The bridge's own events go to the analytics service alone.
+    crashes->events.clear();
+    analytics->trackGameEnded();
+    analytics->trackInterstitialAdView();
+    analytics->trackInstallAttribution("{\"tracker\":\"t\"}");
+    EXPECT_TRUE(crashes->events.empty());
+}
+
 TEST_F(AnalyticsHelperTest, EngagementAnswerReachesTheGameAsParametersOnALaterTurn) {
     log->answers["AppLaunch"] = "{\"parameters\":{\"quickSolveCost\":20}}";
     log->answers["Store"] = "{\"other\":1}";
@@ -73,13 +106,64 @@ TEST_F(AnalyticsHelperTest, EngagementAnswerReachesTheGameAsParametersOnALaterTu
         << logged;
 }
 
-TEST_F(AnalyticsHelperTest, ImageMessageLinkRunsAsADeepLink) {
-    const std::string logged = logOf([&] {
-        analytics->handleEngagementResponse("Store", "{\"imageMessage\":{\"action\":\"link\",\"value\":\"vtl://store\"}}");
-        analytics->handleEngagementResponse("Store", "{\"imageMessage\":{\"action\":\"dismiss\",\"value\":\"x\"}}");
+// The answer shows the message; only a tapped button's link runs, once.
+TEST_F(AnalyticsHelperTest, ImageMessageIsShownAndOnlyATappedLinkRunsAsADeepLink) {
+    std::vector<ImageMessage> shown;
+    ImageMessage::ActionCallback tap;
+    analytics->setImageMessagePresenter([&](const ImageMessage& message, ImageMessage::ActionCallback onAction) {
+        shown.push_back(message);
+        tap = onAction;
     });
+    std::string logged = logOf([&] {
+        analytics->handleEngagementResponse(
+            "Store", R"({"imageMessage":{"text":"Sale","buttons":[{"name":"Go","action":"link","value":"vtl://store"},)"
+                     R"({"name":"Later","action":"dismiss"}]}})");
+    });
+    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 0u) << "shown, not run: " << logged;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Sale");
+    ASSERT_EQ(shown[0].buttons.size(), 2u);
+    logged = logOf([&] { tap(shown[0].buttons[0]); });
     EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 1u) << logged;
-    EXPECT_NE(logged.find("\"vtl://store\""), std::string::npos);
+    EXPECT_NE(logged.find("handleAnalyticsDeepLink: \"vtl://store\""), std::string::npos) << logged;
+    logged = logOf([&] { tap(shown[0].buttons[1]); });
+    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 0u) << "only links run: " << logged;
+
+    // The older form, a message that is one link, is a message with one
+    // button, its link run when tapped.
+    logged = logOf([&] {
+        analytics->handleEngagementResponse("Store", R"({"imageMessage":{"action":"link","value":"vtl://share"}})");
+    });
+    EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 0u) << logged;
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown[1].buttons.size(), 1u);
+    EXPECT_EQ(shown[1].buttons[0].name, ImageMessage::kOwnActionCaption);
+    logged = logOf([&] { tap(shown[1].buttons[0]); });
+    EXPECT_NE(logged.find("handleAnalyticsDeepLink: \"vtl://share\""), std::string::npos) << logged;
+}
+
+TEST_F(AnalyticsHelperTest, ImageMessageWhosePictureDoesNotLoadIsNotShownAndSaysSo) {
+    kit::TemporaryFolders folders("");
+    log->folder = folders.base();
+    testsupport::writeFile(folders.base() + "damaged.png", "\x89PNG\r\n\x1a\n not really");
+    int shown = 0;
+    analytics->setImageMessagePresenter([&](const ImageMessage&, ImageMessage::ActionCallback) { ++shown; });
+    for (const char* picture : {"missing.png", "damaged.png"}) {
+        SCOPED_TRACE(picture);
+        const std::string logged = logOf([&] {
+            analytics->handleEngagementResponse(
+                "Store", std::string(R"({"imageMessage":{"image":")") + picture +
+                             R"(","buttons":[{"name":"Go","action":"link","value":"vtl://share"}]}})");
+        });
+        EXPECT_NE(logged.find(std::string("ImageMessage::fetchResources error: the picture ") + folders.base()),
+                  std::string::npos)
+            << logged;
+        EXPECT_NE(logged.find(std::string(picture) + " is missing or damaged; the message is not shown"),
+                  std::string::npos)
+            << logged;
+        EXPECT_EQ(countOf(logged, "handleAnalyticsDeepLink"), 0u) << logged;
+    }
+    EXPECT_EQ(shown, 0);
 }
 
 TEST_F(AnalyticsHelperTest, InstallAttributionIsShaped) {

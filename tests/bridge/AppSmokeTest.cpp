@@ -4,7 +4,9 @@
 // analytics file in the user folder, run after run. On a copy of the bundle
 // missing a piece it cannot be played without, it says so and fails,
 // storing nothing; on one whose level data starts with questions the keys
-// cannot spell it passes over them; outside JSON nested to hurt is refused.
+// cannot spell it passes over them; outside JSON nested to hurt is refused;
+// an attribution result handed in at launch is recorded as the install
+// attribution, shaped, or not at all.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -114,7 +116,8 @@ TEST_F(AppSmokeTest, EachRunEndsWithGameEndedAndKeepsTheEarlierLines) {
 }
 
 TEST_F(AppSmokeTest, BadOptionsAreRefusedWithTheUsage) {
-    for (const char* arguments : {"--size 10x10", "--frames 0", "--ad-outcome maybe", "--unknown"}) {
+    for (const char* arguments :
+         {"--size 10x10", "--frames 0", "--ad-outcome maybe", "--unknown", "--frames 5 --attribution-json"}) {
         int status = -1;
         run(arguments, &status);
         EXPECT_NE(status, 0) << arguments;
@@ -232,6 +235,58 @@ TEST_F(AppSmokeTest, OutsideJsonNestedToHurtIsRefusedAndTheGameRunsOn) {
     const std::string lines = analytics();
     EXPECT_EQ(countOf(lines, "\"name\":\"AppLaunch\""), 1u) << "the engagement was asked for";
     EXPECT_EQ(countOf(lines, "\"name\":\"gameEnded\""), 1u);
+}
+
+// The attribution service's result, handed in as the program's option,
+// arrives where the service would answer, after the launch: each gives the
+// event's parameters exactly, or no event.
+TEST_F(AppSmokeTest, AttributionResultAtLaunchIsRecordedAsTheInstallAttribution) {
+    const std::string site80(80, 's');
+    const std::string site70(70, 's');
+    const struct {
+        const char* what;
+        std::string result;
+        std::string recorded;  // the parameters; "" for no event
+        const char* logged = nullptr;
+    } cases[] = {
+        {"attributed",
+         R"({"attribution":"true","network":"Organic Search","tracker":"abc123","click_id":"c-9","site":"quiz-blog",)"
+         R"("date":"2026-03-04 05:06:07"})",
+         R"({"acquisitionChannel":"Organic Search","attrAdID":"abc123","attrClickID":"c-9","attrSiteID":"quiz-blog",)"
+         R"("attrTimestamp":"2026-03-04 05:06:07"})"},
+        {"not attributed", R"({"attribution":"false","network":"n","tracker":"t"})", ""},
+        {"no tracker", R"({"network":"n","site":"x"})", ""},
+        {"empty network", R"({"network":"","tracker":"t"})", ""},
+        {"an 80-character site", R"({"network":"n","tracker":"t","site":")" + site80 + R"("})",
+         R"({"acquisitionChannel":"n","attrAdID":"t","attrClickID":"Not Available","attrSiteID":")" + site70 + R"("})"},
+        {"a bad date", R"({"network":"n","tracker":"t","date":"04/03/2026 05:06"})",
+         R"({"acquisitionChannel":"n","attrAdID":"t","attrClickID":"Not Available","attrSiteID":"Not Available"})"},
+        {"damaged JSON", R"({"network":"n","tracker":)", "", "AnalyticsHelper: the attribution result is refused"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(fresh->analyticsFile());
+        // As one argument, whatever it holds.
+        testsupport::writeFile(home + "/attribution.json", c.result);
+        int status = -1;
+        const std::string output =
+            run("--frames 5 --attribution-json \"$(cat '" + home + "/attribution.json')\"", &status);
+        EXPECT_EQ(status, 0) << output;
+        if (c.logged) {
+            EXPECT_NE(output.find(c.logged), std::string::npos) << output;
+        }
+        const std::string lines = analytics();
+        ASSERT_NE(lines.find("\"name\":\"gameEnded\""), std::string::npos) << "the run went to its end: " << lines;
+        if (c.recorded.empty()) {
+            EXPECT_EQ(countOf(lines, "installAttribution"), 0u) << lines;
+        } else {
+            EXPECT_EQ(countOf(lines, "installAttribution"), 1u) << lines;
+            EXPECT_NE(lines.find("{\"channel\":\"analytics\",\"name\":\"installAttribution\",\"params\":" +
+                                 c.recorded + ","),
+                      std::string::npos)
+                << lines;
+        }
+    }
 }
 
 }  // namespace

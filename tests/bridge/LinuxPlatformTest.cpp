@@ -1,6 +1,7 @@
 // The program's platform: the daily-rewards notification replaced and
-// delivered by a hand-driven clock, consent reports, social login by
-// setting, share and mail texts, the data request's address.
+// delivered by a hand-driven clock, consent reports, the attribution result
+// recorded on a later turn, social login by setting, share and mail texts,
+// the data request's address.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -107,6 +108,16 @@ TEST_F(LinuxPlatformTest, RepeatedConsentReportsQueueOnePromptUntilAnswered) {
     EXPECT_EQ(platform->pushPermissionRequests(), 1) << "queued, not called";
     queue.run();
     EXPECT_EQ(platform->pushPermissionRequests(), 2);
+}
+
+TEST_F(LinuxPlatformTest, AttributionResultIsRecordedOnALaterTurnAsTheServiceAnswers) {
+    platform->attributionReceived(R"({"network":"n","tracker":"t"})");
+    EXPECT_TRUE(log->lines.empty()) << "never inside the launch step";
+    queue.run();
+    ASSERT_EQ(log->lines.size(), 1u);
+    EXPECT_NE(log->lines[0].find("\"name\":\"installAttribution\",\"params\":{\"acquisitionChannel\":\"n\""),
+              std::string::npos)
+        << log->lines[0];
 }
 
 // What the program logs to either stream while the function runs.

@@ -1,7 +1,9 @@
 // The real program, offscreen, ended the ways a desktop ends a program and
 // handed what a parent may hand it: killed a quarter of a second after a
 // video's reward, the reward is in the store, run after run; a hang-up ends
-// it as closing the window does (saved, "gameEnded", status 0); a reader of
+// it as closing the window does (saved, "gameEnded", status 0); a crash
+// leaves one record with the usage events mirrored so far, which the next
+// launch names, and no other end leaves one; a reader of
 // its output that goes away, or standard descriptors closed at start, never
 // end it or reach its files; a store it may not read is left as it is.
 #include <dirent.h>
@@ -72,6 +74,19 @@ protected:
 
     static bool endedWell(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
+    // The crash records in the home's user folder.
+    static std::vector<std::string> crashRecords(const FreshHome& home) {
+        std::vector<std::string> names;
+        if (DIR* dir = ::opendir(home.crashFolder().c_str())) {
+            while (const dirent* entry = ::readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name.rfind("crash-", 0) == 0) names.push_back(name);
+            }
+            ::closedir(dir);
+        }
+        return names;
+    }
+
     static bool endsWithGameEnded(const FreshHome& home) {
         const std::string lines = testsupport::readFile(home.analyticsFile());
         const size_t last = lines.rfind('\n', lines.size() >= 2 ? lines.size() - 2 : 0);
@@ -129,6 +144,7 @@ TEST_F(ProgramEndTest, KilledAQuarterSecondAfterAVideosRewardTheRewardIsInTheSto
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed, not ended: " << status;
         EXPECT_EQ(stored(*run.home, "pending_coins"), 5)
             << "store folder: " << folderListing(run.home->path() + "/config/mosaic") << "\n" << run.program->seen();
+        EXPECT_TRUE(crashRecords(*run.home).empty()) << "a kill is no crash";
     }
 }
 
@@ -140,6 +156,37 @@ TEST_F(ProgramEndTest, HangupEndsTheGameAsClosingTheWindowDoes) {
     EXPECT_TRUE(endedWell(game.wait())) << game.seen();
     EXPECT_EQ(stored(home, "pending_coins"), 5) << "the reward just granted is saved";
     EXPECT_TRUE(endsWithGameEnded(home)) << testsupport::readFile(home.analyticsFile());
+    EXPECT_TRUE(crashRecords(home).empty()) << "a hang-up is no crash";
+}
+
+// The launch push shares, which the game reports as a usage event before
+// the first frame; the program then dies of a segmentation fault.
+TEST_F(ProgramEndTest, ACrashLeavesOneRecordWithTheMirroredEventsAndTheNextLaunchNamesIt) {
+    FreshHome home("vantorel-crash");
+    {
+        RunningProgram game(command(home, {"--frames", kRunLong, "--push-json", "{\"link\":\"vtl://share\"}"},
+                                    testsupport::fatalSignalsLeftToTheProgram()));
+        ASSERT_TRUE(game.waitForLine("vantorel: offscreen", kLineTimeout)) << game.seen();
+        game.signal(SIGSEGV);
+        const int status = game.wait();
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << "the crash still ends it: " << status;
+    }
+    const std::vector<std::string> records = crashRecords(home);
+    ASSERT_EQ(records.size(), 1u) << folderListing(home.crashFolder());
+    const std::string path = home.crashFolder() + "/" + records[0];
+    const std::string record = testsupport::readFile(path);
+    EXPECT_EQ(record.rfind("vantorel crashed\n", 0), 0u) << record;
+    EXPECT_NE(record.find("\nsignal: SIGSEGV\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("\nshare {\"shareTriggeredBy\":"), std::string::npos) << record;
+
+    const char* const named = "AppController: the last run crashed; its crash record is ";
+    RunningProgram next(command(home, {"--frames", "5"}));
+    EXPECT_TRUE(endedWell(next.wait())) << next.seen();
+    EXPECT_NE(next.seen().find(named + path + "\n"), std::string::npos) << next.seen();
+    RunningProgram after(command(home, {"--frames", "5"}));
+    EXPECT_TRUE(endedWell(after.wait())) << after.seen();
+    EXPECT_EQ(after.seen().find(named), std::string::npos) << "the run before ended well: " << after.seen();
+    EXPECT_EQ(crashRecords(home).size(), 1u);
 }
 
 // As `vantorel | head -1`: the reader takes its line and goes.

@@ -33,4 +33,20 @@ TEST(PathNames, ANameStaysInsideItsFolderUnlessItClimbsAboveItsStart) {
     }
 }
 
+TEST(PathNames, APlainFileNameHasNoFolderStepAndNoUnusualCharacter) {
+    const std::string longest(128, 'a');
+    const struct {
+        std::string name;
+        bool plain;
+    } cases[] = {
+        {"gift.png", true},   {"crash-20260304-050607-42.txt", true}, {"Coins_2-x.webp", true}, {longest, true},
+        {"", false},          {longest + "a", false},                  {".hidden", false},       {"..", false},
+        {"a..png", false},    {"sub/gift.png", false},                 {"/etc/passwd", false},   {"gi ft.png", false},
+        {"a\\b", false},     {"caf\xC3\xA9.png", false},               {"x\n", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kit::isPlainFileName(c.name), c.plain) << c.name;
+    }
+}
+
 }  // namespace

@@ -2,7 +2,8 @@
 // window's view and the application state see them: the mouse as one
 // finger, touch-screen fingers, touches cancelled when the window loses the
 // input, focus and minimise moves, the back key, text only while text input
-// is on, and quitting (closing the window or a hang-up).
+// is on, quitting (closing the window or a hang-up), and game controllers
+// arriving and going (a virtual controller stands in for a plugged one).
 #include "kit/SDLEventSource.h"
 
 #include <SDL2/SDL.h>
@@ -19,6 +20,7 @@
 #include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
 #include "kit/TextInput.h"
+#include "support/VirtualControllerSupport.h"
 
 namespace {
 
@@ -201,6 +203,27 @@ TEST_F(SDLEventSourceTest, HangupTerminatesAndStopsTheMainRunLoopAsQuitDoes) {
     EXPECT_EQ(handler.calls, (std::vector<std::string>{kit::kApplicationWillTerminate}));
     source.pump();
     EXPECT_EQ(handler.calls.size(), 1u) << "one hang-up ends once";
+}
+
+TEST_F(SDLEventSourceTest, ControllerArrivalAndRemovalArePostedOnceEachWithItsName) {
+    ASSERT_TRUE(source.watchControllers()) << SDL_GetError();
+    // Only this test's controller counts: the machine may have real ones.
+    const std::string name = "Mosaic Test Pad";
+    for (const char* notification : {kit::kControllerDidConnect, kit::kControllerDidDisconnect}) {
+        kit::NotificationCenter::defaultCenter().addObserver(this, notification, [this, name](const kit::Notification& n) {
+            const auto* controller = std::any_cast<kit::GameControllerInfo>(&n.userInfo);
+            ASSERT_NE(controller, nullptr) << n.name << " carries the controller";
+            if (controller->name == name) handler.calls.push_back(n.name + " " + controller->name);
+        });
+    }
+    testsupport::VirtualController pad(name);
+    ASSERT_TRUE(pad.plugged()) << SDL_GetError();
+    source.pump();
+    ASSERT_TRUE(pad.unplug()) << SDL_GetError();
+    source.pump();
+    source.pump();  // nothing more
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{std::string(kit::kControllerDidConnect) + " " + name,
+                                                        std::string(kit::kControllerDidDisconnect) + " " + name}));
 }
 
 }  // namespace

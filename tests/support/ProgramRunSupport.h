@@ -2,7 +2,8 @@
 // driver): a fresh user folder per test, the environment that points the
 // program at it, a run whose output is read whole, and a running program
 // whose output lines are watched as they come, to act on one (signal it,
-// close its output). Test thread only.
+// close its output), and the settings under which a sanitizer leaves a
+// crash to the program. Test thread only.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,21 @@ namespace testsupport {
 // A program built beside the test programs (build/bin).
 inline std::string builtProgram(const std::string& name) {
     return std::string(MOSAIC_TEST_OUTPUT_DIR) + "/../bin/" + name;
+}
+
+// The words to put before a command so that a program of a sanitizer
+// build meets the fatal signals (SIGSEGV, SIGBUS, SIGFPE) as any other does:
+// the sanitizer would catch them first and end the program its own way.
+// `env` with the sanitizers' settings, keeping what they already hold;
+// other builds pay them no heed.
+inline std::vector<std::string> fatalSignalsLeftToTheProgram() {
+    const std::string unhandled = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    std::vector<std::string> words = {"env"};
+    for (const char* name : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+        const char* current = std::getenv(name);
+        words.push_back(std::string(name) + "=" + (current && *current ? std::string(current) + ":" : "") + unhandled);
+    }
+    return words;
 }
 
 // A temporary folder standing in for the user's home, removed at the end;
@@ -85,6 +102,8 @@ public:
     // Where the game keeps its saved state and its analytics lines.
     std::string defaultsFile() const { return _path + "/config/mosaic/defaults.plist"; }
     std::string analyticsFile() const { return _path + "/data/mosaic/Documents/analytics.jsonl"; }
+    // Where a crash leaves its record.
+    std::string crashFolder() const { return _path + "/data/mosaic/Documents/crashes"; }
 
 private:
     std::string _path;
