@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/PropertyList.h"
 #include "renderer/Image.h"
@@ -37,13 +38,13 @@ protected:
 
     // Runs the driver in a fresh home; its output, and its exit status. The
     // time limit only guards against a hang: under ThreadSanitizer on a busy
-    // machine the whole run takes most of a minute.
-    std::string run(int* status) {
+    // machine the whole run takes most of a minute (the web pages' run, two).
+    std::string run(int* status, const std::string& options = "--timeout 100") {
         return testsupport::runCommand(
             "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY " + fresh->environment() +
-                " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' --timeout 100 --screenshot '" +
-                home + "/reward.png' --terms-screenshot '" + home + "/terms.png' --decline-screenshot '" + home +
-                "/decline.png' 2>&1",
+                " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' " + options +
+                " --screenshot '" + home + "/reward.png' --terms-screenshot '" + home +
+                "/terms.png' --decline-screenshot '" + home + "/decline.png' 2>&1",
             status);
     }
 
@@ -62,6 +63,21 @@ protected:
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The addresses of a shipped page's links, in the order they stand in it.
+std::vector<std::string> linksOfPage(const std::string& name) {
+    std::vector<std::string> links;
+    const std::string html = testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/pages/" + name);
+    const std::string key = "href=\"";
+    for (size_t at = html.find(key); at != std::string::npos; at = html.find(key, at)) {
+        at += key.size();
+        const size_t end = html.find('"', at);
+        if (end == std::string::npos) break;
+        links.push_back(html.substr(at, end - at));
+        at = end;
+    }
+    return links;
+}
 
 // Null when the file is no image.
 mosaic::Image* loadPng(const std::string& path) {
@@ -181,6 +197,48 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
     }
     EXPECT_GT(green * 2, seen) << green << " of " << seen << " pixels green at the continue button";
     image->release();
+}
+
+// Every link of the terms page, the consent page (after the terms and again
+// from Data Settings) and More Apps, clicked by mouse in the real WebKit
+// pages: with the driver's stand-in xdg-open first on the PATH each hands it
+// its exact address (More Apps' without the "mosaicjs:" the page asks with);
+// with none, the player is told in a message box. Message boxes over the
+// welcome screen, the terms page and More Apps can be read on the screen
+// itself (the root window: whatever lies under the box).
+TEST_F(MouseRunTest, WebPageLinksReachTheOpenerAndMessageBoxesCanBeReadOverEveryScreen) {
+    int status = -1;
+    const std::string output = run(&status, "--web-pages --timeout 200");
+    ASSERT_EQ(status, 0) << output;
+    const std::string scheme = "mosaicjs:";
+    std::vector<std::string> apps;
+    for (const std::string& link : linksOfPage("index1.html")) {
+        if (link.compare(0, scheme.size(), scheme) == 0 && link != scheme + "back") apps.push_back(link.substr(scheme.size()));
+    }
+    const struct {
+        const char* screen;
+        std::vector<std::string> addresses;
+    } pages[] = {
+        {"terms", linksOfPage("terms.html")},
+        {"consent", linksOfPage("consent.html")},
+        {"more apps", apps},
+        {"consent from data settings", linksOfPage("consent.html")},
+    };
+    for (const auto& page : pages) {
+        ASSERT_FALSE(page.addresses.empty()) << page.screen;
+        for (size_t i = 0; i < page.addresses.size(); ++i) {
+            const std::string line = std::string(page.screen) + ": link " + std::to_string(i + 1) + " opened " +
+                                     page.addresses[i] + "\n";
+            EXPECT_TRUE(has(output, line)) << line << output;
+        }
+        EXPECT_TRUE(has(output, std::string(page.screen) + ": the message box with no opener can be read on the screen"))
+            << page.screen << "\n" << output;
+    }
+    for (const char* box : {"welcome: the message box with no opener can be read on the screen",
+                            "terms: the decline alert can be read on the screen"}) {
+        EXPECT_TRUE(has(output, box)) << box << "\n" << output;
+    }
+    EXPECT_TRUE(has(output, "every link of the web pages opened")) << output;
 }
 
 }  // namespace
