@@ -92,6 +92,8 @@ public:
     }
     // WebKitGTK pages do not bounce.
     void setBounces(bool) override {}
+    void setZoom(double zoom) override { webkit_web_view_set_zoom_level(_view, zoom); }
+    double zoom() const override { return webkit_web_view_get_zoom_level(_view); }
 
     void loadRequest(const std::string& url, bool ignoreCache, double timeout) override {
         if (ignoreCache) {

@@ -154,6 +154,23 @@ TEST_F(WebKitGtkHostTest, ClearPageIsDrawnOnTheScreenAtItsFrame) {
     }
 }
 
+// A zoomed page draws every part of it larger: a 100-point square at zoom 2
+// covers 200 points of the screen.
+TEST_F(WebKitGtkHostTest, ZoomedPageIsDrawnLarger) {
+    page->setZoom(2.0);
+    page->setDelegate(recorder.delegate("mosaicjs"));
+    page->loadRequest(writePage("webkit-zoom.html",
+                                "<html><body style='margin:0;background:#ffffff'>"
+                                "<div style='width:100px;height:100px;background:#ff0000'></div></body></html>"),
+                      false, 60.0);
+    ASSERT_TRUE(waitFor([&] { return !recorder.finished.empty(); }));
+    EXPECT_DOUBLE_EQ(page->zoom(), 2.0);
+    const auto red = [](Rgb c) { return c.r > 200 && c.g < 60 && c.b < 60; };
+    EXPECT_TRUE(waitFor([&] { return red(screenPixel(190, 190)); })) << "the square was not drawn twice as large";
+    const Rgb beyond = screenPixel(210, 210);
+    EXPECT_FALSE(red(beyond));
+}
+
 // --- Alerts over pages ---
 
 // An alert the host shows, found among GTK's windows by its text.
