@@ -1,7 +1,8 @@
 // Plays the game's first question in its real window with real mouse clicks
 // through the X server (XTest), as a first-time player would: the terms
-// declined once (the alert that says why checked to lie on the screen and
-// dismissed with its button, the page checked to show again), then the terms and
+// declined once (the alert that says why checked to lie on the screen, to be
+// readable there, and dismissed with its button, the page checked to show
+// again), then the terms and
 // the ad consent accepted, play as guest, the tutorial's steps (next four
 // times, the free expose and remove hints it points at, then skip), the
 // rest of the answer spelt key by key, until the reward panel is up. Saves a
@@ -14,13 +15,23 @@
 // the keys' letters and the question list in the resources, not from the game.
 //
 //   vantorel-mouse-run [--program PATH] [--resources DIR] [--screenshot FILE.png]
-//                      [--terms-screenshot FILE.png] [--decline-screenshot FILE.png]
-//                      [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]
+//                      [--terms-screenshot FILE.png] [--decline-screenshot FILE.png] [--web-pages]
+//                      [--more-apps-screenshot FILE.png] [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]
 //
 // --terms-screenshot waits until the terms page (WebKit, a window of its own
 // over the game's) shows its text and saves the window then;
 // --decline-screenshot saves the window with the decline alert over it.
-// Exit status 0 when the reward panel came and the program ended cleanly.
+// --web-pages also plays the web pages: a stand-in xdg-open (it writes down
+// what it is given) is put first on the program's PATH, and every link the
+// terms page, the consent page and More Apps show (found on the screen by
+// the links' colours) is clicked: each must hand it the address its page
+// file gives. Then one link of each with no opener at all: the message box
+// that says so must be readable on the screen (read off the root window),
+// as must one brought up over the welcome screen. After the reward panel
+// More Apps is opened from the side menu, then the consent page again from
+// Data Settings. --more-apps-screenshot saves the window with More Apps'
+// box over it.
+// Exit status 0 when the run came to its end and the program ended cleanly.
 
 // Before Xlib, whose Bool and Status macros would rename its methods.
 #include <rapidjson/document.h>
