@@ -55,6 +55,7 @@
 #include <vector>
 
 #include "kit/PngWriter.h"
+#include "tools/PageLinks.h"
 
 namespace {
 
@@ -614,22 +615,6 @@ private:
     std::string _record;
 };
 
-// The addresses of a page file's links (every href), in the order they
-// stand in it.
-std::vector<std::string> linksOfPage(const std::string& path) {
-    std::vector<std::string> links;
-    const std::string html = readText(path);
-    const std::string key = "href=\"";
-    for (size_t at = html.find(key); at != std::string::npos; at = html.find(key, at)) {
-        at += key.size();
-        const size_t end = html.find('"', at);
-        if (end == std::string::npos) break;
-        links.push_back(html.substr(at, end - at));
-        at = end;
-    }
-    return links;
-}
-
 // The colours the pages draw their links in: the terms and consent pages'
 // red text, More Apps' blue app names and its green way back.
 bool termsLinkColour(const std::uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
@@ -773,7 +758,7 @@ private:
                         frame.width, frame.height, _options.termsShot.c_str());
         }
         if (_options.webPages &&
-            !checkPageLinks(_run, _opener, "terms", frame, linksOfPage(page("terms.html")), termsLinkColour, "")) {
+            !checkPageLinks(_run, _opener, "terms", frame, pagelinks::linksInPage(readText(page("terms.html"))), termsLinkColour, "")) {
             return false;
         }
         if (!clickTap(_run, report, "terms_decline") ||
@@ -795,7 +780,7 @@ private:
                 return false;
             }
             const char* screen = _consentVisits == 1 ? "consent" : "consent from data settings";
-            if (!checkPageLinks(_run, _opener, screen, frame, linksOfPage(page("consent.html")), termsLinkColour,
+            if (!checkPageLinks(_run, _opener, screen, frame, pagelinks::linksInPage(readText(page("consent.html"))), termsLinkColour,
                                 "")) {
                 return false;
             }
@@ -867,13 +852,7 @@ private:
         PageFrame frame;
         int x = 0, y = 0;
         if (!_moreAppsDone && firstPage(report, &frame)) {
-            std::vector<std::string> addresses;
-            const std::string scheme = "mosaicjs:";
-            for (const std::string& link : linksOfPage(page("index1.html"))) {
-                if (link.compare(0, scheme.size(), scheme) == 0 && link != scheme + "back") {
-                    addresses.push_back(link.substr(scheme.size()));
-                }
-            }
+            const std::vector<std::string> addresses = pagelinks::moreAppsAddresses(readText(page("index1.html")));
             if (!checkPageLinks(_run, _opener, "more apps", frame, addresses, appLinkColour, _options.moreAppsShot)) {
                 return false;
             }

@@ -20,23 +20,14 @@
 #include "renderer/SpriteFrameCache.h"
 #include "support/FileTestSupport.h"
 #include "tests/game/PlayTestSupport.h"
+#include "tools/PageLinks.h"
 #include "ui/Scale9Sprite.h"
 
 namespace {
 
-// The addresses of a shipped page's links, in the order they stand in it.
+// The links of a page shipped in the bundle.
 std::vector<std::string> linksOfPage(const std::string& name) {
-    std::vector<std::string> links;
-    const std::string html = testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/pages/" + name);
-    const std::string key = "href=\"";
-    for (size_t at = html.find(key); at != std::string::npos; at = html.find(key, at)) {
-        at += key.size();
-        const size_t end = html.find('"', at);
-        if (end == std::string::npos) break;
-        links.push_back(html.substr(at, end - at));
-        at = end;
-    }
-    return links;
+    return pagelinks::linksInPage(testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/pages/" + name));
 }
 
 std::string pageAddress(const std::string& name) {
@@ -59,15 +50,6 @@ protected:
         kit::installAlertBox(nullptr);
         kit::installUrlOpener(nullptr);
         kit::installWebHost(nullptr);
-    }
-
-    PrivacyScene* runningPrivacy() const {
-        mosaic::Scene* running = director->getRunningScene();
-        if (!running) return nullptr;
-        for (mosaic::Node* child : running->getChildren()) {
-            if (auto* privacy = dynamic_cast<PrivacyScene*>(child)) return privacy;
-        }
-        return nullptr;
     }
 
     kit::RecordingWebPage* page() const { return host->pages.empty() ? nullptr : host->pages.back(); }

@@ -19,6 +19,7 @@
 #include "renderer/Image.h"
 #include "support/FileTestSupport.h"
 #include "support/ProgramRunSupport.h"
+#include "tools/PageLinks.h"
 
 namespace {
 
@@ -64,19 +65,9 @@ protected:
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// The addresses of a shipped page's links, in the order they stand in it.
-std::vector<std::string> linksOfPage(const std::string& name) {
-    std::vector<std::string> links;
-    const std::string html = testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/pages/" + name);
-    const std::string key = "href=\"";
-    for (size_t at = html.find(key); at != std::string::npos; at = html.find(key, at)) {
-        at += key.size();
-        const size_t end = html.find('"', at);
-        if (end == std::string::npos) break;
-        links.push_back(html.substr(at, end - at));
-        at = end;
-    }
-    return links;
+// A page shipped in the bundle, as its file reads.
+std::string shippedPage(const std::string& name) {
+    return testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/pages/" + name);
 }
 
 // Null when the file is no image.
@@ -210,19 +201,14 @@ TEST_F(MouseRunTest, WebPageLinksReachTheOpenerAndMessageBoxesCanBeReadOverEvery
     int status = -1;
     const std::string output = run(&status, "--web-pages --timeout 200");
     ASSERT_EQ(status, 0) << output;
-    const std::string scheme = "mosaicjs:";
-    std::vector<std::string> apps;
-    for (const std::string& link : linksOfPage("index1.html")) {
-        if (link.compare(0, scheme.size(), scheme) == 0 && link != scheme + "back") apps.push_back(link.substr(scheme.size()));
-    }
     const struct {
         const char* screen;
         std::vector<std::string> addresses;
     } pages[] = {
-        {"terms", linksOfPage("terms.html")},
-        {"consent", linksOfPage("consent.html")},
-        {"more apps", apps},
-        {"consent from data settings", linksOfPage("consent.html")},
+        {"terms", pagelinks::linksInPage(shippedPage("terms.html"))},
+        {"consent", pagelinks::linksInPage(shippedPage("consent.html"))},
+        {"more apps", pagelinks::moreAppsAddresses(shippedPage("index1.html"))},
+        {"consent from data settings", pagelinks::linksInPage(shippedPage("consent.html"))},
     };
     for (const auto& page : pages) {
         ASSERT_FALSE(page.addresses.empty()) << page.screen;
