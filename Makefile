@@ -1,7 +1,7 @@
 # The two commands of the README, and a few more for developers.
 #   make run    set up, build (Release) and start the program
 #   make test   set up, build and run every test
-#   make mouse-run  play the first question by mouse under Xvfb, screenshot to docs/screens
+#   make mouse-run  play the first question and the web pages by mouse under Xvfb, screenshots to docs/screens
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 APP ?= vantorel
@@ -36,17 +36,25 @@ test: configure
 	cd $(BUILD_DIR) && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 # The game in a real window under Xvfb, played by mouse clicks through the
-# X server to the first reward panel on a fresh user folder; keeps the
-# window's screenshots (terms page, decline alert, reward panel) in docs/screens/.
+# X server to the first reward panel on a fresh user folder, every link of
+# the web pages clicked (a stand-in xdg-open, then none) and a message box
+# brought up over the welcome screen and each page; then the same at
+# 800 x 1280. Keeps the window's screenshots (terms page, decline alert,
+# reward panel, More Apps with its box, the pages at 800 x 1280) in docs/screens/.
+MOUSE_RUN = xvfb-run -a -s "-screen 0 1280x1400x24" env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY \
+	  HOME=$$home XDG_DATA_HOME=$$home/data XDG_CONFIG_HOME=$$home/config XDG_CACHE_HOME=$$home/cache \
+	  XDG_RUNTIME_DIR=$$home SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null $(BUILD_DIR)/bin/vantorel-mouse-run --web-pages --timeout 150
 mouse-run: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target vantorel vantorel-mouse-run
 	@home=$$(mktemp -d /tmp/vantorel-mouse-run-home-XXXXXX) && \
-	xvfb-run -a env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY HOME=$$home XDG_DATA_HOME=$$home/data \
-	  XDG_CONFIG_HOME=$$home/config XDG_CACHE_HOME=$$home/cache XDG_RUNTIME_DIR=$$home \
-	  SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null \
-	  $(BUILD_DIR)/bin/vantorel-mouse-run --screenshot docs/screens/xvfb-mouse-run-reward.png \
+	$(MOUSE_RUN) --screenshot docs/screens/xvfb-mouse-run-reward.png \
 	  --terms-screenshot docs/screens/xvfb-mouse-run-terms.png \
-	  --decline-screenshot docs/screens/xvfb-mouse-run-decline.png; \
+	  --decline-screenshot docs/screens/xvfb-mouse-run-decline.png \
+	  --more-apps-screenshot docs/screens/xvfb-mouse-run-more-apps-box.png; \
+	status=$$?; rm -rf $$home; [ $$status -eq 0 ] || exit $$status; \
+	home=$$(mktemp -d /tmp/vantorel-mouse-run-home-XXXXXX) && \
+	$(MOUSE_RUN) --terms-screenshot docs/screens/xvfb-mouse-run-terms-800x1280.png \
+	  --more-apps-screenshot docs/screens/xvfb-mouse-run-more-apps-box-800x1280.png -- --size 800x1280; \
 	status=$$?; rm -rf $$home; exit $$status
 
 bench: setup

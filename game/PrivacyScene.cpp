@@ -29,6 +29,15 @@ std::string countryParameters() {
     return mosaic::StringUtils::format("{\"userCountry\": \"%s\"}", PCGetCountryCode());
 }
 
+// Links of the pages leave for the browser only when they are web addresses.
+void openLink(const std::string& url) {
+    if (isWebAddress(url)) {
+        openInBrowser(url);
+    } else {
+        mosaic::log("PrivacyScene::openLink error: %s is not a web address; not opened", url.c_str());
+    }
+}
+
 mosaic::Label* makeLabel(const std::string& text, float size, const mosaic::Color3B& colour, bool centred) {
     mosaic::Label* label = mosaic::Label::createWithTrueTypeFont(text, "fonts/Roboto-Bold.ttf", size, mosaic::Size(),
                                                                  mosaic::TextHAlignment::LEFT,
@@ -110,21 +119,22 @@ void PrivacyScene::buildPage(bool consent) {
         web->setScalesPageToFit(true);
         web->setBackgroundTransparent();
         web->setJavascriptInterfaceScheme("http");
-        web->setOnJSCallback([](mosaic::experimental::ui::WebView*, const std::string& url) {
-            // Outside links of the pages leave for the browser only when
-            // they are web addresses.
-            if (isWebAddress(url)) {
-                openInBrowser(url);
-            } else {
-                mosaic::log("PrivacyScene::openLink error: %s is not a web address; not opened", url.c_str());
-            }
-        });
-        const std::string page =
-            mosaic::FileUtils::getInstance()->resolveFullPath(consent ? kConsentPage : kTermsPage);
+        web->setOnJSCallback([](mosaic::experimental::ui::WebView*, const std::string& url) { openLink(url); });
+        const char* name = consent ? kConsentPage : kTermsPage;
+        const std::string page = mosaic::FileUtils::getInstance()->resolveFullPath(name);
         if (page.empty()) {
-            mosaic::log("PrivacyScene::buildPage error: the page %s is missing", consent ? kConsentPage : kTermsPage);
+            mosaic::log("PrivacyScene::buildPage error: the page %s is missing", name);
         } else {
-            web->loadURL("file://" + page);
+            const std::string address = "file://" + page;
+            // The interface scheme catches plain http links only; every other
+            // navigation but the page's own load is a link as well, and leaves
+            // for the browser instead of loading inside the page.
+            web->setOnShouldStartLoading([address](mosaic::experimental::ui::WebView*, const std::string& url) {
+                if (isSameAddress(url, address)) return true;
+                openLink(url);
+                return false;
+            });
+            web->loadURL(address);
         }
         addChild(web);
     }

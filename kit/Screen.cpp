@@ -13,23 +13,20 @@ namespace {
 
 std::shared_ptr<Screen> s_screen;
 
-constexpr int kPhoneWidth = 400;
-constexpr int kPhoneHeight = 640;
-
 }  // namespace
 
 void SDLScreen::bounds(int* width, int* height) const {
-    *width = kPhoneWidth;
-    *height = kPhoneHeight;
+    *width = kPhoneScreenWidth;
+    *height = kPhoneScreenHeight;
     SDL_Rect usable{};
     if (!initVideo() || SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.h <= 0) {
         return;
     }
     // Room for the window's title bar.
     const int fit = usable.h * 9 / 10;
-    if (fit < kPhoneHeight) {
+    if (fit < kPhoneScreenHeight) {
         *height = std::max(fit, 160);
-        *width = *height * kPhoneWidth / kPhoneHeight;
+        *width = *height * kPhoneScreenWidth / kPhoneScreenHeight;
     }
 }
 

@@ -39,6 +39,10 @@ public:
     virtual bool keepScreenOn() const = 0;
 };
 
+// The phone-shaped window the application opens by default, in points.
+constexpr int kPhoneScreenWidth = 400;
+constexpr int kPhoneScreenHeight = 640;
+
 // A portrait window of 10 x 16 proportions, 400 x 640 points or less, so
 // that it fits the display's usable height.
 class SDLScreen : public Screen {
@@ -59,8 +63,8 @@ private:
 
 class FixedScreen : public Screen {
 public:
-    int width = 400;
-    int height = 640;
+    int width = kPhoneScreenWidth;
+    int height = kPhoneScreenHeight;
     float pointScale = 1.0f;
     int dotsPerInch = 0;
     double hertz = 60.0;

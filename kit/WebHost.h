@@ -53,6 +53,10 @@ public:
     // A clear background (the page's own colours show over the game).
     virtual void setBackgroundClear() = 0;
     virtual void setBounces(bool bounces) = 0;
+    // How large the page is drawn: 1 at its own size, 2 with every part of it
+    // twice as large (its layout as wide as half the frame).
+    virtual void setZoom(double zoom) = 0;
+    virtual double zoom() const = 0;
 
     // ignoreCache reloads without the local cache; timeout in seconds (0: none).
     virtual void loadRequest(const std::string& url, bool ignoreCache, double timeout) = 0;
@@ -106,6 +110,8 @@ public:
         backgroundClear = true;
     }
     void setBounces(bool bounces) override { this->bounces = bounces; }
+    void setZoom(double zoom) override { _zoom = zoom; }
+    double zoom() const override { return _zoom; }
 
     void loadRequest(const std::string& url, bool ignoreCache, double timeout) override;
     void loadHTMLString(const std::string& html, const std::string& baseUrl) override;
@@ -145,6 +151,7 @@ private:
     WebFrame _frame;
     bool _hidden = false;
     float _alpha = 1.0f;
+    double _zoom = 1.0;
     std::string _url;
 };
 

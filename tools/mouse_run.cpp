@@ -1,7 +1,8 @@
 // Plays the game's first question in its real window with real mouse clicks
 // through the X server (XTest), as a first-time player would: the terms
-// declined once (the alert that says why checked to lie on the screen and
-// dismissed with its button, the page checked to show again), then the terms and
+// declined once (the alert that says why checked to lie on the screen, to be
+// readable there, and dismissed with its button, the page checked to show
+// again), then the terms and
 // the ad consent accepted, play as guest, the tutorial's steps (next four
 // times, the free expose and remove hints it points at, then skip), the
 // rest of the answer spelt key by key, until the reward panel is up. Saves a
@@ -14,13 +15,23 @@
 // the keys' letters and the question list in the resources, not from the game.
 //
 //   vantorel-mouse-run [--program PATH] [--resources DIR] [--screenshot FILE.png]
-//                      [--terms-screenshot FILE.png] [--decline-screenshot FILE.png]
-//                      [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]
+//                      [--terms-screenshot FILE.png] [--decline-screenshot FILE.png] [--web-pages]
+//                      [--more-apps-screenshot FILE.png] [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]
 //
 // --terms-screenshot waits until the terms page (WebKit, a window of its own
 // over the game's) shows its text and saves the window then;
 // --decline-screenshot saves the window with the decline alert over it.
-// Exit status 0 when the reward panel came and the program ended cleanly.
+// --web-pages also plays the web pages: a stand-in xdg-open (it writes down
+// what it is given) is put first on the program's PATH, and every link the
+// terms page, the consent page and More Apps show (found on the screen by
+// the links' colours) is clicked: each must hand it the address its page
+// file gives. Then one link of each with no opener at all: the message box
+// that says so must be readable on the screen (read off the root window),
+// as must one brought up over the welcome screen. After the reward panel
+// More Apps is opened from the side menu, then the consent page again from
+// Data Settings. --more-apps-screenshot saves the window with More Apps'
+// box over it.
+// Exit status 0 when the run came to its end and the program ended cleanly.
 
 // Before Xlib, whose Bool and Status macros would rename its methods.
 #include <rapidjson/document.h>
@@ -29,6 +40,7 @@
 #include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +55,7 @@
 #include <vector>
 
 #include "kit/PngWriter.h"
+#include "tools/PageLinks.h"
 
 namespace {
 
@@ -84,6 +97,21 @@ std::string slotAnswer(const std::string& ans) {
     return text;
 }
 
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+// A page's frame on the window: the report's centre and size.
+struct PageFrame {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int left() const { return x - width / 2; }
+    int top() const { return y - height / 2; }
+};
+
 struct Report {
     rapidjson::Document json;
     long serial = 0;
@@ -106,6 +134,9 @@ public:
         }
     }
 
+    // The program's PATH (empty: the driver's own).
+    void setProgramPath(std::string path) { _programPath = std::move(path); }
+
     bool start(const std::string& program, const std::vector<std::string>& arguments) {
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
@@ -120,6 +151,7 @@ public:
         if (_child == 0) {
             // A real window on this display, whatever the caller's tests use.
             setenv("SDL_VIDEODRIVER", "x11", 1);
+            if (!_programPath.empty()) setenv("PATH", _programPath.c_str(), 1);
             execv(program.c_str(), argv.data());
             std::perror("vantorel-mouse-run: exec");
             _exit(127);
@@ -187,8 +219,11 @@ public:
     bool waitForPageText(int x, int y, int width, int height) {
         int rootX = 0;
         int rootY = 0;
-        if (!toRoot(x, y, &rootX, &rootY)) return false;
-        return waitForPixels(rootX, rootY, width, height, 200, "the web page showed no text",
+        // A few points in from the frame: at its edges the page's window may
+        // end a point short, and the game's own drawing shows there.
+        if (!toRoot(x + kPageInset, y + kPageInset, &rootX, &rootY)) return false;
+        return waitForPixels(rootX, rootY, width - 2 * kPageInset, height - 2 * kPageInset, 200,
+                             "the web page showed no text",
                              [](const std::uint8_t* p) { return p[0] < 140 && p[1] < 140 && p[2] < 140; });
     }
 
@@ -196,22 +231,72 @@ public:
     // neither the game's nor a web page's popup) and gives its place on the
     // screen; false (said why) when none came in time.
     bool waitForAlert(Window* alert, int* x, int* y, int* width, int* height) {
-        while (Clock::now() < _deadline && childRunning()) {
-            if (findAlert(alert, x, y, width, height)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::printf("FAILED: no alert window came\n");
-        return false;
+        return waitFor("no alert window came", [&] { return findAlert(alert, x, y, width, height); });
     }
 
-    // Waits until the alert has been drawn (a dialog's light grey face, not
-    // the white of a page it may cover, nor the nothing of a window just
-    // mapped) over half its area, so that a screenshot shows it.
-    bool waitForAlertDrawn(int x, int y, int width, int height) {
-        return waitForPixels(x, y, width, height, size_t(width) * size_t(height) / 2, "the alert was never drawn",
-                             [](const std::uint8_t* p) {
-                                 return std::min({p[0], p[1], p[2]}) > 200 && std::max({p[0], p[1], p[2]}) < 252;
-                             });
+    // Waits until the alert can be read where a person looks, the screen
+    // (the root window, whatever lies under the alert): its light grey face
+    // (not the white of a page it may cover, nor the nothing of a window
+    // just mapped) over half its area, with the dark pixels of its text on it.
+    bool waitForAlertReadable(int x, int y, int width, int height) {
+        const size_t area = size_t(width) * size_t(height);
+        return waitFor("the alert's text never showed on the screen", [&] {
+            std::vector<std::uint8_t> rgba;
+            if (!captureScreen(x, y, width, height, &rgba)) return false;
+            size_t face = 0, text = 0;
+            for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
+                const std::uint8_t* p = &rgba[i];
+                if (std::min({p[0], p[1], p[2]}) > 200 && std::max({p[0], p[1], p[2]}) < 252) ++face;
+                if (std::max({p[0], p[1], p[2]}) < 100) ++text;
+            }
+            return face * 2 >= area && text >= kLeastTextPixels;
+        });
+    }
+
+    // The links of a web page over the window as the screen shows them: one
+    // point (window points) in each band of rows that holds pixels of the
+    // links' colour, top to bottom. A link that wraps would show as two.
+    template <class IsLinkColour>
+    std::vector<Point> linksShown(int x, int y, int width, int height, IsLinkColour isLinkColour) {
+        std::vector<Point> links;
+        std::vector<std::uint8_t> rgba;
+        if (!capture(x, y, width, height, &rgba)) return links;
+        int bandTop = -1, bandBottom = -1, left = width, right = -1;
+        auto endBand = [&] {
+            if (bandTop >= 0) links.push_back({x + (left + right) / 2, y + (bandTop + bandBottom) / 2});
+            bandTop = -1;
+            left = width;
+            right = -1;
+        };
+        for (int row = 0; row < height; ++row) {
+            int found = 0;
+            for (int column = 0; column < width; ++column) {
+                if (!isLinkColour(&rgba[(size_t(row) * size_t(width) + size_t(column)) * 4])) continue;
+                ++found;
+                left = std::min(left, column);
+                right = std::max(right, column);
+            }
+            if (found >= 2) {
+                if (bandTop < 0) bandTop = row;
+                bandBottom = row;
+            } else if (bandTop >= 0 && row - bandBottom > kBandGap) {
+                endBand();
+            }
+        }
+        endBand();
+        return links;
+    }
+
+    // Polls until the condition holds; false (said what did not come) when
+    // the time runs out or the program ends first.
+    template <class Condition>
+    bool waitFor(const char* missing, Condition condition) {
+        while (Clock::now() < _deadline && childRunning()) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        std::printf("FAILED: %s\n", missing);
+        return false;
     }
 
     // Dismisses the alert with a click on its one button, which spans the
@@ -312,18 +397,15 @@ private:
     // pass the test; false (said what did not come) when the time runs out.
     template <class Test>
     bool waitForPixels(int rootX, int rootY, int width, int height, size_t least, const char* missing, Test test) {
-        while (Clock::now() < _deadline && childRunning()) {
+        return waitFor(missing, [&] {
             std::vector<std::uint8_t> rgba;
             if (!captureScreen(rootX, rootY, width, height, &rgba)) return false;
             size_t passing = 0;
             for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
                 if (test(&rgba[i])) ++passing;
             }
-            if (passing >= least) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        std::printf("FAILED: %s\n", missing);
-        return false;
+            return passing >= least;
+        });
     }
 
     bool findAlert(Window* alert, int* x, int* y, int* width, int* height) {
@@ -375,6 +457,13 @@ private:
     int _status = -1;
     long _lastSerial = 0;
     Window _window = 0;
+    std::string _programPath;
+    // A dialog's one line of text has a few hundred dark pixels; a black
+    // box has all of its pixels dark but no light face around them.
+    static constexpr size_t kLeastTextPixels = 100;
+    static constexpr int kPageInset = 4;
+    // Rows between a link's text and its underline, or within a letter.
+    static constexpr int kBandGap = 3;
 };
 
 // The tappable of that name in the report; false when there is none.
@@ -393,8 +482,8 @@ bool findTap(const Report& report, const char* name, int* x, int* y) {
     return false;
 }
 
-// The centre and size of the first web page shown over the window.
-bool firstPage(const Report& report, int* x, int* y, int* w, int* h) {
+// The frame of the first web page shown over the window.
+bool firstPage(const Report& report, PageFrame* frame) {
     const auto& json = report.json;
     if (!json.HasMember("pages") || !json["pages"].IsArray() || json["pages"].Empty()) return false;
     const auto& page = json["pages"][0];
@@ -402,10 +491,10 @@ bool firstPage(const Report& report, int* x, int* y, int* w, int* h) {
     for (const char* key : {"x", "y", "w", "h"}) {
         if (!page.HasMember(key) || !page[key].IsInt()) return false;
     }
-    *x = page["x"].GetInt();
-    *y = page["y"].GetInt();
-    *w = page["w"].GetInt();
-    *h = page["h"].GetInt();
+    frame->x = page["x"].GetInt();
+    frame->y = page["y"].GetInt();
+    frame->width = page["w"].GetInt();
+    frame->height = page["h"].GetInt();
     return true;
 }
 
@@ -461,56 +550,380 @@ bool clickNextLetter(Run& run, const Report& report, const std::string& answer) 
     return false;
 }
 
+// --- The desktop's opener, stood in for ---
+
+// A folder first on the program's PATH. While its xdg-open is there, each
+// call of it adds "<argument count> <arguments>" as a line to a record, as a
+// browser would be handed the address; once it is taken away no opener is
+// left on the program's PATH (folders holding a real xdg-open are left out).
+class OpenerStandIn {
+public:
+    explicit OpenerStandIn(const std::string& folder)
+        : _folder(folder), _program(folder + "/xdg-open"), _record(folder + "/opened.txt") {}
+    ~OpenerStandIn() {
+        take();
+        std::remove(_record.c_str());
+    }
+    OpenerStandIn(const OpenerStandIn&) = delete;
+    OpenerStandIn& operator=(const OpenerStandIn&) = delete;
+
+    std::string programPath() const {
+        std::string path = _folder;
+        const char* inherited = getenv("PATH");
+        const std::string rest = inherited ? inherited : "/usr/bin:/bin";
+        size_t start = 0;
+        while (start <= rest.size()) {
+            size_t end = rest.find(':', start);
+            if (end == std::string::npos) end = rest.size();
+            const std::string entry = rest.substr(start, end - start);
+            if (!entry.empty() && access((entry + "/xdg-open").c_str(), X_OK) != 0) path += ":" + entry;
+            start = end + 1;
+        }
+        return path;
+    }
+
+    // Written whole under another name first: the program never finds half a script.
+    bool put() {
+        const std::string script = "#!/bin/sh\nprintf '%s %s\\n' \"$#\" \"$*\" >> '" + _record + "'\n";
+        const std::string written = _program + ".new";
+        FILE* file = std::fopen(written.c_str(), "w");
+        const bool ok = file && std::fputs(script.c_str(), file) >= 0;
+        if (file) std::fclose(file);
+        if (!ok || chmod(written.c_str(), 0755) != 0 || std::rename(written.c_str(), _program.c_str()) != 0) {
+            std::printf("FAILED: the stand-in opener could not be written in %s\n", _folder.c_str());
+            return false;
+        }
+        return true;
+    }
+    void take() { std::remove(_program.c_str()); }
+
+    // The record's lines, one per call, oldest first.
+    std::vector<std::string> opened() const {
+        std::vector<std::string> lines;
+        const std::string text = readText(_record);
+        size_t start = 0;
+        for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    std::string _folder;
+    std::string _program;
+    std::string _record;
+};
+
+// The colours the pages draw their links in: the terms and consent pages'
+// red text, More Apps' blue app names and its green way back.
+bool termsLinkColour(const std::uint8_t* p) { return p[0] > 150 && p[1] < 90 && p[2] < 90; }
+bool appLinkColour(const std::uint8_t* p) { return p[2] > 150 && p[0] < 100 && p[1] > 70 && p[1] < 170; }
+bool backButtonColour(const std::uint8_t* p) { return p[1] > 150 && p[0] > 100 && p[0] < 170 && p[2] < 100; }
+
+// Waits for the message box the last click asked for and checks that it
+// lies on the screen and can be read there, then dismisses it (after a
+// screenshot of the window with the box over it, when one is asked for).
+bool checkMessageBox(Run& run, const char* screen, const char* what, const std::string& shot) {
+    Window box = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+    if (!run.waitForAlert(&box, &x, &y, &width, &height)) return false;
+    const int screenWidth = run.screenWidth(), screenHeight = run.screenHeight();
+    std::printf("%s: %s at (%d, %d) %d x %d on the %d x %d screen\n", screen, what, x, y, width, height, screenWidth,
+                screenHeight);
+    if (x < 0 || y < 0 || x + width > screenWidth || y + height > screenHeight) {
+        std::printf("FAILED: the box runs off the screen\n");
+        return false;
+    }
+    if (!run.waitForAlertReadable(x, y, width, height)) return false;
+    std::printf("%s: %s can be read on the screen\n", screen, what);
+    if (!shot.empty()) {
+        if (!run.screenshot(shot)) return false;
+        std::printf("saved %s\n", shot.c_str());
+    }
+    return run.dismissAlert(box, x, y, width, height);
+}
+
+// Clicks each link the page shows, top to bottom, with the stand-in opener
+// there: each must hand the opener its page's address, unchanged, and leave
+// the page where it is. Then once more without an opener: the player must
+// be told so in a message box that can be read over the page.
+template <class IsLinkColour>
+bool checkPageLinks(Run& run, OpenerStandIn& opener, const char* screen, const PageFrame& page,
+                    const std::vector<std::string>& addresses, IsLinkColour isLinkColour, const std::string& boxShot) {
+    // A page laid out again (a new size) is drawn whole a moment later.
+    std::vector<Point> links;
+    if (addresses.empty() || !run.waitFor("the page never showed as many links as its file has", [&] {
+            links = run.linksShown(page.left(), page.top(), page.width, page.height, isLinkColour);
+            return links.size() == addresses.size();
+        })) {
+        std::printf("the %s page shows %zu links, its file has %zu\n", screen, links.size(), addresses.size());
+        return false;
+    }
+    if (!opener.put()) return false;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const size_t before = opener.opened().size();
+        std::printf("%s: click link %zu at (%d, %d)\n", screen, i + 1, links[i].x, links[i].y);
+        if (!run.click(links[i].x, links[i].y)) return false;
+        if (!run.waitFor("the link handed the opener nothing", [&] { return opener.opened().size() > before; })) {
+            return false;
+        }
+        const std::string given = opener.opened()[before];
+        if (given != "1 " + addresses[i]) {
+            std::printf("FAILED: the opener was given \"%s\", not the link's %s\n", given.c_str(),
+                        addresses[i].c_str());
+            return false;
+        }
+        std::printf("%s: link %zu opened %s\n", screen, i + 1, addresses[i].c_str());
+        if (!run.waitForPageText(page.left(), page.top(), page.width, page.height)) return false;
+    }
+    opener.take();
+    std::printf("%s: click link 1 with no opener\n", screen);
+    const bool told = run.click(links[0].x, links[0].y) &&
+                      checkMessageBox(run, screen, "the message box with no opener", boxShot);
+    return opener.put() && told &&
+           run.waitForPageText(page.left(), page.top(), page.width, page.height);
+}
+
 int usage(const char* name) {
     std::fprintf(stderr,
                  "usage: %s [--program PATH] [--resources DIR] [--screenshot FILE.png]\n"
-                 "          [--terms-screenshot FILE.png] [--decline-screenshot FILE.png] [--timeout SECONDS]\n"
-                 "          [-- MORE VANTOREL OPTIONS]\n",
+                 "          [--terms-screenshot FILE.png] [--decline-screenshot FILE.png] [--web-pages]\n"
+                 "          [--more-apps-screenshot FILE.png] [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]\n",
                  name);
     return 2;
 }
+
+struct Options {
+    std::string program;
+    std::string resources;
+    std::string screenshot;
+    std::string termsShot;
+    std::string declineShot;
+    std::string moreAppsShot;
+    bool webPages = false;
+    double timeout = 60.0;
+    std::vector<std::string> extra;
+};
+
+// The player: acts on each settled screen the program reports, until the
+// run is over. With webPages, every link of the terms, consent and More Apps
+// pages is clicked too, and a message box is brought up over the welcome
+// screen and each page.
+class Player {
+public:
+    Player(Run& run, const Options& options, const rapidjson::Document& levels, OpenerStandIn& opener)
+        : _run(run), _options(options), _levels(levels), _opener(opener) {}
+
+    // True when the run reached its end, the program still running.
+    bool play() {
+        Report report;
+        while (_run.next(&report)) {
+            const std::string& screen = report.screen;
+            bool going = true;
+            if (screen == "splash" || screen == "transition" || screen == "none") continue;
+            if (screen == "terms") {
+                going = terms(report);
+            } else if (screen == "consent") {
+                going = consent(report);
+            } else if (screen == "welcome") {
+                going = welcome(report);
+            } else if (screen == "play") {
+                going = playScreen(report);
+                if (_finished) return true;
+            } else {
+                std::printf("FAILED: an unexpected screen:\n%s", report.text.c_str());
+                going = false;
+            }
+            if (!going) return false;
+        }
+        return false;
+    }
+
+private:
+    std::string page(const char* name) const { return _options.resources + "pages/" + name; }
+
+    // The terms page shown once its text is, declined once (the box that says
+    // why checked and dismissed, the page back after it), then accepted.
+    bool terms(const Report& report) {
+        PageFrame frame;
+        if (!firstPage(report, &frame)) {
+            std::printf("FAILED: the terms screen reports no web page\n");
+            return false;
+        }
+        if (!_run.waitForPageText(frame.left(), frame.top(), frame.width, frame.height)) return false;
+        if (!_options.termsShot.empty()) {
+            if (!_run.screenshot(_options.termsShot)) return false;
+            std::printf("terms: the page at (%d, %d) %d x %d is drawn over the window; saved %s\n", frame.x, frame.y,
+                        frame.width, frame.height, _options.termsShot.c_str());
+        }
+        if (_options.webPages &&
+            !checkPageLinks(_run, _opener, "terms", frame, pagelinks::linksInPage(readText(page("terms.html"))), termsLinkColour, "")) {
+            return false;
+        }
+        if (!clickTap(_run, report, "terms_decline") ||
+            !checkMessageBox(_run, "terms", "the decline alert", _options.declineShot) ||
+            !_run.waitForPageText(frame.left(), frame.top(), frame.width, frame.height)) {
+            return false;
+        }
+        std::printf("terms: the page shows its text again after the alert\n");
+        return clickTap(_run, report, "terms_accept");
+    }
+
+    // The consent page, after the terms and again from Data Settings.
+    bool consent(const Report& report) {
+        ++_consentVisits;
+        if (_options.webPages) {
+            PageFrame frame;
+            if (!firstPage(report, &frame)) {
+                std::printf("FAILED: the consent screen reports no web page\n");
+                return false;
+            }
+            const char* screen = _consentVisits == 1 ? "consent" : "consent from data settings";
+            if (!checkPageLinks(_run, _opener, screen, frame, pagelinks::linksInPage(readText(page("consent.html"))), termsLinkColour,
+                                "")) {
+                return false;
+            }
+        }
+        return clickTap(_run, report, "accept");
+    }
+
+    // Once, a box over the welcome screen; the guest who changed consent
+    // in Data Settings comes back here too.
+    bool welcome(const Report& report) {
+        if (_options.webPages && !_welcomeBoxSeen) {
+            _welcomeBoxSeen = true;
+            // The privacy link with no browser to open it: the box says so.
+            _opener.take();
+            const bool told = clickTap(_run, report, "privacy") &&
+                              checkMessageBox(_run, "welcome", "the message box with no opener", "");
+            if (!_opener.put() || !told) return false;
+        }
+        return clickTap(_run, report, "play_as_guest");
+    }
+
+    bool playScreen(const Report& report) {
+        const int question = intOf(report, "question");
+        const int step = intOf(report, "tutorialStep");
+        int x = 0, y = 0;
+        if (findTap(report, "continue", &x, &y)) {
+            std::printf("play: the reward panel is up after question %d, coins %d\n", question,
+                        intOf(report, "coins"));
+            if (!_options.screenshot.empty()) {
+                if (!_run.screenshot(_options.screenshot)) return false;
+                std::printf("saved %s\n", _options.screenshot.c_str());
+            }
+            _rewarded = true;
+            return clickTap(_run, report, "continue");
+        }
+        if (_rewarded) {
+            // The coin flies to the counter before the next question is laid out.
+            if (report.json.HasMember("reward") && report.json["reward"].IsBool() && report.json["reward"].GetBool()) {
+                return true;
+            }
+            if (!_nextQuestionSeen) {
+                std::printf("play: question %d is up, coins %d\n", question, intOf(report, "coins"));
+                _nextQuestionSeen = true;
+            }
+            if (!_options.webPages || _consentVisits >= 2) {
+                _finished = true;
+                return true;
+            }
+            return sideMenuPages(report);
+        }
+        if (step >= 1 && step <= 4) return clickTap(_run, report, "tut_next");
+        if (step == 5) return clickTap(_run, report, "expose");
+        if (step == 6) return clickTap(_run, report, "remove");
+        // The last step offers the free solve; the player spells the rest instead.
+        if (step == 7) return clickTap(_run, report, "tut_skip");
+        const rapidjson::SizeType index = rapidjson::SizeType(question);
+        if (question < 0 || index >= _levels.Size() || !_levels[index].IsObject() || !_levels[index].HasMember("ans") ||
+            !_levels[index]["ans"].IsString()) {
+            std::printf("FAILED: question %d is not in the question list\n", question);
+            return false;
+        }
+        return clickNextLetter(_run, report, slotAnswer(_levels[index]["ans"].GetString()));
+    }
+
+    // From the play screen through the side menu: More Apps (its links, a
+    // box over it, its own way back), then Data Settings' change of consent,
+    // which leads to the consent page.
+    bool sideMenuPages(const Report& report) {
+        PageFrame frame;
+        int x = 0, y = 0;
+        if (!_moreAppsDone && firstPage(report, &frame)) {
+            const std::vector<std::string> addresses = pagelinks::moreAppsAddresses(readText(page("index1.html")));
+            if (!checkPageLinks(_run, _opener, "more apps", frame, addresses, appLinkColour, _options.moreAppsShot)) {
+                return false;
+            }
+            const std::vector<Point> back =
+                _run.linksShown(frame.left(), frame.top(), frame.width, frame.height, backButtonColour);
+            if (back.size() != 1) {
+                std::printf("FAILED: More Apps shows %zu ways back, not one\n", back.size());
+                return false;
+            }
+            std::printf("more apps: click back at (%d, %d)\n", back[0].x, back[0].y);
+            _moreAppsDone = true;
+            return _run.click(back[0].x, back[0].y);
+        }
+        if (findTap(report, "change_consent", &x, &y)) return clickTap(_run, report, "change_consent");
+        const char* item = _moreAppsDone ? "data_settings" : "more_apps";
+        return clickTap(_run, report, findTap(report, item, &x, &y) ? item : "menu");
+    }
+
+    Run& _run;
+    const Options& _options;
+    const rapidjson::Document& _levels;
+    OpenerStandIn& _opener;
+    int _consentVisits = 0;
+    bool _rewarded = false;
+    bool _nextQuestionSeen = false;
+    bool _moreAppsDone = false;
+    bool _welcomeBoxSeen = false;
+    bool _finished = false;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Lines in order with the program's own output.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::string program = executableFolder() + "vantorel";
-    std::string resources = executableFolder() + "resources/";
-    std::string screenshot;
-    std::string termsShot;
-    std::string declineShot;
-    double timeout = 60.0;
-    std::vector<std::string> extra;
+    Options options;
+    options.program = executableFolder() + "vantorel";
+    options.resources = executableFolder() + "resources/";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--program" && hasValue) {
-            program = argv[++i];
+            options.program = argv[++i];
         } else if (arg == "--resources" && hasValue) {
-            resources = argv[++i];
-            if (resources.back() != '/') resources += '/';
+            options.resources = argv[++i];
+            if (options.resources.back() != '/') options.resources += '/';
         } else if (arg == "--screenshot" && hasValue) {
-            screenshot = argv[++i];
+            options.screenshot = argv[++i];
         } else if (arg == "--terms-screenshot" && hasValue) {
-            termsShot = argv[++i];
+            options.termsShot = argv[++i];
         } else if (arg == "--decline-screenshot" && hasValue) {
-            declineShot = argv[++i];
+            options.declineShot = argv[++i];
+        } else if (arg == "--more-apps-screenshot" && hasValue) {
+            options.moreAppsShot = argv[++i];
+        } else if (arg == "--web-pages") {
+            options.webPages = true;
         } else if (arg == "--timeout" && hasValue) {
             char* end = nullptr;
-            timeout = std::strtod(argv[++i], &end);
-            if (*end != '\0' || !(timeout > 0.0)) return usage(argv[0]);
+            options.timeout = std::strtod(argv[++i], &end);
+            if (*end != '\0' || !(options.timeout > 0.0)) return usage(argv[0]);
         } else if (arg == "--") {
-            for (++i; i < argc; ++i) extra.push_back(argv[i]);
+            for (++i; i < argc; ++i) options.extra.push_back(argv[i]);
         } else {
             return usage(argv[0]);
         }
     }
 
     rapidjson::Document levels;
-    levels.Parse(readText(resources + "levels.json").c_str());
+    levels.Parse(readText(options.resources + "levels.json").c_str());
     if (levels.HasParseError() || !levels.IsArray() || levels.Empty()) {
-        std::fprintf(stderr, "vantorel-mouse-run: no question list at %slevels.json\n", resources.c_str());
+        std::fprintf(stderr, "vantorel-mouse-run: no question list at %slevels.json\n", options.resources.c_str());
         return 1;
     }
     Display* display = XOpenDisplay(nullptr);
@@ -518,6 +931,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantorel-mouse-run: no X display (run it under xvfb-run)\n");
         return 1;
     }
+    // A window may go between listing it and asking about it (a box just
+    // dismissed): the answer is then "no such window", not the end of the run.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     int event = 0, error = 0, major = 0, minor = 0;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
         std::fprintf(stderr, "vantorel-mouse-run: the X server has no XTEST extension\n");
@@ -534,101 +950,14 @@ int main(int argc, char** argv) {
     const std::string reportPath = std::string(folder) + "/taps.json";
     bool ok = false;
     {
-        Run run(display, reportPath, timeout);
+        OpenerStandIn opener(folder);
+        Run run(display, reportPath, options.timeout);
+        if (options.webPages) run.setProgramPath(opener.programPath());
         std::vector<std::string> arguments = {"--tap-report", reportPath, "--fixed-step", "--consent-prompt"};
-        arguments.insert(arguments.end(), extra.begin(), extra.end());
-        if (run.start(program, arguments)) {
-            Report report;
-            bool rewarded = false;
-            bool playing = true;
-            while (playing && run.next(&report)) {
-                const std::string& screen = report.screen;
-                if (screen == "splash" || screen == "transition" || screen == "none") continue;
-                if (screen == "terms") {
-                    int x = 0, y = 0, w = 0, h = 0;
-                    if (!firstPage(report, &x, &y, &w, &h)) {
-                        std::printf("FAILED: the terms screen reports no web page\n");
-                        break;
-                    }
-                    if (!run.waitForPageText(x - w / 2, y - h / 2, w, h)) break;
-                    if (!termsShot.empty()) {
-                        if (!run.screenshot(termsShot)) break;
-                        std::printf("terms: the page at (%d, %d) %d x %d is drawn over the window; saved %s\n", x, y, w,
-                                    h, termsShot.c_str());
-                    }
-                    // Declined once first: the alert says why the game cannot
-                    // go on, and the page is there again once it has gone.
-                    if (!clickTap(run, report, "terms_decline")) break;
-                    Window alert = 0;
-                    int ax = 0, ay = 0, aw = 0, ah = 0;
-                    if (!run.waitForAlert(&alert, &ax, &ay, &aw, &ah)) break;
-                    const int sw = run.screenWidth(), sh = run.screenHeight();
-                    std::printf("terms: the decline alert at (%d, %d) %d x %d on the %d x %d screen\n", ax, ay, aw, ah,
-                                sw, sh);
-                    if (ax < 0 || ay < 0 || ax + aw > sw || ay + ah > sh) {
-                        std::printf("FAILED: the alert runs off the screen\n");
-                        break;
-                    }
-                    if (!declineShot.empty()) {
-                        if (!run.waitForAlertDrawn(ax, ay, aw, ah) || !run.screenshot(declineShot)) break;
-                        std::printf("saved %s\n", declineShot.c_str());
-                    }
-                    if (!run.dismissAlert(alert, ax, ay, aw, ah)) break;
-                    if (!run.waitForPageText(x - w / 2, y - h / 2, w, h)) break;
-                    std::printf("terms: the page shows its text again after the alert\n");
-                    playing = clickTap(run, report, "terms_accept");
-                } else if (screen == "consent") {
-                    playing = clickTap(run, report, "accept");
-                } else if (screen == "welcome") {
-                    playing = clickTap(run, report, "play_as_guest");
-                } else if (screen == "play") {
-                    const int question = intOf(report, "question");
-                    const int step = intOf(report, "tutorialStep");
-                    int x = 0, y = 0;
-                    if (findTap(report, "continue", &x, &y)) {
-                        std::printf("play: the reward panel is up after question %d, coins %d\n", question,
-                                    intOf(report, "coins"));
-                        if (!screenshot.empty()) {
-                            if (!run.screenshot(screenshot)) break;
-                            std::printf("saved %s\n", screenshot.c_str());
-                        }
-                        rewarded = true;
-                        playing = clickTap(run, report, "continue");
-                    } else if (rewarded) {
-                        // The coin flies to the counter before the next
-                        // question is laid out.
-                        if (report.json.HasMember("reward") && report.json["reward"].IsBool() &&
-                            report.json["reward"].GetBool()) {
-                            continue;
-                        }
-                        std::printf("play: question %d is up, coins %d\n", question, intOf(report, "coins"));
-                        ok = true;
-                        break;
-                    } else if (step >= 1 && step <= 4) {
-                        playing = clickTap(run, report, "tut_next");
-                    } else if (step == 5) {
-                        playing = clickTap(run, report, "expose");
-                    } else if (step == 6) {
-                        playing = clickTap(run, report, "remove");
-                    } else if (step == 7) {
-                        // The last step offers the free solve; the player
-                        // spells the rest instead.
-                        playing = clickTap(run, report, "tut_skip");
-                    } else if (question < 0 || rapidjson::SizeType(question) >= levels.Size() ||
-                               !levels[rapidjson::SizeType(question)].IsObject() ||
-                               !levels[rapidjson::SizeType(question)].HasMember("ans") ||
-                               !levels[rapidjson::SizeType(question)]["ans"].IsString()) {
-                        std::printf("FAILED: question %d is not in the question list\n", question);
-                        playing = false;
-                    } else {
-                        playing = clickNextLetter(run, report,
-                                                  slotAnswer(levels[rapidjson::SizeType(question)]["ans"].GetString()));
-                    }
-                } else {
-                    std::printf("FAILED: an unexpected screen:\n%s", report.text.c_str());
-                    playing = false;
-                }
-            }
+        arguments.insert(arguments.end(), options.extra.begin(), options.extra.end());
+        if ((!options.webPages || opener.put()) && run.start(options.program, arguments)) {
+            Player player(run, options, levels, opener);
+            ok = player.play();
             if (ok) {
                 std::printf("closing the window\n");
                 ok = run.close();
@@ -638,7 +967,13 @@ int main(int argc, char** argv) {
     std::remove(reportPath.c_str());
     rmdir(folder);
     XCloseDisplay(display);
-    std::printf("%s\n", ok ? "mouse run: the first question was played through to the reward panel"
-                           : "mouse run: FAILED");
+    if (!ok) {
+        std::printf("mouse run: FAILED\n");
+    } else if (options.webPages) {
+        std::printf("mouse run: the first question was played through to the reward panel, and every link of the "
+                    "web pages opened\n");
+    } else {
+        std::printf("mouse run: the first question was played through to the reward panel\n");
+    }
     return ok ? 0 : 1;
 }

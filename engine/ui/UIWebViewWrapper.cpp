@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "kit/Folders.h"
+#include "kit/Screen.h"
 
 namespace mosaic {
 
@@ -134,6 +135,22 @@ void UIWebViewWrapper::setFrameWithX(float x, float y, float width, float height
     if (frame != _wkWebView->frame()) {
         _wkWebView->setFrame(frame);
     }
+}
+
+void UIWebViewWrapper::setScalesPageToFit(bool scalesPageToFit) {
+    _scalesPageToFit = scalesPageToFit;
+    applyZoom();
+}
+
+void UIWebViewWrapper::setDesignWidthInPoints(float points) {
+    _designPoints = points;
+    applyZoom();
+}
+
+void UIWebViewWrapper::applyZoom() {
+    if (!_wkWebView) return;
+    const double zoom = _scalesPageToFit && _designPoints > 0.0f ? double(_designPoints) / kit::kPhoneScreenWidth : 1.0;
+    if (zoom != _wkWebView->zoom()) _wkWebView->setZoom(zoom);
 }
 
 void UIWebViewWrapper::setJavascriptInterfaceScheme(const std::string& scheme) { _jsScheme = scheme; }

@@ -52,8 +52,12 @@ public:
     void goBack();
     void goForward();
     void evaluateJS(const std::string& js);
-    // The page's own scaling is WebKit's to decide; kept for callers.
-    void setScalesPageToFit(bool) {}
+    // A page that scales to fit grows and shrinks with the game: it is
+    // zoomed by how much wider than the phone's screen (where pages show at
+    // their own size) the design is drawn. Without, it keeps its own size.
+    void setScalesPageToFit(bool scalesPageToFit);
+    // How wide the design is drawn now, in view points.
+    void setDesignWidthInPoints(float points);
 
     // The delegate side, called by the page.
     bool decidePolicyForNavigation(const std::string& url);
@@ -64,11 +68,14 @@ public:
 private:
     // The base of inline pages: a file address inside the resource folder.
     static std::string bundleBaseUrl(const std::string& base);
+    void applyZoom();
 
     std::unique_ptr<kit::WebPage> _wkWebView;
     std::shared_ptr<kit::WebHost> _host;  // kept for as long as the page lives
     std::string _jsScheme;
     bool _loggedNoPage = false;
+    bool _scalesPageToFit = false;
+    float _designPoints = 0.0f;  // 0 until the first frame is placed
 };
 
 }  // namespace mosaic

@@ -71,6 +71,7 @@ void WebViewImpl::draw(Renderer*, const Mat4&, uint32_t flags) {
     const float width = (upper.x - lower.x) * sx / scale;
     const float height = (upper.y - lower.y) * sy / scale;
     _uiWebViewWrapper->setFrameWithX(x, y, width, height);
+    _uiWebViewWrapper->setDesignWidthInPoints(window.width * sx / scale);
 }
 
 void WebViewImpl::setVisible(bool visible) { _uiWebViewWrapper->setVisible(visible); }

@@ -92,6 +92,8 @@ public:
     }
     // WebKitGTK pages do not bounce.
     void setBounces(bool) override {}
+    void setZoom(double zoom) override { webkit_web_view_set_zoom_level(_view, zoom); }
+    double zoom() const override { return webkit_web_view_get_zoom_level(_view); }
 
     void loadRequest(const std::string& url, bool ignoreCache, double timeout) override {
         if (ignoreCache) {
@@ -160,7 +162,10 @@ public:
         gtk_window_move(GTK_WINDOW(_window), originX + int(_frame.x), originY + int(_frame.y));
         gtk_window_resize(GTK_WINDOW(_window), width, height);
         gtk_widget_set_size_request(GTK_WIDGET(_view), width, height);
+        // A window shown goes on top of the others, alerts included.
+        const bool wasShown = gtk_widget_get_visible(_window);
         gtk_widget_show(_window);
+        if (!wasShown) _host->keepAlertsAbovePages();
     }
 
 private:
@@ -356,6 +361,19 @@ void WebKitGtkHost::presentAlert(const std::string& title, const std::string& bu
             if (alert->done) alert->done();
         }),
         held, +[](gpointer data, GClosure*) { delete static_cast<Shown*>(data); }, GConnectFlags(0));
+    // However the dialog goes, it is no longer kept above the pages.
+    auto* owner = new std::weak_ptr<WebKitGtkHost>(weak_from_this());
+    g_signal_connect_data(
+        dialog, "destroy",
+        G_CALLBACK(+[](GtkWidget* shown, gpointer data) {
+            if (auto host = static_cast<std::weak_ptr<WebKitGtkHost>*>(data)->lock()) {
+                host->_alerts.erase(std::remove(host->_alerts.begin(), host->_alerts.end(), shown),
+                                    host->_alerts.end());
+            }
+        }),
+        owner, +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<WebKitGtkHost>*>(data); },
+        GConnectFlags(0));
+    _alerts.push_back(dialog);
     gtk_widget_show(dialog);
 }
 
@@ -392,6 +410,18 @@ void WebKitGtkHost::placeOverGameWindow(GtkWidget* dialog) const {
 
 void WebKitGtkHost::redrawPages() {
     for (WebKitGtkPage* page : _pages) page->redraw();
+    keepAlertsAbovePages();
+}
+
+void WebKitGtkHost::keepAlertsAbovePages() {
+    // Oldest first, so that the newest stays on top; each is drawn again
+    // whole where a page lay over it.
+    for (GtkWidget* alert : _alerts) {
+        GdkWindow* window = gtk_widget_get_window(alert);
+        if (!window || !gtk_widget_get_visible(alert)) continue;
+        gdk_window_raise(window);
+        gtk_widget_queue_draw(alert);
+    }
 }
 
 bool WebKitGtkHost::gameWindowOrigin(int* x, int* y, bool* shown) const {

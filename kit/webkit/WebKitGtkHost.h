@@ -43,8 +43,14 @@ public:
     // turn; tests call it while they wait for a page.
     void pump();
 
-    // Every page drawn again whole (after a dialog that covered them).
+    // Every page drawn again whole and raised (after a dialog that covered
+    // them), the alerts still open kept above them.
     void redrawPages();
+
+    // Alerts lie above every page: pages are windows of their own over the
+    // game's, and one shown or raised after an alert would hide it. Called
+    // whenever a page is shown or raised.
+    void keepAlertsAbovePages();
 
     // For the pages: where the game window's client area is on screen, and
     // whether it is shown at all.
@@ -60,6 +66,8 @@ private:
     Placement _placement;
     int _runLoopSource = 0;
     std::vector<WebKitGtkPage*> _pages;
+    // Alerts shown and not yet dismissed, oldest first.
+    std::vector<GtkWidget*> _alerts;
     int _lastX = 0;
     int _lastY = 0;
     bool _lastShown = true;

@@ -12,6 +12,7 @@
 #include "game/KLabel.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
+#include "game/PrivacyScene.h"
 #include "renderer/Sprite.h"
 #include "support/GameTestSupport.h"
 #include "ui/ImageView.h"
@@ -69,6 +70,16 @@ protected:
     }
 
     GameScene* runningGame() const { return dynamic_cast<GameScene*>(director->getRunningScene()); }
+
+    // The privacy scene inside the running holder scene; null when another runs.
+    PrivacyScene* runningPrivacy() const {
+        mosaic::Scene* running = director->getRunningScene();
+        if (!running) return nullptr;
+        for (mosaic::Node* child : running->getChildren()) {
+            if (auto* privacy = dynamic_cast<PrivacyScene*>(child)) return privacy;
+        }
+        return nullptr;
+    }
 
     // A key at home showing the letter; null when none.
     static Key* homeKey(GameScene* scene, const std::string& letter) {

@@ -34,16 +34,6 @@ protected:
         return scene;
     }
 
-    // The privacy scene inside the running holder scene; null when another runs.
-    PrivacyScene* runningPrivacy() const {
-        mosaic::Scene* running = director->getRunningScene();
-        if (!running) return nullptr;
-        for (mosaic::Node* child : running->getChildren()) {
-            if (auto* privacy = dynamic_cast<PrivacyScene*>(child)) return privacy;
-        }
-        return nullptr;
-    }
-
     void tapNamed(mosaic::Node* parent, const std::string& name) {
         mosaic::Node* node = parent ? parent->getChildByName(name) : nullptr;
         ASSERT_NE(node, nullptr) << name;

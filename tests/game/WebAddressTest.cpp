@@ -1,5 +1,6 @@
 // The one rule by which the game lets a link leave for the browser: the
-// scheme http or https in any case, then "://".
+// scheme http or https in any case, then "://". And how a page's own load is
+// told from a link: the same address however its characters are escaped.
 #include <gtest/gtest.h>
 
 #include "game/WebAddress.h"
@@ -35,6 +36,26 @@ TEST(WebAddress, OnlyHttpAndHttpsSchemesFollowedBySlashesAreWebAddresses) {
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isWebAddress(c.link), c.web) << '"' << c.link << '"';
+}
+
+TEST(WebAddress, AnAddressIsTheSameWhateverItsEscapesOrFragment) {
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"file:///games/pages/terms.html", "file:///games/pages/terms.html", true},
+        {"file:///My Games/pages/terms.html", "file:///My%20Games/pages/terms.html", true},
+        {"file:///Spiele/%C3%BCber.html", "file:///Spiele/\xc3\xbc" "ber.html", true},
+        {"file:///games/pages/terms.html#section-3", "file:///games/pages/terms.html", true},
+        {"file:///games/pages/terms.html", "file:///games/pages/consent.html", false},
+        {"file:///games/pages/terms.html", "https://vantorel.example/privacy", false},
+        {"file:///games/pages/terms.html?x=1", "file:///games/pages/terms.html", false},
+        {"file:///a%2", "file:///a%2", true},  // a cut escape is kept as it stands
+        {"file:///a%zz", "file:///a%25zz", true},
+        {"", "", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSameAddress(c.a, c.b), c.same) << c.a << " / " << c.b;
 }
 
 }  // namespace

@@ -22,20 +22,21 @@ using mosaic::experimental::ui::WebView;
 
 namespace {
 
-// A GL view whose frame is half the design size, as the game's window is.
-class HalfScaleGLView : public testsupport::FakeGLView {
+// A GL view showing the 800 x 1280 design at a scale, as the game's window
+// does: half by default (its 400 x 640 window).
+class ScaledGLView : public testsupport::FakeGLView {
 public:
-    static HalfScaleGLView* create() {
-        auto* view = new HalfScaleGLView();
+    static ScaledGLView* create(float scale = 0.5f) {
+        auto* view = new ScaledGLView(scale);
         view->autorelease();
         return view;
     }
 
 private:
-    HalfScaleGLView() : FakeGLView(800.0f, 1280.0f) {
-        _frameSize = Size(400.0f, 640.0f);
-        _scaleX = 0.5f;
-        _scaleY = 0.5f;
+    explicit ScaledGLView(float scale) : FakeGLView(800.0f, 1280.0f) {
+        _frameSize = Size(800.0f * scale, 1280.0f * scale);
+        _scaleX = scale;
+        _scaleY = scale;
     }
 };
 
@@ -142,7 +143,7 @@ TEST_F(WebViewTest, AlertIsShownWithOneOkButtonAndThePageWaitsForIt) {
 }
 
 TEST_F(WebViewTest, NativeFrameCoversTheWidgetsBoxAndIsSetOnlyWhenItMoves) {
-    director->setGLView(HalfScaleGLView::create());
+    director->setGLView(ScaledGLView::create());
     Scene* scene = Scene::create();
     WebView* webView = WebView::create();
     webView->setContentSize(Size(400.0f, 300.0f));
@@ -173,6 +174,43 @@ TEST_F(WebViewTest, NativeFrameCoversTheWidgetsBoxAndIsSetOnlyWhenItMoves) {
     EXPECT_FLOAT_EQ(page->frame().y, 320.0f - (450.0f - 640.0f) * 0.5f);
     EXPECT_FLOAT_EQ(page->frame().width, 400.0f);
     EXPECT_FLOAT_EQ(page->frame().height, 300.0f);
+}
+
+// A page that scales to fit grows with the window as the game does: at its
+// own size where the design is drawn as wide as the phone's 400-point
+// screen, twice as large where the window doubles it. One that does not
+// scale keeps its own size.
+TEST_F(WebViewTest, PageThatScalesToFitIsZoomedWithTheGame) {
+    const struct {
+        float scale;
+        bool scalesToFit;
+        double zoom;
+    } cases[] = {
+        {0.5f, true, 1.0},   // 400 x 640
+        {1.0f, true, 2.0},   // 800 x 1280
+        {0.4f, true, 0.8},   // 320 x 512
+        {1.0f, false, 1.0},
+    };
+    for (const auto& c : cases) {
+        director->setGLView(ScaledGLView::create(c.scale));
+        Scene* scene = Scene::create();
+        WebView* webView = WebView::create();
+        webView->setContentSize(Size(700.0f, 900.0f));
+        webView->setPosition(Vec2(50.0f, 200.0f));
+        webView->setScalesPageToFit(c.scalesToFit);
+        scene->addChild(webView);
+        if (director->getRunningScene()) {
+            director->replaceScene(scene);
+        } else {
+            director->startWithScene(scene);
+        }
+        director->runFrameWithDelta(1.0f / 60.0f);
+        director->runFrameWithDelta(1.0f / 60.0f);
+        kit::RecordingWebPage* page = pageOf(webView);
+        ASSERT_NE(page, nullptr);
+        EXPECT_NEAR(page->zoom(), c.zoom, 1e-6) << "scale " << c.scale << (c.scalesToFit ? "" : ", not scaling");
+        EXPECT_FLOAT_EQ(page->frame().width, 700.0f * c.scale) << "the frame follows the design in any case";
+    }
 }
 
 TEST_F(WebViewTest, PageIsShownOnlyWhileTheWidgetRunsAndIsVisible) {

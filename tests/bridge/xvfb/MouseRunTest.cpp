@@ -13,11 +13,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/PropertyList.h"
 #include "renderer/Image.h"
 #include "support/FileTestSupport.h"
 #include "support/ProgramRunSupport.h"
+#include "tools/PageLinks.h"
 
 namespace {
 
@@ -37,13 +39,13 @@ protected:
 
     // Runs the driver in a fresh home; its output, and its exit status. The
     // time limit only guards against a hang: under ThreadSanitizer on a busy
-    // machine the whole run takes most of a minute.
-    std::string run(int* status) {
+    // machine the whole run takes most of a minute (the web pages' run, two).
+    std::string run(int* status, const std::string& options = "--timeout 100") {
         return testsupport::runCommand(
             "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY " + fresh->environment() +
-                " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' --timeout 100 --screenshot '" +
-                home + "/reward.png' --terms-screenshot '" + home + "/terms.png' --decline-screenshot '" + home +
-                "/decline.png' 2>&1",
+                " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' " + options +
+                " --screenshot '" + home + "/reward.png' --terms-screenshot '" + home +
+                "/terms.png' --decline-screenshot '" + home + "/decline.png' 2>&1",
             status);
     }
 
@@ -62,6 +64,11 @@ protected:
 };
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A page shipped in the bundle, as its file reads.
+std::string shippedPage(const std::string& name) {
+    return testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/resources/pages/" + name);
+}
 
 // Null when the file is no image.
 mosaic::Image* loadPng(const std::string& path) {
@@ -181,6 +188,43 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
     }
     EXPECT_GT(green * 2, seen) << green << " of " << seen << " pixels green at the continue button";
     image->release();
+}
+
+// Every link of the terms page, the consent page (after the terms and again
+// from Data Settings) and More Apps, clicked by mouse in the real WebKit
+// pages: with the driver's stand-in xdg-open first on the PATH each hands it
+// its exact address (More Apps' without the "mosaicjs:" the page asks with);
+// with none, the player is told in a message box. Message boxes over the
+// welcome screen, the terms page and More Apps can be read on the screen
+// itself (the root window: whatever lies under the box).
+TEST_F(MouseRunTest, WebPageLinksReachTheOpenerAndMessageBoxesCanBeReadOverEveryScreen) {
+    int status = -1;
+    const std::string output = run(&status, "--web-pages --timeout 200");
+    ASSERT_EQ(status, 0) << output;
+    const struct {
+        const char* screen;
+        std::vector<std::string> addresses;
+    } pages[] = {
+        {"terms", pagelinks::linksInPage(shippedPage("terms.html"))},
+        {"consent", pagelinks::linksInPage(shippedPage("consent.html"))},
+        {"more apps", pagelinks::moreAppsAddresses(shippedPage("index1.html"))},
+        {"consent from data settings", pagelinks::linksInPage(shippedPage("consent.html"))},
+    };
+    for (const auto& page : pages) {
+        ASSERT_FALSE(page.addresses.empty()) << page.screen;
+        for (size_t i = 0; i < page.addresses.size(); ++i) {
+            const std::string line = std::string(page.screen) + ": link " + std::to_string(i + 1) + " opened " +
+                                     page.addresses[i] + "\n";
+            EXPECT_TRUE(has(output, line)) << line << output;
+        }
+        EXPECT_TRUE(has(output, std::string(page.screen) + ": the message box with no opener can be read on the screen"))
+            << page.screen << "\n" << output;
+    }
+    for (const char* box : {"welcome: the message box with no opener can be read on the screen",
+                            "terms: the decline alert can be read on the screen"}) {
+        EXPECT_TRUE(has(output, box)) << box << "\n" << output;
+    }
+    EXPECT_TRUE(has(output, "every link of the web pages opened")) << output;
 }
 
 }  // namespace
