@@ -49,6 +49,9 @@ enum class Holder { LETTER_HELD, FADE_RUNNING_ON_LABEL };
 // the action always runs on the letter.
 enum class LetterTouch { SET_OPACITY, SET_COLOR, ACTION_ON_LETTER };
 
+const Holder HOLDERS[] = {Holder::LETTER_HELD, Holder::FADE_RUNNING_ON_LABEL};
+const LetterTouch TOUCHES[] = {LetterTouch::SET_OPACITY, LetterTouch::SET_COLOR, LetterTouch::ACTION_ON_LETTER};
+
 const char* holderName(Holder h) { return h == Holder::LETTER_HELD ? "letter held" : "FadeTo running"; }
 const char* touchName(LetterTouch t) {
     switch (t) {
@@ -88,8 +91,8 @@ protected:
 
 TEST_F(LabelFontChange, HeldLettersWriteNowhereUntilTheNextLayoutThenShowTheNewFont) {
     for (const FontChange& change : FONT_CHANGES) {
-        for (Holder holder : {Holder::LETTER_HELD, Holder::FADE_RUNNING_ON_LABEL}) {
-            for (LetterTouch touch : {LetterTouch::SET_OPACITY, LetterTouch::SET_COLOR, LetterTouch::ACTION_ON_LETTER}) {
+        for (Holder holder : HOLDERS) {
+            for (LetterTouch touch : TOUCHES) {
                 SCOPED_TRACE(std::string(change.name) + ", " + holderName(holder) + ", " + touchName(touch));
                 scene->removeAllChildren();
                 Label* label = addHello();
