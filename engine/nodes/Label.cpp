@@ -311,15 +311,16 @@ bool Label::setTrueTypeConfig(const TrueTypeConfig& config) {
 
 TrueTypeConfig Label::withinFontLimits(const TrueTypeConfig& config) {
     TrueTypeConfig usable = config;
-    // Glyphs past this size fit on no atlas page; the label shows its text
-    // at the largest size that does rather than losing it.
+    // Fonts are made up to this size (a glyph larger than an atlas page has
+    // a page of its own, but such pages must stay textures a GPU takes); the
+    // label shows its text at the largest size rather than losing it.
     const float csf = Director::getInstance()->getContentScaleFactor();
     float largest = FontFreeType::MAX_PIXEL_SIZE / csf;
     // Rounding must not take it back over the limit.
     while (largest * csf > FontFreeType::MAX_PIXEL_SIZE) largest = std::nextafter(largest, 0.0f);
     if (usable.fontSize > largest) {
-        log("Label::setTrueTypeConfig: font size %.2f of %s is more than %.2f, the largest a page holds at this "
-            "content scale; %.2f is used",
+        log("Label::setTrueTypeConfig: font size %.2f of %s is more than %.2f, the largest a font is made at at "
+            "this content scale; %.2f is used",
             usable.fontSize, usable.fontFilePath.c_str(), largest, largest);
         usable.fontSize = largest;
     }

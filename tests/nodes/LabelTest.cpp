@@ -342,8 +342,8 @@ TEST_F(LabelTest, ASystemFontStandingInForAMissingFontKeepsTheSizeAskedFor) {
     }
 }
 
-// Past what an atlas page holds (512 pixels: 180 points at a content scale
-// of 3), or with an outline thicker than the letters, the size or the
+// Past the largest size a font is made at (512 pixels: 180 points at a
+// content scale of 3), or with an outline thicker than the letters, the size or the
 // outline is brought within bounds with a log line; the label keeps its
 // font and its text.
 TEST_F(LabelTest, ATrueTypeSizeOrOutlinePastTheLimitsIsClampedAndTheTextKept) {
