@@ -306,9 +306,6 @@ bool Label::buildLetterQuads(bool mayShrink) {
         if (_reusedRect.size.width > 0.0f && _reusedRect.size.height > 0.0f && definition.textureID >= 0 &&
             definition.textureID < static_cast<int>(_batchNodes.size())) {
             SpriteBatchNode* batch = _batchNodes[definition.textureID];
-            // Texture coordinates are taken against the letter's own page:
-            // a glyph too large for a shared page has a page of its size.
-            _reusedLetter->setBatchNode(batch);
             _reusedLetter->setTextureRect(_reusedRect, definition.rotated, _reusedRect.size);
             _reusedLetter->setPosition(Vec2(letter.position.x + lineOffset, py));
             const long index = batch->getTextureAtlas()->getTotalQuads();

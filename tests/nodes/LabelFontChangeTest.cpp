@@ -73,13 +73,17 @@ bool boundToLabelPages(Label* label, Sprite* letter) {
 
 class LabelFontChange : public LabelTest {
 protected:
-    Label* addHello() {
-        Label* label = Label::createWithTrueTypeFont("Hello", HEAVY, 30.0f);
+    // A new TrueType label "Hello" at 30, alone in the scene and drawn once,
+    // and the sprite of its "H"; null when either cannot be made.
+    Sprite* helloAndItsFirstLetter(Label*& label) {
+        scene->removeAllChildren();
+        label = Label::createWithTrueTypeFont("Hello", HEAVY, 30.0f);
         EXPECT_NE(label, nullptr);
         if (!label) return nullptr;
         label->setPosition(Vec2(128.0f, 128.0f));
         scene->addChild(label);
-        return label;
+        drawFrame();
+        return label->getLetter(0);
     }
 
     void drawFrames(int count) {
@@ -94,11 +98,8 @@ TEST_F(LabelFontChange, HeldLettersWriteNowhereUntilTheNextLayoutThenShowTheNewF
         for (Holder holder : HOLDERS) {
             for (LetterTouch touch : TOUCHES) {
                 SCOPED_TRACE(std::string(change.name) + ", " + holderName(holder) + ", " + touchName(touch));
-                scene->removeAllChildren();
-                Label* label = addHello();
-                ASSERT_NE(label, nullptr);
-                drawFrame();
-                Sprite* letter = label->getLetter(0);
+                Label* label = nullptr;
+                Sprite* letter = helloAndItsFirstLetter(label);
                 ASSERT_NE(letter, nullptr);
                 if (holder == Holder::FADE_RUNNING_ON_LABEL) label->runAction(FadeTo::create(0.05f, 64));
 
@@ -171,11 +172,8 @@ TEST_F(LabelFontChange, ALetterThatLeftItsLabelWritesIntoNoPage) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        scene->removeAllChildren();
-        Label* label = addHello();
-        ASSERT_NE(label, nullptr);
-        drawFrame();
-        Sprite* letter = label->getLetter(0);
+        Label* label = nullptr;
+        Sprite* letter = helloAndItsFirstLetter(label);
         ASSERT_NE(letter, nullptr);
         letter->retain();
         c.part(label, letter);
