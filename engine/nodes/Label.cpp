@@ -319,8 +319,8 @@ TrueTypeConfig Label::withinFontLimits(const TrueTypeConfig& config) {
     // Rounding must not take it back over the limit.
     while (largest * csf > FontFreeType::MAX_PIXEL_SIZE) largest = std::nextafter(largest, 0.0f);
     if (usable.fontSize > largest) {
-        log("Label::setTrueTypeConfig: font size %.2f of %s is more than %.2f, the largest a font is made at at "
-            "this content scale; %.2f is used",
+        log("Label::setTrueTypeConfig: font size %.2f of %s is more than %.2f, the largest font size at this "
+            "content scale; %.2f is used",
             usable.fontSize, usable.fontFilePath.c_str(), largest, largest);
         usable.fontSize = largest;
     }

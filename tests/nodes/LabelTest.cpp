@@ -288,38 +288,45 @@ TEST_F(TrueTypeLabel, ALabelRebuildsAfterItsAtlasIsPurged) {
 // The widest letters at the largest sizes a label takes, bare and with
 // outlines up to the size itself, outgrow an atlas page: each is drawn
 // (scaled down to fit the surface) with its letter, and its outline when it
-// has one.
-TEST_F(TrueTypeLabel, TheWidestGlyphsAtTheLargestSizesDrawTheirTextAndOutline) {
-    for (const char* glyph : {"W", "M", "@"}) {
-        for (float size : {400.0f, 456.0f, 512.0f}) {
-            for (int outline : {0, static_cast<int>(size) / 4, static_cast<int>(size)}) {
-                SCOPED_TRACE(std::string(glyph) + " at " + std::to_string(static_cast<int>(size)) + ", outline " +
-                             std::to_string(outline));
-                scene->removeAllChildren();
-                // Each size and outline is a new atlas: only the one in use is kept.
-                FontAtlasCache::releaseAll();
-                Label* label = add(glyph, size);
-                ASSERT_NE(label, nullptr);
-                if (outline > 0) label->enableOutline(Color4B::RED, outline);
-                EXPECT_FLOAT_EQ(label->getTrueTypeConfig().fontSize, size) << "the size asked for";
-                EXPECT_EQ(label->getTrueTypeConfig().outlineSize, outline);
+// has one. One test per letter: large outlined glyphs are slow to make under
+// the sanitizers.
+class WidestGlyph : public TrueTypeLabel, public testing::WithParamInterface<const char*> {};
 
-                const Size content = label->getContentSize();
-                if (content.width <= 0.0f) {
-                    ADD_FAILURE() << "the label has no size: its letter was not laid out";
-                    continue;
-                }
-                label->setScale(200.0f / std::max(content.width, content.height));
-                drawFrame();
-                // The letter fills a good part of its 200-point box.
-                EXPECT_GT(findPixels(dark).count, 1000) << "frame saved as " << testsupport::saveFrameForTest();
-                if (outline > 0) {
-                    EXPECT_GT(findPixels(red).count, 1000) << "frame saved as " << testsupport::saveFrameForTest();
-                }
+TEST_P(WidestGlyph, DrawsItsTextAndOutlineAtTheLargestSizes) {
+    const std::string glyph = GetParam();
+    for (float size : {400.0f, 456.0f, 512.0f}) {
+        for (int outline : {0, static_cast<int>(size) / 4, static_cast<int>(size)}) {
+            SCOPED_TRACE(glyph + " at " + std::to_string(static_cast<int>(size)) + ", outline " +
+                         std::to_string(outline));
+            scene->removeAllChildren();
+            // Each size and outline is a new atlas: only the one in use is kept.
+            FontAtlasCache::releaseAll();
+            Label* label = add(glyph, size);
+            ASSERT_NE(label, nullptr);
+            if (outline > 0) label->enableOutline(Color4B::RED, outline);
+            EXPECT_FLOAT_EQ(label->getTrueTypeConfig().fontSize, size) << "the size asked for";
+            EXPECT_EQ(label->getTrueTypeConfig().outlineSize, outline);
+
+            const Size content = label->getContentSize();
+            if (content.width <= 0.0f) {
+                ADD_FAILURE() << "the label has no size: its letter was not laid out";
+                continue;
+            }
+            label->setScale(200.0f / std::max(content.width, content.height));
+            drawFrame();
+            // The letter fills a good part of its 200-point box.
+            EXPECT_GT(findPixels(dark).count, 1000) << "frame saved as " << testsupport::saveFrameForTest();
+            if (outline > 0) {
+                EXPECT_GT(findPixels(red).count, 1000) << "frame saved as " << testsupport::saveFrameForTest();
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Letters, WidestGlyph, testing::Values("W", "M", "@"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "@" ? std::string("At") : std::string(info.param);
+                         });
 
 // Pages differ in size once a glyph has one of its own: each letter's quad
 // takes its texture coordinates from its own page, not from the page the
