@@ -41,7 +41,8 @@ inline void exerciseFont(const std::string& path, const std::uint8_t* data, std:
             unsigned char* bitmap = font->getGlyphBitmap(c, w, h, rect, advance);
             if (bitmap == nullptr || w <= 0 || h <= 0) continue;
             if (w > page || h > page) {
-                // The atlas refuses such glyphs; an outlined image is ours to free.
+                // The atlas gives such glyphs a page of their own; this one page
+                // takes only those that fit. An outlined image is ours to free.
                 if (font->getOutlineSize() > 0) delete[] bitmap;
                 continue;
             }

@@ -1,6 +1,6 @@
-// Glyph pages of one font: packing rendered glyphs into 512 x 512 pages,
-// the definitions labels lay text out with, and the GBK mapping of GB2312
-// fonts.
+// Glyph pages of one font: packing rendered glyphs into 512 x 512 pages
+// (a glyph larger than that on a page of its own), the definitions labels
+// lay text out with, and the GBK mapping of GB2312 fonts.
 #include "nodes/FontAtlas.h"
 
 #include <algorithm>
@@ -110,23 +110,63 @@ std::string FontAtlas::getFontName() const {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void FontAtlas::setUpPage() {
-    const bool outlined = _fontFreeType->getOutlineSize() > 0;
-    _currentPageDataSize = CacheTextureWidth * CacheTextureHeight * (outlined ? 2 : 1);
-    _currentPageData.reset(new unsigned char[_currentPageDataSize]());
-    auto* texture = new Texture2D();
-    if (!texture->initWithData(_currentPageData.get(), _currentPageDataSize,
-                               outlined ? PixelFormat::AI88 : PixelFormat::A8, CacheTextureWidth,
-                               CacheTextureHeight, Size(CacheTextureWidth, CacheTextureHeight))) {
-        log("FontAtlas::setUpPage error: page %d cannot be made into a texture", _currentPage);
-    }
+bool FontAtlas::isOutlined() const { return _fontFreeType->getOutlineSize() > 0; }
+
+bool FontAtlas::initPageTexture(Texture2D* texture, const unsigned char* pixels, int width, int height) const {
+    const int bytes = width * height * (isOutlined() ? 2 : 1);
+    const bool made = texture->initWithData(pixels, bytes, isOutlined() ? PixelFormat::AI88 : PixelFormat::A8, width,
+                                            height, Size(static_cast<float>(width), static_cast<float>(height)));
     if (_antialiasEnabled) {
         texture->useLinearFiltering();
     } else {
         texture->useNearestFiltering();
     }
+    return made;
+}
+
+int FontAtlas::nextPageSlot() const {
+    return _textures.empty() ? 0 : static_cast<int>(_textures.rbegin()->first) + 1;
+}
+
+void FontAtlas::setUpPage() {
+    _currentPageDataSize = CacheTextureWidth * CacheTextureHeight * (isOutlined() ? 2 : 1);
+    _currentPageData.reset(new unsigned char[_currentPageDataSize]());
+    auto* texture = new Texture2D();
+    if (!initPageTexture(texture, _currentPageData.get(), CacheTextureWidth, CacheTextureHeight)) {
+        log("FontAtlas::setUpPage error: page %d cannot be made into a texture", _currentPage);
+    }
     addTexture(texture, _currentPage);
     texture->release();
+}
+
+bool FontAtlas::addPageOfItsOwn(char32_t code, unsigned char* bitmap, long bitmapWidth, long bitmapHeight,
+                                GlyphDefinition& def) {
+    const int width = static_cast<int>(std::ceil(def.width));
+    const int height = static_cast<int>(std::ceil(def.height));
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * (isOutlined() ? 2 : 1), 0);
+    const int halfEdge = _letterEdgeExtend / 2;
+    _fontFreeType->renderCharAt(pixels.data(), width, height, halfEdge, halfEdge, bitmap, bitmapWidth,
+                                bitmapHeight);
+    auto* texture = new Texture2D();
+    if (!initPageTexture(texture, pixels.data(), width, height)) {
+        // Past the GPU's largest texture.
+        log("FontAtlas::prepareLetterDefinitions error: glyph U+%04X (%d x %d) cannot be made into a texture; it "
+            "is not drawn",
+            static_cast<unsigned int>(code), width, height);
+        texture->release();
+        return false;
+    }
+    const int slot = nextPageSlot();
+    addTexture(texture, slot);
+    texture->release();
+    const float csf = Director::getInstance()->getContentScaleFactor();
+    def.U = 0.0f;
+    def.V = 0.0f;
+    def.width /= csf;
+    def.height /= csf;
+    def.textureID = slot;
+    def.rotated = false;
+    return true;
 }
 
 void FontAtlas::uploadRows(int fromY, int height) {
@@ -143,7 +183,8 @@ void FontAtlas::openNewPage(int& startY) {
     _currentPageOrigX = 0;
     _currentPageOrigY = 0;
     _currentRowHeight = 0;
-    ++_currentPage;
+    // After the pages of their own that glyphs too large for a page took.
+    _currentPage = nextPageSlot();
     // setUpPage starts from a zeroed buffer of the same size.
     setUpPage();
     startY = 0;
@@ -197,7 +238,6 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
     const int edge = _letterEdgeExtend;
     const int halfPadding = padding / 2;
     const int halfEdge = edge / 2;
-    const bool outlined = _fontFreeType->getOutlineSize() > 0;
     int startY = static_cast<int>(_currentPageOrigY);
     const float csf = Director::getInstance()->getContentScaleFactor();
 
@@ -217,10 +257,11 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
             def.offsetX = rect.origin.x - halfPadding - halfEdge;
             def.offsetY = rect.origin.y + _fontAscender - halfPadding - halfEdge;
             if (def.width > CacheTextureWidth || def.height > CacheTextureHeight) {
-                log("FontAtlas::prepareLetterDefinitions error: glyph U+%04X (%ld x %ld) is larger than a page",
-                    static_cast<unsigned int>(entry.first), bitmapWidth, bitmapHeight);
-                if (outlined) delete[] bitmap;
-                _letterDefinitions[entry.first] = GlyphDefinition();
+                // A large size with a thick outline: the glyph goes on a page
+                // of its own and the shared page goes on as it was.
+                def.validDefinition = addPageOfItsOwn(entry.first, bitmap, bitmapWidth, bitmapHeight, def);
+                if (!def.validDefinition) def = GlyphDefinition();
+                _letterDefinitions[entry.first] = def;
                 continue;
             }
             def.validDefinition = true;

@@ -1,7 +1,8 @@
 // The glyph pages (512 x 512 textures) of one font at one size and the glyph
 // definition of every code point the font has shown. TrueType atlases render
-// glyphs into their pages on demand; other fonts fill them once. Shared
-// between labels through FontAtlasCache. Engine thread only.
+// glyphs into their pages on demand (a glyph larger than a page gets a page
+// of its own, sized to it); other fonts fill them once. Shared between
+// labels through FontAtlasCache. Engine thread only.
 #pragma once
 
 #include <iconv.h>
@@ -109,7 +110,19 @@ public:
     void mapToGBK(const std::u32string& text, std::unordered_map<char32_t, unsigned int>& codes);
 
 private:
+    bool isOutlined() const;
+    // Makes texture a page of the font's pixel format (one byte per pixel,
+    // two when outlined) from the pixels, filtered as the atlas is; false
+    // when GL refuses it.
+    bool initPageTexture(Texture2D* texture, const unsigned char* pixels, int width, int height) const;
+    // The page number after the last page.
+    int nextPageSlot() const;
     void setUpPage();
+    // Renders a glyph larger than a page into a page sized to it and points
+    // def (sized in pixels) at it; false (logged) when the page cannot be
+    // made (larger than the GPU's largest texture).
+    bool addPageOfItsOwn(char32_t code, unsigned char* bitmap, long bitmapWidth, long bitmapHeight,
+                         GlyphDefinition& def);
     void openNewPage(int& startY);
     void uploadRows(int fromY, int height);
     bool collectNewCodes(const std::u32string& text, std::unordered_map<char32_t, unsigned int>& codes);

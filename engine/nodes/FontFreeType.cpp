@@ -400,8 +400,12 @@ unsigned char* FontFreeType::getGlyphBitmapWithOutline(char32_t code, FT_BBox& b
 
 void FontFreeType::renderCharAt(unsigned char* dest, int posX, int posY, unsigned char* bitmap, long bitmapWidth,
                                 long bitmapHeight) {
-    constexpr long pageWidth = FontAtlas::CacheTextureWidth;
-    constexpr long pageHeight = FontAtlas::CacheTextureHeight;
+    renderCharAt(dest, FontAtlas::CacheTextureWidth, FontAtlas::CacheTextureHeight, posX, posY, bitmap, bitmapWidth,
+                 bitmapHeight);
+}
+
+void FontFreeType::renderCharAt(unsigned char* dest, long pageWidth, long pageHeight, int posX, int posY,
+                                unsigned char* bitmap, long bitmapWidth, long bitmapHeight) {
     if (dest == nullptr || bitmap == nullptr || bitmapWidth <= 0 || bitmapHeight <= 0 || posX < 0 || posY < 0) {
         if (_outlineSize > 0 && !_distanceFieldEnabled) delete[] bitmap;
         return;

@@ -23,7 +23,9 @@ public:
     // side.
     static constexpr int DistanceMapSpread = 3;
     // The largest size in pixels (points times the content scale factor) a
-    // font is made at: larger glyphs fit on no 512 x 512 atlas page.
+    // font is made at. A glyph larger than a 512 x 512 atlas page gets a page
+    // of its own; this bound keeps such pages (outline included, at most as
+    // thick as the size) textures a GPU takes.
     static constexpr float MAX_PIXEL_SIZE = 512.0f;
 
     // A font of the file at the size (points) with the glyph set rendered at
@@ -77,6 +79,10 @@ public:
     // (then deleting the bitmap), or plainly.
     void renderCharAt(unsigned char* dest, int posX, int posY, unsigned char* bitmap, long bitmapWidth,
                       long bitmapHeight);
+    // The same into a buffer of pageWidth x pageHeight pixels (the page of
+    // a glyph too large for a shared one).
+    void renderCharAt(unsigned char* dest, long pageWidth, long pageHeight, int posX, int posY,
+                      unsigned char* bitmap, long bitmapWidth, long bitmapHeight);
 
 protected:
     // The atlas forgets itself here when it goes, so a font that outlives

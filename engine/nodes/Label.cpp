@@ -112,11 +112,13 @@ void LabelLetter::updateTransform() {
 }
 
 void LabelLetter::updateColor() {
-    if (!_textureAtlas) return;
     Color4B color(_displayedColor, _letterVisible ? _displayedOpacity : 0);
     if (_opacityModifyRGB) color = premultiplied(color);
+    // Kept in the sprite's own quad even while it is bound to no page (a
+    // font change unbinds it until the next layout), which then carries it
+    // into the new page.
     _quad.bl.colors = _quad.br.colors = _quad.tl.colors = _quad.tr.colors = color;
-    if (_atlasIndex >= 0) _textureAtlas->updateQuad(_quad, static_cast<long>(_atlasIndex));
+    if (_textureAtlas && _atlasIndex >= 0) _textureAtlas->updateQuad(_quad, static_cast<long>(_atlasIndex));
 }
 
 // ---------------------------------------------------------------------------
@@ -142,8 +144,8 @@ Label::Label(TextHAlignment hAlignment, TextVAlignment vAlignment) {
 Label::~Label() {
     _horizontalKernings.reset();
     if (_fontAtlas) {
-        Node::removeAllChildrenWithCleanup(true);
-        _letterSprites.clear();
+        // Letters held elsewhere outlive the pages they wrote into.
+        Label::removeAllChildrenWithCleanup(true);
         releaseAndClear(_reusedLetter);
         releaseBatchNodes();
         releaseFontAtlas(_fontAtlas);
@@ -156,9 +158,16 @@ Label::~Label() {
 }
 
 void Label::releaseBatchNodes() {
+    // The letter sprites and the scratch letter write into the batch nodes'
+    // texture atlases, which go with them: until the next layout binds them
+    // to the new pages they write nowhere.
+    for (auto& entry : _letterSprites) unbindLetter(entry.second);
+    if (_reusedLetter) _reusedLetter->setBatchNode(nullptr);
     for (SpriteBatchNode* batch : _batchNodes) batch->release();
     _batchNodes.clear();
 }
+
+void Label::unbindLetter(Sprite* letter) { letter->setTextureAtlas(nullptr); }
 
 void Label::releaseTextSprites() {
     releaseAndClear(_textSprite);
@@ -302,14 +311,15 @@ bool Label::setTrueTypeConfig(const TrueTypeConfig& config) {
 
 TrueTypeConfig Label::withinFontLimits(const TrueTypeConfig& config) {
     TrueTypeConfig usable = config;
-    // Glyphs past this size fit on no atlas page; the label shows its text
-    // at the largest size that does rather than losing it.
+    // Fonts are made up to this size (a glyph larger than an atlas page has
+    // a page of its own, but such pages must stay textures a GPU takes); the
+    // label shows its text at the largest size rather than losing it.
     const float csf = Director::getInstance()->getContentScaleFactor();
     float largest = FontFreeType::MAX_PIXEL_SIZE / csf;
     // Rounding must not take it back over the limit.
     while (largest * csf > FontFreeType::MAX_PIXEL_SIZE) largest = std::nextafter(largest, 0.0f);
     if (usable.fontSize > largest) {
-        log("Label::setTrueTypeConfig: font size %.2f of %s is more than %.2f, the largest a page holds at this "
+        log("Label::setTrueTypeConfig: font size %.2f of %s is more than %.2f, the largest font size at this "
             "content scale; %.2f is used",
             usable.fontSize, usable.fontFilePath.c_str(), largest, largest);
         usable.fontSize = largest;
@@ -790,10 +800,7 @@ void Label::disableEffect(LabelEffectKind kind) {
 
 void Label::onPurgeAtlas(EventCustom* event) {
     if (!_fontAtlas || _fontKind != FontKind::TRUETYPE || event->getUserData() != _fontAtlas) return;
-    for (auto& entry : _letterSprites) {
-        entry.second->setTexture(nullptr);
-        entry.second->setTextureAtlas(nullptr);
-    }
+    for (auto& entry : _letterSprites) entry.second->setTexture(nullptr);
     releaseBatchNodes();
     releaseFontAtlas(_fontAtlas);
     // Kept (not dereferenced) so the reset event can still recognise it.
@@ -853,6 +860,9 @@ Rect Label::getBoundingBox() const {
 void Label::removeChild(Node* child, bool cleanup) {
     for (auto it = _letterSprites.begin(); it != _letterSprites.end(); ++it) {
         if (it->second == child) {
+            // Whoever still holds it must not write into pages the label
+            // may drop at its next font change.
+            unbindLetter(it->second);
             _letterSprites.erase(it);
             break;
         }
@@ -862,6 +872,7 @@ void Label::removeChild(Node* child, bool cleanup) {
 }
 
 void Label::removeAllChildrenWithCleanup(bool cleanup) {
+    for (auto& entry : _letterSprites) unbindLetter(entry.second);
     Node::removeAllChildrenWithCleanup(cleanup);
     _letterSprites.clear();
     _underlineNode = nullptr;
@@ -979,8 +990,9 @@ bool Label::alignText() {
         // Nothing smaller to try: the text is laid out once, clamped.
         buildLetterQuads(false);
     }
-    refreshLetterSprites();
+    // The label's colour first: the letter sprites then put their own.
     updateColor();
+    refreshLetterSprites();
     return true;
 }
 

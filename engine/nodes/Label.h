@@ -294,6 +294,9 @@ protected:
     }
     void updateFontScale();
     void releaseBatchNodes();
+    // A letter sprite writes its quad straight into a batch node's texture
+    // atlas; one that leaves the label, or whose page goes, writes nowhere.
+    static void unbindLetter(Sprite* letter);
     void releaseTextSprites();
     void onPurgeAtlas(EventCustom* event);
     void onResetAtlas(EventCustom* event);

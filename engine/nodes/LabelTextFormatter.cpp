@@ -324,6 +324,7 @@ void Label::refreshLetterSprites() {
         const int index = it->first;
         Sprite* sprite = it->second;
         if (index >= _lengthOfString) {
+            unbindLetter(sprite);
             it = _letterSprites.erase(it);
             Node::removeChild(sprite, true);
             continue;
@@ -350,6 +351,9 @@ void Label::refreshLetterSprites() {
                                      _letterOffsetY + letter.position.y - definition.height * 0.5f));
         }
         applyLetterScale(sprite);
+        // Its colour and opacity, set while it was bound to no page or over
+        // the label's own, into its quad in the page.
+        sprite->updateColor();
         ++it;
     }
 }

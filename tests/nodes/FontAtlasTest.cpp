@@ -1,8 +1,10 @@
 // Glyph atlases of TrueType fonts: glyphs land inside their own rectangles
 // of page 0, a space is valid through its advance, rows break and pages
 // overflow into a second page without writing past a page, a glyph larger
-// than a page is refused, a glyph taller than the line still gets a new page, the purge sends its two events, definitions scale,
-// and GB2312 code points become GBK codes through iconv.
+// than a page gets a page of its own (and the shared pages go on around it),
+// a glyph taller than the line still gets a new page, the purge sends its
+// two events, definitions scale, and GB2312 code points become GBK codes
+// through iconv.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -154,14 +156,58 @@ TEST_F(FontAtlasTest, GlyphTallerThanTheLineHeightStillOpensANewPage) {
     EXPECT_EQ(strayPixels(*atlas), 0);
 }
 
-TEST_F(FontAtlasTest, GlyphLargerThanAPageIsRefused) {
+TEST_F(FontAtlasTest, GlyphLargerThanAPageGetsAPageOfItsOwn) {
     // 480 pixels with a 30-pixel outline: a "W" is wider than a page.
     FontAtlas* atlas = atlasFor(480, 30);
     ASSERT_NE(atlas, nullptr);
     ASSERT_TRUE(atlas->prepareLetterDefinitions(U"W.W"));
-    GlyphDefinition def;
-    EXPECT_FALSE(atlas->getLetterDefinitionForChar(U'W', def));
-    EXPECT_TRUE(atlas->getLetterDefinitionForChar(U'.', def));
+    const GlyphDefinition w = definition(*atlas, U'W');
+    EXPECT_GT(w.width, 512);
+    EXPECT_EQ(w.U, 0);
+    EXPECT_EQ(w.V, 0);
+    Texture2D* own = atlas->getTexture(w.textureID);
+    ASSERT_NE(own, nullptr);
+    EXPECT_GE(own->getPixelsWide(), w.width);
+    EXPECT_GE(own->getPixelsHigh(), w.height);
+    EXPECT_EQ(own->getPixelFormat(), PixelFormat::AI88);
+    // The page being filled goes on with the glyphs that fit.
+    const GlyphDefinition dot = definition(*atlas, U'.');
+    EXPECT_NE(dot.textureID, w.textureID);
+    EXPECT_EQ(dot.textureID, atlas->getCurrentPage());
+    EXPECT_EQ(strayPixels(*atlas), 0);
+}
+
+// Pages of their own and the shared pages take page numbers in turn: every
+// glyph finds its page, no other glyph lies on a page of its own, and the
+// shared pages still break where they did.
+TEST_F(FontAtlasTest, SharedPagesGoOnAroundPagesOfTheirOwn) {
+    FontAtlas* atlas = atlasFor(480, 30);
+    ASSERT_NE(atlas, nullptr);
+    std::u32string text = U"W";
+    for (char32_t c = U'a'; c <= U'z'; ++c) text.push_back(c);
+    text += U"M@";
+    ASSERT_TRUE(atlas->prepareLetterDefinitions(text));
+    std::unordered_map<int, int> glyphsOnPage;
+    std::unordered_map<int, bool> ownPage;
+    for (char32_t c : text) {
+        const GlyphDefinition d = definition(*atlas, c);
+        Texture2D* page = atlas->getTexture(d.textureID);
+        ASSERT_NE(page, nullptr) << "U+" << std::hex << unsigned(c);
+        EXPECT_LE(d.U + d.width, page->getPixelsWide());
+        EXPECT_LE(d.V + d.height, page->getPixelsHigh());
+        ++glyphsOnPage[d.textureID];
+        ownPage[d.textureID] = d.width > 512 || d.height > 512;
+    }
+    int ownPages = 0;
+    for (const auto& entry : ownPage) {
+        if (!entry.second) continue;
+        ++ownPages;
+        EXPECT_EQ(glyphsOnPage[entry.first], 1) << "page " << entry.first;
+    }
+    EXPECT_GE(ownPages, 1);
+    EXPECT_EQ(atlas->getTextures().size(), glyphsOnPage.size());
+    EXPECT_EQ(atlas->getTextures().rbegin()->first + 1, static_cast<std::int64_t>(atlas->getTextures().size()))
+        << "page numbers run without gaps";
     EXPECT_EQ(strayPixels(*atlas), 0);
 }
 

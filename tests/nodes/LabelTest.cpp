@@ -1,9 +1,11 @@
 // TrueType labels drawn into the headless surface and read back: the game's
 // letter key (a centred label of size 42, black on white), several lines with
 // "\n" and negative line spacing, the outline and shadow forms with their
-// pass counts, a label whose text changes every frame; and the label's life:
-// a failed font resets it, shrinking stops at size 1, letter sprites, the
-// bitmap-font and character-map forms failing cleanly, system-font labels.
+// pass counts, a label whose text changes every frame, the widest glyphs at
+// the largest sizes and outlines (larger than an atlas page); and the
+// label's life: a failed font resets it, shrinking stops at size 1, letter
+// sprites, the bitmap-font and character-map forms failing cleanly,
+// system-font labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,6 +285,70 @@ TEST_F(TrueTypeLabel, ALabelRebuildsAfterItsAtlasIsPurged) {
     EXPECT_EQ(label->getLetter(0), letter) << "the letter sprite is kept and bound again";
 }
 
+// The widest letters at the largest sizes a label takes, bare and with
+// outlines up to the size itself, outgrow an atlas page: each is drawn
+// (scaled down to fit the surface) with its letter, and its outline when it
+// has one. One test per letter: large outlined glyphs are slow to make under
+// the sanitizers.
+class WidestGlyph : public TrueTypeLabel, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WidestGlyph, DrawsItsTextAndOutlineAtTheLargestSizes) {
+    const std::string glyph = GetParam();
+    for (float size : {400.0f, 456.0f, 512.0f}) {
+        for (int outline : {0, static_cast<int>(size) / 4, static_cast<int>(size)}) {
+            SCOPED_TRACE(glyph + " at " + std::to_string(static_cast<int>(size)) + ", outline " +
+                         std::to_string(outline));
+            scene->removeAllChildren();
+            // Each size and outline is a new atlas: only the one in use is kept.
+            FontAtlasCache::releaseAll();
+            Label* label = add(glyph, size);
+            ASSERT_NE(label, nullptr);
+            if (outline > 0) label->enableOutline(Color4B::RED, outline);
+            EXPECT_FLOAT_EQ(label->getTrueTypeConfig().fontSize, size) << "the size asked for";
+            EXPECT_EQ(label->getTrueTypeConfig().outlineSize, outline);
+
+            const Size content = label->getContentSize();
+            if (content.width <= 0.0f) {
+                ADD_FAILURE() << "the label has no size: its letter was not laid out";
+                continue;
+            }
+            label->setScale(200.0f / std::max(content.width, content.height));
+            drawFrame();
+            // The letter fills a good part of its 200-point box.
+            EXPECT_GT(findPixels(dark).count, 1000) << "frame saved as " << testsupport::saveFrameForTest();
+            if (outline > 0) {
+                EXPECT_GT(findPixels(red).count, 1000) << "frame saved as " << testsupport::saveFrameForTest();
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, WidestGlyph, testing::Values("W", "M", "@"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "@" ? std::string("At") : std::string(info.param);
+                         });
+
+// Pages differ in size once a glyph has one of its own: each letter's quad
+// takes its texture coordinates from its own page, not from the page the
+// letter before it was on.
+TEST_F(TrueTypeLabel, ALetterOnAPageOfItsOwnSamplesThatPage) {
+    Label* label = add("iW", 512.0f);
+    ASSERT_NE(label, nullptr);
+    label->getContentSize();
+    GlyphDefinition w;
+    ASSERT_TRUE(label->getFontAtlas()->getLetterDefinitionForChar(U'W', w));
+    ASSERT_GT(w.width, 512.0f) << "W at 512 is wider than a shared page";
+    ASSERT_LT(w.textureID, static_cast<int>(label->getBatchNodes().size()));
+    TextureAtlas* page = label->getBatchNodes()[w.textureID]->getTextureAtlas();
+    ASSERT_EQ(page->getTotalQuads(), 1);
+    const Texture2D* texture = label->getFontAtlas()->getTexture(w.textureID);
+    const QuadPosColorTex& quad = page->getQuads()[0];
+    EXPECT_FLOAT_EQ(quad.tl.texCoords.u, 0.0f);
+    EXPECT_FLOAT_EQ(quad.tl.texCoords.v, 0.0f);
+    EXPECT_FLOAT_EQ(quad.br.texCoords.u, w.width / texture->getPixelsWide());
+    EXPECT_FLOAT_EQ(quad.br.texCoords.v, w.height / texture->getPixelsHigh());
+}
+
 TEST_F(TrueTypeLabel, TextColourAndNodeColourBothTintTheLetters) {
     Label* label = add("M", 42.0f);
     ASSERT_NE(label, nullptr);
@@ -342,8 +408,8 @@ TEST_F(LabelTest, ASystemFontStandingInForAMissingFontKeepsTheSizeAskedFor) {
     }
 }
 
-// Past what an atlas page holds (512 pixels: 180 points at a content scale
-// of 3), or with an outline thicker than the letters, the size or the
+// Past the largest size a font is made at (512 pixels: 180 points at a
+// content scale of 3), or with an outline thicker than the letters, the size or the
 // outline is brought within bounds with a log line; the label keeps its
 // font and its text.
 TEST_F(LabelTest, ATrueTypeSizeOrOutlinePastTheLimitsIsClampedAndTheTextKept) {
