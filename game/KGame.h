@@ -4,6 +4,7 @@
 // scene and the consent handler. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,9 @@ public:
 
     // The grouping of getCoinsGrouped, for any balance.
     static std::string groupDigits(int value);
+    // A count of coins (the balance, the pending coins) plus a change, held
+    // in [0, INT_MAX] as addCoins holds the balance: it never wraps.
+    static int coinSum(int count, int64_t delta);
     // The class getScreenHeightType gives for a visible size.
     static int screenHeightTypeFor(float width, float height);
 
