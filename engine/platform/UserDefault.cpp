@@ -293,6 +293,7 @@ void UserDefault::setStoreAside(const char* reason) {
             "saved this run", _store->location().c_str(), reason);
         return;
     }
+    _setAsidePath = aside;
     log("UserDefault::load: the store %s %s; kept it as %s and started empty",
         _store->location().c_str(), reason, aside.c_str());
 }

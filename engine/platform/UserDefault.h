@@ -69,6 +69,9 @@ public:
 
     // Where the old XML file is looked for.
     const std::string& getLegacyPath() const { return _legacy.path(); }
+    // Where this instance kept the damaged store it could not read (it then
+    // started empty); empty when there was none.
+    const std::string& getSetAsidePath() const { return _setAsidePath; }
 
     // Seconds from a change to its background save.
     static constexpr float kSaveDelay = 1.0f;
@@ -120,6 +123,7 @@ private:
     // False when a damaged store could not be moved aside: saving would
     // destroy it, so nothing is saved this run.
     bool _storeWritable = true;
+    std::string _setAsidePath;
     LegacyUserDefaultFile _legacy;
     // Retired keys whose old-file entries are to go once the store is on
     // disk.
