@@ -494,7 +494,7 @@ void UserDefault::setDataForKey(const char* key, const Data& value) {
 // --- The old XML file ---
 
 void UserDefault::moveLegacyValue(const char* key, Kind kind) {
-    if (isLegacyEntryRetired(key)) {
+    if (isLegacyEntryRetired(key) || _refusedLegacyKeys.count(key) > 0) {
         return;
     }
     std::string text;
@@ -531,16 +531,17 @@ void UserDefault::moveLegacyValue(const char* key, Kind kind) {
                 taken = base64ToData(text, value);
                 break;
         }
+        // A value that cannot be taken is left in the file (a later value of
+        // the store retires it) and is not looked at again this run.
         if (!taken) {
-            // Left in the file: a later value of the store retires it.
-            if (_refusedLegacyKeys.insert(key).second) {
-                log("UserDefault::%s: %s holds for \"%s\" a value that is not %s; it is left there and not used",
-                    kind == Kind::Integer ? "getIntegerForKey" : "getDataForKey", _legacy.path().c_str(), key,
-                    kind == Kind::Integer ? "an integer in the range of int" : "base64 data");
-            }
+            _refusedLegacyKeys.insert(key);
+            log("UserDefault::%s: %s holds for \"%s\" a value that is not %s; it is left there and not used",
+                kind == Kind::Integer ? "getIntegerForKey" : "getDataForKey", _legacy.path().c_str(), key,
+                kind == Kind::Integer ? "an integer in the range of int" : "base64 data");
             return;
         }
         if (!put(key, std::move(value))) {
+            _refusedLegacyKeys.insert(key);
             return;
         }
     }

@@ -128,7 +128,8 @@ private:
     // Retired keys whose old-file entries are to go once the store is on
     // disk.
     std::set<std::string> _pendingLegacyRemovals;
-    // Keys whose old values could not be taken (logged once per run).
+    // Keys whose old values could not be taken: logged once, then passed
+    // over for the rest of the run.
     std::set<std::string> _refusedLegacyKeys;
 
     static UserDefault* s_instance;
