@@ -54,8 +54,9 @@ public:
     // Earned coins are the player's from the moment they are earned: they
     // are added to the stored balance (and saved) at once, while the coin
     // flight that shows them may take seconds. Until it lands, the counters
-    // show the balance without them. Returns the coins credited (fewer only
-    // where the balance stops at its largest value).
+    // show the balance without them. Returns what the counters gain (fewer
+    // coins where the balance stops at its largest value, or where a damaged
+    // balance below 0 takes some of them to reach 0).
     int addCoinsInFlight(int amount);
     // Coins of a flight reached the counter (or the flight was cut short):
     // the counters show them from now on.
