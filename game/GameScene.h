@@ -157,6 +157,9 @@ private:
     // The letters in the answer slots, in order; an empty slot adds nothing.
     std::string filledAnswer() const;
     void checkAnswer();
+    // The analytics of a solve: "questionCompleted", and "levelUp" every
+    // tenth question.
+    void trackQuestionCompleted();
     void showPanel();
     void continueStep();
     void nextQuestionStep();

@@ -41,6 +41,9 @@ void GameScene::checkAnswer() {
         // The coin is the player's from this moment, stored with the new
         // position; the panel and the coin's flight only show it arriving.
         if (game->addCoinsInFlight(1) > 0) coinOwed = true;
+        // Recorded with the solve, before the store hands it to the file
+        // worker: a kill never leaves a stored solve without its lines.
+        trackQuestionCompleted();
         game->playSound("sounds/Correct.mp3");
         showYouAreCorrect();
         return;
@@ -105,11 +108,14 @@ void GameScene::showPanel() {
     }
     for (mosaic::ui::ImageView* button : hintButtons) button->runAction(fold());
 
+    PCEngagementWithDecisionPoint("QuestionCompleted",
+                                  mosaic::StringUtils::format(kQuestionParams, game->getCoins(), questionIndex));
+}
+
+void GameScene::trackQuestionCompleted() {
     PCTrackEventAnalytics("questionCompleted",
                           mosaic::StringUtils::format("{\"questionAnswer\":\"%s\", \"questionNumber\": %d}",
                                                       jsonEscape(answer).c_str(), questionIndex));
-    PCEngagementWithDecisionPoint("QuestionCompleted",
-                                  mosaic::StringUtils::format(kQuestionParams, game->getCoins(), questionIndex));
     if (questionIndex % 10 == 0) {
         const int level = questionIndex / 10 + 1;
         PCTrackEventAnalytics("levelUp",

@@ -84,13 +84,13 @@ void KGame::setCoins(int coins) {
     sendCustomEvent(EVENT_COINS_UPDATED);
 }
 
-void KGame::addCoins(int delta) {
-    // Summed in 64 bits: a large gift on a large balance must not wrap into
-    // a negative balance.
-    int64_t sum = static_cast<int64_t>(getCoins()) + delta;
-    if (sum < 0) sum = 0;
-    if (sum > INT_MAX) sum = INT_MAX;
-    setCoins(static_cast<int>(sum));
+void KGame::addCoins(int delta) { setCoins(coinSum(getCoins(), delta)); }
+
+int KGame::coinSum(int count, int64_t delta) {
+    // Summed in 64 bits: a large gift on a large count must not wrap into a
+    // negative one, nor a loss on a damaged negative count into a fortune.
+    const int64_t sum = static_cast<int64_t>(count) + delta;
+    return sum < 0 ? 0 : sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
 }
 
 std::string KGame::getCoinsGrouped() { return groupDigits(getShownCoins()); }
@@ -98,14 +98,15 @@ std::string KGame::getCoinsGrouped() { return groupDigits(getShownCoins()); }
 int KGame::addCoinsInFlight(int amount) {
     if (amount <= 0) return 0;
     const int before = getCoins();
-    const int64_t sum = static_cast<int64_t>(before) + amount;
-    const int after = sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
+    const int after = coinSum(before, amount);
+    // What the counters will gain: they show a damaged balance below 0 as 0.
+    const int gain = after - (before > 0 ? before : 0);
     // The counters show nothing new yet, so no update goes out: it goes
     // with each landing.
-    coinsInFlight += after - before;
+    coinsInFlight += gain;
     store()->setIntegerForKey("coins", after);
     saveData();
-    return after - before;
+    return gain;
 }
 
 void KGame::landCoins(int amount) {

@@ -4,6 +4,7 @@
 // scene and the consent handler. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -53,8 +54,9 @@ public:
     // Earned coins are the player's from the moment they are earned: they
     // are added to the stored balance (and saved) at once, while the coin
     // flight that shows them may take seconds. Until it lands, the counters
-    // show the balance without them. Returns the coins credited (fewer only
-    // where the balance stops at its largest value).
+    // show the balance without them. Returns what the counters gain (fewer
+    // coins where the balance stops at its largest value, or where a damaged
+    // balance below 0 takes some of them to reach 0).
     int addCoinsInFlight(int amount);
     // Coins of a flight reached the counter (or the flight was cut short):
     // the counters show them from now on.
@@ -91,6 +93,9 @@ public:
 
     // The grouping of getCoinsGrouped, for any balance.
     static std::string groupDigits(int value);
+    // A count of coins (the balance, the pending coins) plus a change, held
+    // in [0, INT_MAX] as addCoins holds the balance: it never wraps.
+    static int coinSum(int count, int64_t delta);
     // The class getScreenHeightType gives for a visible size.
     static int screenHeightTypeFor(float width, float height);
 

@@ -26,6 +26,7 @@
 #include "renderer/Sprite.h"
 #include "renderer/SpriteFrameCache.h"
 #include "renderer/TextureCache.h"
+#include "renderer/Types.h"
 #include "ui/ImageView.h"
 #include "ui/Layout.h"
 
@@ -157,6 +158,8 @@ void StartScene::loadingStep() {
         });
     }
 
+    tellOfUnreadableSave();
+
     // A launch routed to the terms scene still ends the start flow, so that
     // a later consent request pushes the terms scene itself.
     if (game->consentPromptPending == 1 || userDefault->getBoolForKey("show_terms", false)) {
@@ -173,6 +176,17 @@ void StartScene::loadingStep() {
     } else {
         onNewCustomEvent(EVENT_USER_LOGIN);
     }
+}
+
+void StartScene::tellOfUnreadableSave() {
+    // The store was damaged and the game starts afresh: without a word the
+    // player would take it for a first launch, the copy for lost.
+    const std::string copy = userDefault->getSetAsidePath();
+    if (copy.empty()) return;
+    mosaic::log("StartScene: the saved game could not be read; the player is told that a copy was kept at %s",
+                copy.c_str());
+    const std::string message = "Your saved game could not be read. A copy was kept at " + copy + ".";
+    mosaic::showAlertBox(message.c_str(), APP_NAME.c_str());
 }
 
 void StartScene::playRoute() {

@@ -45,5 +45,8 @@ protected:
 
 private:
     void loadingStep();
+    // Says once, over the first screen, that a damaged saved game was kept
+    // aside and where.
+    void tellOfUnreadableSave();
     void playRoute();
 };

@@ -133,8 +133,8 @@ void FileAnalyticsLog::write(const std::string& text) {
     _failing = true;
 }
 
-bool FileAnalyticsLog::appendWhole(const std::string& text, int* error) {
-    const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+bool FileAnalyticsLog::appendWhole(const std::string& line, int* error) {
+    const int fd = ::open(path().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         *error = errno;
         return false;
@@ -147,6 +147,11 @@ bool FileAnalyticsLog::appendWhole(const std::string& text, int* error) {
         ::close(fd);
         return false;
     }
+    // A last line without its line break (a crash of an older version,
+    // another program) is ended first, or the new line would run into it.
+    char last = '\n';
+    const std::string text =
+        before.st_size > 0 && ::pread(fd, &last, 1, before.st_size - 1) == 1 && last != '\n' ? "\n" + line : line;
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t written = ::write(fd, text.data() + done, text.size() - done);

@@ -50,12 +50,13 @@ protected:
     // A line that cannot be written whole (full disk, no permission) is
     // dropped, and a part of it that did reach the file is cut off again.
     // The first failure is logged; further ones are not until a line has
-    // gone through again.
+    // gone through again. A last line the file holds without its line break
+    // (written by something else) gets one before the new line.
     void write(const std::string& line) override;
 
 private:
     // False when the line is not in the file; `error` tells why.
-    bool appendWhole(const std::string& text, int* error);
+    bool appendWhole(const std::string& line, int* error);
 
     std::string _folder;
     bool _failing = false;

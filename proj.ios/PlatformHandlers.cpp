@@ -37,7 +37,7 @@ mosaic::UserDefault* defaults() { return mosaic::UserDefault::getInstance(); }
 
 void addPendingCoins(int coins) {
     const int pending = defaults()->getIntegerForKey("pending_coins", 0);
-    defaults()->setIntegerForKey("pending_coins", pending + coins);
+    defaults()->setIntegerForKey("pending_coins", KGame::coinSum(pending, coins));
 }
 
 // A string member's text, or "" (a member of another type is logged).
@@ -55,14 +55,14 @@ std::string stringMember(const rapidjson::Value& object, const char* name) {
 
 void handlePurchaseComplete(std::string packId) {
     mosaic::log("handlePurchaseComplete: \"%s\"", packId.c_str());
-    int pending = defaults()->getIntegerForKey("pending_coins", 0);
+    int coins = 0;
     for (int i = 0; i < 5; ++i) {
         if (packId != COIN_PACK_IDS[i]) continue;
-        pending += kPackCoins[i];
+        coins = kPackCoins[i];
         if (i > 0) KGame::getInstance()->removeAd();
         break;
     }
-    defaults()->setIntegerForKey("pending_coins", pending);
+    addPendingCoins(coins);
     KGame* game = KGame::getInstance();
     game->saveData();
     game->sendCustomEvent(EVENT_CLAIM_COINS);

@@ -2,9 +2,8 @@
 // property list, with the old XML file moved in key by key.
 #include "platform/UserDefault.h"
 
-#include <tinyxml2.h>
-
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -19,10 +18,8 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/StringUtils.h"
-#include "kit/AtomicFile.h"
 #include "kit/DefaultsStore.h"
 #include "kit/Folders.h"
-#include "platform/FileUtils.h"
 
 namespace mosaic {
 
@@ -62,6 +59,9 @@ struct UserDefault::SaveState {
 namespace {
 
 const char* const kSaveTimerKey = "UserDefault::save";
+// The store's record of the keys whose old-file entries are done with. No
+// XML element has this name, so no old entry can stand for it.
+const char* const kRetiredLegacyKeys = "UserDefault/keys retired from UserDefault.xml";
 
 // --- The platform store's conversions between kinds ---
 
@@ -205,6 +205,19 @@ bool base64ToData(const std::string& text, PropertyList& out) {
     return true;
 }
 
+// Integers of the old file read as atoi reads them (blanks, a sign, digits,
+// the rest ignored; no digits is 0), but one outside int gives false rather
+// than a wrapped number.
+bool textToLegacyInt(const std::string& text, int& out) {
+    errno = 0;
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || value > INT_MAX || value < INT_MIN) {
+        return false;
+    }
+    out = static_cast<int>(value);
+    return true;
+}
+
 }  // namespace
 
 // --- Life cycle ---
@@ -233,7 +246,7 @@ void UserDefault::destroyInstance() {
 UserDefault::UserDefault()
     : _store(kit::currentDefaultsStore()),
       _saveState(std::make_shared<SaveState>()),
-      _legacyPath(kit::currentFolders()->caches() + "UserDefault.xml") {
+      _legacy(kit::currentFolders()->caches() + "UserDefault.xml") {
     _saveState->store = _store;
     load();
 }
@@ -280,6 +293,7 @@ void UserDefault::setStoreAside(const char* reason) {
             "saved this run", _store->location().c_str(), reason);
         return;
     }
+    _setAsidePath = aside;
     log("UserDefault::load: the store %s %s; kept it as %s and started empty",
         _store->location().c_str(), reason, aside.c_str());
 }
@@ -384,26 +398,29 @@ const PropertyList* UserDefault::find(const char* key, Kind kind) {
     return found == _values.getDictionary().end() ? nullptr : &found->second;
 }
 
-void UserDefault::store(const char* key, PropertyList value) {
+bool UserDefault::put(const char* key, PropertyList value) {
     // Text that is not UTF-8 could never be saved, and would block every
     // later save with it.
     if (!key || !isValidUtf8(key, std::strlen(key)) ||
         (value.getType() == PropertyList::Type::String &&
          !isValidUtf8(value.getString().data(), value.getString().size()))) {
         log("UserDefault: refused a value whose key is null or whose key or text is not UTF-8");
-        return;
+        return false;
     }
     _values.getDictionary()[key] = std::move(value);
     ++_changes;
     saveLater();
-    // An old-file entry for the key must never come back over this value:
-    // it goes once the store holds the value on disk, and is ignored until
-    // then.
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (_pendingLegacyRemovals.count(key) == 0 && openLegacy(document) &&
-        findLegacyEntry(document, key)) {
-        _pendingLegacyRemovals.insert(key);
-        flush();
+    return true;
+}
+
+void UserDefault::store(const char* key, PropertyList value) {
+    if (!put(key, std::move(value))) {
+        return;
+    }
+    // An old-file entry for the key must never come back over this value.
+    std::string ignored;
+    if (!isLegacyEntryRetired(key) && _legacy.find(key, ignored) != LegacyUserDefaultFile::Entry::None) {
+        retireLegacyEntry(key);
     }
 }
 
@@ -476,119 +493,100 @@ void UserDefault::setDataForKey(const char* key, const Data& value) {
 
 // --- The old XML file ---
 
-bool UserDefault::openLegacy(tinyxml2::XMLDocument& document) {
-    FileUtils* files = FileUtils::getInstance();
-    if (!files || !files->isFileExist(_legacyPath)) {
-        return false;
+void UserDefault::moveLegacyValue(const char* key, Kind kind) {
+    if (isLegacyEntryRetired(key) || _refusedLegacyKeys.count(key) > 0) {
+        return;
     }
-    const std::string content = files->getStringFromFile(_legacyPath);
-    if (content.empty()) {
-        log("can not read xml file");
-        return false;
+    std::string text;
+    const LegacyUserDefaultFile::Entry entry = _legacy.find(key, text);
+    if (entry == LegacyUserDefaultFile::Entry::None) {
+        return;
     }
-    document.Parse(content.data(), content.size());
-    const tinyxml2::XMLElement* root = document.RootElement();
-    if (!root) {
-        log("read root node error");
-        return false;
-    }
-    if (!root->FirstChildElement()) {
-        // Every value has moved out: the file has served its purpose.
-        std::remove(_legacyPath.c_str());
-        return false;
-    }
-    return true;
-}
-
-tinyxml2::XMLElement* UserDefault::findLegacyEntry(tinyxml2::XMLDocument& document,
-                                                   const char* key) {
-    if (_pendingLegacyRemovals.count(key) > 0) {
-        return nullptr;
-    }
-    for (tinyxml2::XMLElement* entry = document.RootElement()->FirstChildElement(); entry;
-         entry = entry->NextSiblingElement()) {
-        if (std::strcmp(entry->Name(), key) == 0) {
-            return entry;
+    // A value the store holds is newer than anything in the old file; an
+    // entry without a value has nothing to move.
+    if (entry == LegacyUserDefaultFile::Entry::Text && _values.getDictionary().count(key) == 0) {
+        // The old file holds every value as text.
+        PropertyList value;
+        bool taken = true;
+        switch (kind) {
+            case Kind::Bool:
+                value = PropertyList::makeBoolean(text == "true");
+                break;
+            case Kind::Integer: {
+                int number = 0;
+                taken = textToLegacyInt(text, number);
+                value = PropertyList::makeInteger(number);
+                break;
+            }
+            case Kind::Float:
+                value = PropertyList::makeReal(static_cast<float>(std::atof(text.c_str())), true);
+                break;
+            case Kind::Double:
+                value = PropertyList::makeReal(std::atof(text.c_str()));
+                break;
+            case Kind::String:
+                value = PropertyList::makeString(text);
+                break;
+            case Kind::Data:
+                taken = base64ToData(text, value);
+                break;
+        }
+        // A value that cannot be taken is left in the file (a later value of
+        // the store retires it) and is not looked at again this run.
+        if (!taken) {
+            _refusedLegacyKeys.insert(key);
+            log("UserDefault::%s: %s holds for \"%s\" a value that is not %s; it is left there and not used",
+                kind == Kind::Integer ? "getIntegerForKey" : "getDataForKey", _legacy.path().c_str(), key,
+                kind == Kind::Integer ? "an integer in the range of int" : "base64 data");
+            return;
+        }
+        if (!put(key, std::move(value))) {
+            _refusedLegacyKeys.insert(key);
+            return;
         }
     }
-    return nullptr;
+    retireLegacyEntry(key);
 }
 
-bool UserDefault::saveLegacy(tinyxml2::XMLDocument& document) {
-    tinyxml2::XMLPrinter printer;
-    document.Print(&printer);
-    // Replaced in one step: a crash while rewriting must not lose the
-    // values that have not moved yet.
-    return kit::writeFileAtomically(_legacyPath, printer.CStr(),
-                                    static_cast<size_t>(printer.CStrSize() - 1));
+void UserDefault::retireLegacyEntry(const char* key) {
+    if (!isValidUtf8(key, std::strlen(key))) {
+        return;  // such a key is never stored, and could not be recorded
+    }
+    PropertyList& retired = _values.getDictionary()[kRetiredLegacyKeys];
+    if (retired.getType() != PropertyList::Type::Array) {
+        retired = PropertyList::makeArray();
+    }
+    retired.getArray().push_back(PropertyList::makeString(key));
+    ++_changes;
+    _pendingLegacyRemovals.insert(key);
+    // Saved at once, so the entry can leave the file now.
+    flush();
 }
 
-void UserDefault::moveLegacyValue(const char* key, Kind kind) {
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!openLegacy(document)) {
-        return;
+bool UserDefault::isLegacyEntryRetired(const char* key) const {
+    const auto found = _values.getDictionary().find(kRetiredLegacyKeys);
+    if (found == _values.getDictionary().end() || found->second.getType() != PropertyList::Type::Array) {
+        return false;
     }
-    tinyxml2::XMLElement* entry = findLegacyEntry(document, key);
-    if (!entry) {
-        return;
+    for (const PropertyList& retired : found->second.getArray()) {
+        if (retired.getType() == PropertyList::Type::String && retired.getString() == key) {
+            return true;
+        }
     }
-    if (!entry->FirstChild()) {
-        // An entry without a value has nothing to move.
-        entry->Parent()->DeleteChild(entry);
-        saveLegacy(document);
-        return;
-    }
-    // The old file holds every value as text.
-    const std::string text = entry->FirstChild()->Value();
-    PropertyList value;
-    switch (kind) {
-        case Kind::Bool:
-            value = PropertyList::makeBoolean(text == "true");
-            break;
-        case Kind::Integer:
-            value = PropertyList::makeInteger(std::atoi(text.c_str()));
-            break;
-        case Kind::Float:
-            value = PropertyList::makeReal(static_cast<float>(std::atof(text.c_str())), true);
-            break;
-        case Kind::Double:
-            value = PropertyList::makeReal(std::atof(text.c_str()));
-            break;
-        case Kind::String:
-            value = PropertyList::makeString(text);
-            break;
-        case Kind::Data:
-            if (!base64ToData(text, value)) {
-                return;  // undecodable data stays in the file
-            }
-            break;
-    }
-    store(key, std::move(value));
+    return false;
 }
 
 void UserDefault::removePendingLegacyEntries() {
     if (_pendingLegacyRemovals.empty()) {
         return;
     }
-    tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
-    if (!openLegacy(document)) {
-        _pendingLegacyRemovals.clear();  // the file is gone or unusable
-        return;
+    for (const std::string& key : _pendingLegacyRemovals) {
+        _legacy.remove(key);
     }
-    tinyxml2::XMLElement* root = document.RootElement();
-    for (tinyxml2::XMLElement* entry = root->FirstChildElement(); entry;) {
-        tinyxml2::XMLElement* next = entry->NextSiblingElement();
-        if (_pendingLegacyRemovals.count(entry->Name()) > 0) {
-            root->DeleteChild(entry);
-        }
-        entry = next;
-    }
-    if (saveLegacy(document)) {
-        _pendingLegacyRemovals.clear();
-    } else {
-        log("UserDefault::flush: could not rewrite %s; its moved entries stay ignored",
-            _legacyPath.c_str());
-    }
+    _pendingLegacyRemovals.clear();
+    // A file that cannot be rewritten keeps the entries; the store's record
+    // keeps them from coming back.
+    _legacy.save();
 }
 
 }  // namespace mosaic

@@ -4,8 +4,10 @@
 // the disk in its own time: a second of engine time after it (a scheduler
 // timer), written on a background worker; flush, deleteValueForKey and exit
 // write at once. Values of the old XML file, "UserDefault.xml" in Caches, move
-// into the store key by key on first access; a value is durable in the store
-// before it leaves the old file. Engine thread only.
+// into the store key by key on first access, only where the store holds no
+// value for the key; a value is durable in the store before it leaves the old
+// file, and the store remembers the keys it took, so an old entry never comes
+// back, even where the file cannot be rewritten. Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +16,11 @@
 #include <string>
 
 #include "core/Data.h"
+#include "platform/LegacyUserDefaultFile.h"
 #include "platform/PropertyList.h"
 
 namespace kit {
 class DefaultsStore;
-}
-
-namespace tinyxml2 {
-class XMLDocument;
-class XMLElement;
 }
 
 namespace mosaic {
@@ -70,7 +68,10 @@ public:
     virtual ~UserDefault();
 
     // Where the old XML file is looked for.
-    const std::string& getLegacyPath() const { return _legacyPath; }
+    const std::string& getLegacyPath() const { return _legacy.path(); }
+    // Where this instance kept the damaged store it could not read (it then
+    // started empty); empty when there was none.
+    const std::string& getSetAsidePath() const { return _setAsidePath; }
 
     // Seconds from a change to its background save.
     static constexpr float kSaveDelay = 1.0f;
@@ -89,6 +90,9 @@ private:
     // The stored value of key after moving any old-file value in; null when
     // there is none.
     const PropertyList* find(const char* key, Kind kind);
+    // Sets the value (false, logged, when it could never be saved).
+    bool put(const char* key, PropertyList value);
+    // A setter's value: it also retires the key's old-file entry.
     void store(const char* key, PropertyList value);
     bool save();
     // Arms the timer of the background save, unless it is armed already.
@@ -98,10 +102,14 @@ private:
     void saveInBackground();
 
     // --- The old XML file ---
-    bool openLegacy(tinyxml2::XMLDocument& document);
-    tinyxml2::XMLElement* findLegacyEntry(tinyxml2::XMLDocument& document, const char* key);
-    bool saveLegacy(tinyxml2::XMLDocument& document);
+    // Takes the key's old entry into the store when the store has no value
+    // for it; retires the entry either way.
     void moveLegacyValue(const char* key, Kind kind);
+    // The key's old entry is done with (moved, outdated by the store's value,
+    // or empty): the store records the key, and the entry leaves the file
+    // once the store and its record are on disk.
+    void retireLegacyEntry(const char* key);
+    bool isLegacyEntryRetired(const char* key) const;
     void removePendingLegacyEntries();
 
     std::shared_ptr<kit::DefaultsStore> _store;
@@ -115,10 +123,14 @@ private:
     // False when a damaged store could not be moved aside: saving would
     // destroy it, so nothing is saved this run.
     bool _storeWritable = true;
-    std::string _legacyPath;
-    // Keys whose old-file entries are to go once the store holds their new
-    // values on disk; until then the old entries are ignored.
+    std::string _setAsidePath;
+    LegacyUserDefaultFile _legacy;
+    // Retired keys whose old-file entries are to go once the store is on
+    // disk.
     std::set<std::string> _pendingLegacyRemovals;
+    // Keys whose old values could not be taken: logged once, then passed
+    // over for the rest of the run.
+    std::set<std::string> _refusedLegacyKeys;
 
     static UserDefault* s_instance;
 };

@@ -187,6 +187,29 @@ TEST_F(GameScenePlay, RightAnswerRunsTheRewardAndContinueFliesTheCoinToTheNextQu
               (std::vector<std::string>{"QuestionStarted", "{\"coinBalance\":31, \"questionNumber\": 1}"}));
 }
 
+// A program killed at any moment must not leave a solve in the store whose
+// analytics lines ("questionCompleted", and "levelUp" every tenth) are
+// missing: they are recorded no later than the solve reaches the store on
+// disk, frame for frame.
+TEST_F(GameScenePlay, ASolvesAnalyticsLinesAreRecordedNoLaterThanTheStoreHasTheSolve) {
+    GameScene* scene = startWith(testsupport::manyQuestions(12), 9);
+    const std::string answer = scene->getAnswer();
+    spell(scene, answer.substr(0, answer.size() - 1));
+    advance(0.25);
+    platform->clear();
+    tap(homeKey(scene, answer.substr(answer.size() - 1)));
+    bool stored = false;
+    for (int frame = 0; frame < 60 && !stored; ++frame) {
+        step();
+        const auto position = storedOnDisk("pos");
+        stored = position && position->getInteger() == 10;
+    }
+    ASSERT_TRUE(stored) << "the solve never reached the store";
+    std::vector<std::string> names;
+    for (const auto& call : platform->callsNamed("iosTrackEventAnalytics")) names.push_back(call.args.at(0));
+    EXPECT_EQ(names, (std::vector<std::string>{"questionCompleted", "levelUp"}));
+}
+
 TEST_F(GameScenePlay, InterstitialEveryFifthQuestionAndLevelUpEveryTenth) {
     GameScene* scene = startWith(testsupport::manyQuestions(12));
     std::vector<int> adsAfter, levelUps;

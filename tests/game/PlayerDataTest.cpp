@@ -4,10 +4,12 @@
 // pending coins, position, paid hints and daily claims is on disk a quarter
 // of a second after it; coins waiting to be claimed are offered when the
 // play screen first shows; a terms screen pushed over the solve's flying
-// coin keeps it.
+// coin keeps it; no sum of coins wraps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -259,6 +261,86 @@ TEST_F(PlayerData, EachEarnedOrPaidChangeIsOnDiskAQuarterSecondLater) {
     EXPECT_EQ(onDisk("coins"), 36);
     advance(3.0);
     EXPECT_EQ(scene->getCoinsLabel()->getString(), "36");
+}
+
+// Every sum of coins stops at the largest int and at 0: a balance or a
+// pending count at the top, or one an older version left wrapped below 0,
+// never wraps into the other end (which UBSan would also report).
+TEST_F(PlayerData, CoinSumsStopAtTheirLimitsAndNeverWrap) {
+    GameScene* scene = start();
+    ASSERT_NE(scene, nullptr);
+    // What a reward on a full pending count was saved as before.
+    constexpr int kWrapped = -2147483644;
+    const struct {
+        const char* what;
+        const char* key;  // the count the operation adds to
+        std::function<void()> run;
+    } operations[] = {
+        {"a video's reward (100)", "pending_coins",
+         [] {
+             defaults()->setStringForKey("video_placement", "DEEPLINK_100");
+             handleWatchVideoCompleted();
+         }},
+        {"a purchase (15000)", "pending_coins", [] { handlePurchaseComplete(COIN_PACK_IDS[4]); }},
+        {"a claim (100)", "coins",
+         [&] {
+             defaults()->setIntegerForKey("pending_coins", 100);
+             ClaimCoinsDialog* claim = ClaimCoinsDialog::createDialog(scene);
+             ASSERT_NE(claim, nullptr);
+             claim->show();
+             advance(0.5);
+             claim->handleClick(nullptr);
+         }},
+        {"a daily reward (10)", "coins",
+         [&] {
+             DailyRewards::store(GameClock::nowSeconds(), 1, 0);
+             DailyRewardsDialog* daily = DailyRewardsDialog::createDialog(scene);
+             ASSERT_NE(daily, nullptr);
+             daily->show();
+             advance(0.5);
+             EXPECT_TRUE(daily->handleClaim());
+         }},
+    };
+    const struct {
+        int start;
+        int after;
+    } counts[] = {{INT_MAX - 1, INT_MAX}, {INT_MAX, INT_MAX}, {kWrapped, 0}};
+    for (const auto& operation : operations) {
+        for (const auto& count : counts) {
+            SCOPED_TRACE(std::string(operation.what) + " on " + operation.key + " " + std::to_string(count.start));
+            scene->getOverlayLayer()->removeAllChildrenWithCleanup(true);
+            defaults()->setIntegerForKey("pending_coins", 0);
+            if (std::string(operation.key) == "coins") {
+                KGame::getInstance()->setCoins(count.start);  // the counter shows it
+            } else {
+                defaults()->setIntegerForKey(operation.key, count.start);
+            }
+            operation.run();
+            advance(3.5);  // any coin fly lands
+            EXPECT_EQ(defaults()->getIntegerForKey(operation.key, -1), count.after);
+            EXPECT_EQ(onDisk(operation.key), count.after);
+            if (std::string(operation.key) == "coins") {
+                EXPECT_EQ(scene->getCoinsLabel()->getString(), KGame::groupDigits(count.after));
+            }
+        }
+    }
+
+    // Claiming a pending count at the top fills the balance; one left below
+    // 0 claims nothing.
+    for (const auto& count : counts) {
+        SCOPED_TRACE("a claim of pending coins " + std::to_string(count.start));
+        scene->getOverlayLayer()->removeAllChildrenWithCleanup(true);
+        KGame::getInstance()->setCoins(100);
+        defaults()->setIntegerForKey("pending_coins", count.start);
+        ClaimCoinsDialog* claim = ClaimCoinsDialog::createDialog(scene);
+        ASSERT_NE(claim, nullptr);
+        claim->show();
+        advance(0.5);
+        claim->handleClick(nullptr);
+        advance(3.5);
+        EXPECT_EQ(coins(), count.start > 0 ? INT_MAX : 100);
+        EXPECT_EQ(defaults()->getIntegerForKey("pending_coins", -1), 0);
+    }
 }
 
 TEST_F(PlayerData, CoinsWaitingToBeClaimedAreOfferedWhenThePlayScreenFirstShows) {

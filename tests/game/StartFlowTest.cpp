@@ -1,10 +1,12 @@
 // The start flow: the splash and its launch work, the welcome screen and the
 // play route, the terms and consent scene (terms, accept, decline, consent
-// either way), the consent request before and after the routing, and the
-// data-settings dialog reopening the consent page.
+// either way), the consent request before and after the routing, the
+// data-settings dialog reopening the consent page, and the first screen
+// telling the player once that a saved game could not be read.
 #include <gtest/gtest.h>
 
 #include "game/DataSettingsDialog.h"
+#include "kit/RecordingAlertBox.h"
 #include "game/GameCompletedScene.h"
 #include "game/PrivacyScene.h"
 #include "game/StartScene.h"
@@ -224,6 +226,50 @@ TEST_F(StartFlow, CreateAccountRevealsTheSocialLoginOnce) {
     EXPECT_EQ(start->getWelcomePanel()->getChildByName("create_account"), nullptr);
     tapNamed(start->getWelcomePanel(), "social_login");
     EXPECT_EQ(platform->count("iosConnectSocial"), 1);
+}
+
+// A store that cannot be read is kept aside and the game starts empty: the
+// first screen after the splash tells the player so, once, with where the
+// copy is, in a message box and a log line. A launch over a good store
+// tells nothing.
+TEST_F(StartFlow, AnUnreadableSavedGameIsToldOnceOnTheFirstScreen) {
+    auto alerts = std::make_shared<kit::RecordingAlertBox>();
+    kit::installAlertBox(alerts);
+    struct PutBackTheAlertBox {
+        ~PutBackTheAlertBox() { kit::installAlertBox(nullptr); }
+    } putBack;
+    const auto relaunch = [this](const std::string& storeBytes) {
+        StartScene::splashShownFlag() = false;
+        mosaic::UserDefault::destroyInstance();
+        testsupport::writeFile(defaultsPath(), storeBytes);
+        testing::internal::CaptureStdout();
+        launch();
+        advance(2.1);
+        return testing::internal::GetCapturedStdout();
+    };
+
+    mosaic::UserDefault::getInstance()->setIntegerForKey("coins", 120);
+    mosaic::UserDefault::getInstance()->flush();
+    relaunch(testsupport::readFile(defaultsPath()));
+    EXPECT_TRUE(alerts->shown.empty()) << "a good store: nothing to tell";
+    EXPECT_EQ(KGame::getInstance()->getCoins(), 120);
+
+    const std::string logged = relaunch("bplist00 damaged");
+    auto* start = dynamic_cast<StartScene*>(director->getRunningScene());
+    ASSERT_NE(start, nullptr);
+    EXPECT_NE(start->getWelcomePanel(), nullptr) << "the game starts empty";
+    EXPECT_EQ(KGame::getInstance()->getCoins(), 30);
+    const std::string copy = defaultsPath() + ".corrupt-1";
+    EXPECT_EQ(testsupport::readFile(copy), "bplist00 damaged");
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, "Your saved game could not be read. A copy was kept at " + copy + ".");
+    EXPECT_EQ(alerts->shown[0].title, APP_NAME);
+    EXPECT_NE(logged.find("StartScene: the saved game could not be read"), std::string::npos) << logged;
+
+    // Once: a later welcome screen of the same run says nothing more.
+    launch();
+    advance(0.5);
+    EXPECT_EQ(alerts->shown.size(), 1u);
 }
 
 TEST(StartSceneLayout, WelcomePanelHeightAndScale) {

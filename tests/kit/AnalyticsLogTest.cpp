@@ -84,6 +84,31 @@ TEST(AnalyticsLog, TextThatIsNotUtf8IsRepairedBeforeItIsWritten) {
               "{\"channel\":\"analytics\",\"name\":\"hint" + bad + "\",\"params\":{},\"time\":\"T\"}");
 }
 
+// A last line without its line break (left by a crash of an older version,
+// or by another program) is ended before the next line goes on, so neither
+// line runs into the other.
+TEST(AnalyticsLog, ALastLineWithoutItsLineBreakIsEndedFirst) {
+    const struct {
+        const char* what;
+        const char* before;
+        const char* kept;
+    } cases[] = {
+        {"a torn line", "{\"channel\":\"analytics\",\"na", "{\"channel\":\"analytics\",\"na\n"},
+        {"a whole line", "{}\n", "{}\n"},
+        {"an empty file", "", ""},
+        {"a lone byte", "x", "x\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kit::TemporaryFolders folders("");
+        kit::FileAnalyticsLog log(folders.base());
+        ASSERT_TRUE(testsupport::writeFile(log.path(), c.before));
+        const std::string first = log.append("analytics", "questionCompleted", "", "T1");
+        const std::string second = log.append("analytics", "gameEnded", "", "T2");
+        EXPECT_EQ(testsupport::readFile(log.path()), std::string(c.kept) + first + "\n" + second + "\n");
+    }
+}
+
 // A full disk as the writer meets it: the file may grow only a few bytes
 // more, so a line's write is cut short and the next fails. What got in of
 // the cut line is taken out again, one failure is logged, and lines go on

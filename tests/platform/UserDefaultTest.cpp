@@ -1,10 +1,15 @@
 // UserDefault: every kind of value, conversions between kinds, defaults,
-// moving the old XML file's values in without ever losing one, damaged and
-// failing stores, saving a second after a change on a worker, and a writer
-// killed in the middle of saving.
+// moving the old XML file's values in without ever losing one or letting one
+// come back over a newer value (also where the old file cannot be rewritten),
+// damaged and failing stores, saving a second after a change on a worker, and
+// a writer killed in the middle of saving.
 #include <dirent.h>
+#include <ftw.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -303,6 +308,237 @@ TEST_F(UserDefaultTest, AValueSetWhileTheStoreCannotSaveStillBeatsTheOldFile) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(saved("coins")->getInteger(), 7);
     EXPECT_EQ(readFile(legacyPath()).find("coins"), std::string::npos);
+}
+
+TEST_F(UserDefaultTest, OldIntegersOutsideTheRangeOfAnIntAreRefusedAndLogged) {
+    const struct {
+        const char* text;
+        bool refused;
+        int value;
+    } cases[] = {
+        {"99999999999999999999", true, 0},  {"-99999999999999999999", true, 0},
+        {"2147483648", true, 0},            {"-2147483649", true, 0},
+        {"2147483647", false, INT_MAX},     {"-2147483648", false, INT_MIN},
+        {" 42abc", false, 42},              {"abc", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        writeLegacy(std::string("<coins>") + c.text + "</coins>");
+        testing::internal::CaptureStdout();
+        UserDefault* d = reopen();
+        const int read = d->getIntegerForKey("coins", 30);
+        const int again = d->getIntegerForKey("coins", 30);
+        const std::string logged = testing::internal::GetCapturedStdout();
+        if (c.refused) {
+            EXPECT_EQ(read, 30) << "the default, not a wrapped number";
+            EXPECT_EQ(again, 30);
+            EXPECT_EQ(saved("coins"), nullptr);
+            EXPECT_NE(logged.find("UserDefault::getIntegerForKey"), std::string::npos) << logged;
+            EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line, however often it is read: " << logged;
+            EXPECT_NE(readFile(legacyPath()).find(c.text), std::string::npos) << "left in the old file";
+        } else {
+            EXPECT_EQ(read, c.value);
+            ASSERT_NE(saved("coins"), nullptr);
+            EXPECT_EQ(saved("coins")->getInteger(), c.value);
+        }
+        d->deleteValueForKey("coins");
+        UserDefault::destroyInstance();
+        store->bytes.clear();
+        store->hasBytes = false;
+    }
+}
+
+// The store keeps the record of the keys it took from the old file: an old
+// entry that is back (a rewrite that did not happen, a copy restored) is never
+// taken again, not even once its key has been deleted.
+TEST_F(UserDefaultTest, AnOldEntryMovedOnceNeverComesBack) {
+    writeLegacy("<coins>120</coins>");
+    UserDefault* d = defaults();
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 120);
+    ASSERT_EQ(readFile(legacyPath()).find("coins"), std::string::npos);
+    d->setIntegerForKey("coins", 7);
+    d->flush();
+    writeLegacy("<coins>120</coins>");
+    d = reopen();
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 7);
+    d->deleteValueForKey("coins");
+    EXPECT_EQ(d->getIntegerForKey("coins", 30), 30);
+    EXPECT_EQ(reopen()->getIntegerForKey("coins", 30), 30);
+}
+
+// A large old file costs one read and one parse, however many values are
+// asked for; the file's opens are counted by inotify.
+TEST_F(UserDefaultTest, TheOldFileIsReadAtMostOncePerRun) {
+    std::string entries = "<coins>120</coins><sound>true</sound>";
+    for (int i = 0; i < 2000; ++i) entries += "<unused" + std::to_string(i) + ">x</unused" + std::to_string(i) + ">";
+    writeLegacy(entries);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes are watched too: they keep the kernel from merging two opens
+    // in a row into one event.
+    ASSERT_GE(::inotify_add_watch(watch, folders->caches().c_str(), IN_OPEN | IN_CLOSE), 0);
+
+    UserDefault* d = defaults();
+    for (int round = 0; round < 20; ++round) {
+        EXPECT_EQ(d->getIntegerForKey("coins", 30), 120);
+        EXPECT_TRUE(d->getBoolForKey("sound", false));
+        EXPECT_EQ(d->getStringForKey("missing", "none"), "none");
+        d->setIntegerForKey("pos", round);
+    }
+
+    int opens = 0;
+    alignas(inotify_event) char buffer[64 * 1024];
+    for (ssize_t length; (length = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if ((event->mask & IN_OPEN) && event->len > 0 && std::strcmp(event->name, "UserDefault.xml") == 0) {
+                ++opens;
+            }
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(opens, 1);
+    const std::string legacy = readFile(legacyPath());
+    EXPECT_EQ(legacy.find("<coins>"), std::string::npos);
+    EXPECT_NE(legacy.find("<unused1999>"), std::string::npos);
+}
+
+// --- The old file across launches ---
+
+// Each launch is a child process, as a real one: it reads "pending_coins",
+// earns ten more and saves, as a reward does. The old file sits in a cache
+// folder that takes a rewrite, is read-only, or is on a full disk (a file
+// size limit of 0, which the store's own saves meet too). Over two launches
+// the store's value never goes back, and the old value arrives only where
+// the store had none.
+class UserDefaultLaunchTest : public UserDefaultTest {
+protected:
+    enum class CacheFolder { Writable, ReadOnly, DiskFull };
+
+    static constexpr int kNobody = 65534;
+
+    void SetUp() override {
+        UserDefaultTest::SetUp();
+        kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(storePath()));
+        // The children share the parent's director, made once; they make
+        // their own workers.
+        mosaic::Director::getInstance();
+        mosaic::BackgroundTaskPool::destroyInstance();
+    }
+
+    void TearDown() override {
+        ::chmod(folders->caches().c_str(), 0700);
+        UserDefaultTest::TearDown();
+    }
+
+    std::string storePath() const { return folders->preferences() + "defaults.plist"; }
+
+    // The value the launch read, or -1 when the child failed (-2: it could
+    // not become nobody or reach the folders as nobody).
+    int launch(CacheFolder folder) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return -1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            if (folder == CacheFolder::ReadOnly && ::geteuid() == 0 &&
+                (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+                 ::access(folders->preferences().c_str(), W_OK) != 0)) {
+                ::_exit(2);
+            }
+            if (folder == CacheFolder::DiskFull) {
+                ::signal(SIGXFSZ, SIG_IGN);
+                const rlimit none{0, 0};
+                if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(1);
+            }
+            UserDefault* d = UserDefault::getInstance();
+            const int value = d->getIntegerForKey("pending_coins", 0);
+            d->setIntegerForKey("pending_coins", value + 10);
+            d->flush();
+            const bool told = ::write(pipeEnds[1], &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+            ::_exit(told ? 0 : 1);
+        }
+        ::close(pipeEnds[1]);
+        int value = -1;
+        if (::read(pipeEnds[0], &value, sizeof value) != static_cast<ssize_t>(sizeof value)) value = -1;
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return -2;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? value : -1;
+    }
+
+    // Root ignores the folder's mode: the tree then belongs to nobody, who
+    // runs the launches. False when it cannot be handed over.
+    bool makeCacheFolderReadOnly() {
+        if (::geteuid() == 0) {
+            const auto handOver = [](const char* path, const struct stat*, int, FTW*) {
+                return ::lchown(path, kNobody, kNobody);
+            };
+            if (::nftw(folders->base().c_str(), handOver, 16, FTW_PHYS) != 0) return false;
+        }
+        return ::chmod(folders->caches().c_str(), 0555) == 0;
+    }
+};
+
+TEST_F(UserDefaultLaunchTest, AnOldValueNeverTakesBackWhatTheStoreHolds) {
+    struct Case {
+        const char* what;
+        bool storeHoldsKey;
+        CacheFolder folder;
+    } cases[] = {
+        {"store lacks the key, cache folder writable", false, CacheFolder::Writable},
+        {"store lacks the key, cache folder read-only", false, CacheFolder::ReadOnly},
+        {"store lacks the key, disk full", false, CacheFolder::DiskFull},
+        {"store holds the key, cache folder writable", true, CacheFolder::Writable},
+        {"store holds the key, cache folder read-only", true, CacheFolder::ReadOnly},
+        {"store holds the key, disk full", true, CacheFolder::DiskFull},
+    };
+    bool nobodyCannotRun = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh tree per case.
+        folders = std::make_shared<kit::TemporaryFolders>();
+        ASSERT_FALSE(folders->base().empty());
+        kit::installFolders(folders);
+        kit::installDefaultsStore(std::make_shared<kit::FileDefaultsStore>(storePath()));
+        UserDefault::destroyInstance();
+        if (c.storeHoldsKey) {
+            PropertyList values;
+            values.getDictionary()["pending_coins"] = PropertyList::makeInteger(123);
+            std::string bytes;
+            ASSERT_TRUE(values.toBinary(bytes));
+            ASSERT_TRUE(kit::FileDefaultsStore(storePath()).save(bytes));
+        }
+        writeLegacy("<pending_coins>999</pending_coins>");
+        if (c.folder == CacheFolder::ReadOnly && !makeCacheFolderReadOnly()) {
+            ADD_FAILURE() << "the cache folder could not be made read-only";
+            continue;
+        }
+
+        const int first = launch(c.folder);
+        const int second = launch(c.folder);
+        ::chmod(folders->caches().c_str(), 0700);
+        if (first == -2) {
+            nobodyCannotRun = true;
+            continue;
+        }
+        const int expectedFirst = c.storeHoldsKey ? 123 : 999;
+        EXPECT_EQ(first, expectedFirst) << "the old value only where the store had none";
+        // What the first launch saved comes back, unless the disk took nothing.
+        EXPECT_EQ(second, c.folder == CacheFolder::DiskFull ? expectedFirst : expectedFirst + 10);
+        const std::string legacy = readFile(legacyPath());
+        if (c.folder == CacheFolder::Writable) {
+            EXPECT_EQ(legacy.find("pending_coins"), std::string::npos) << legacy;
+        } else {
+            EXPECT_NE(legacy.find("<pending_coins>999</pending_coins>"), std::string::npos)
+                << "the old file could not be rewritten: " << legacy;
+        }
+    }
+    if (nobodyCannotRun) {
+        GTEST_SKIP() << "the read-only cases need a user other than root (nobody), who cannot run here";
+    }
 }
 
 // --- Damaged and failing stores ---
