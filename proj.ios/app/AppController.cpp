@@ -1,5 +1,8 @@
 #include "proj.ios/app/AppController.h"
 
+#include <cstring>
+#include <memory>
+
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/EventListenerTouchOneByOne.h"
@@ -8,6 +11,7 @@
 #include "game/BundleCheck.h"
 #include "kit/Folders.h"
 #include "kit/HostAlertBox.h"
+#include "kit/InstanceLock.h"
 #include "kit/ModuleWebHost.h"
 #include "kit/GLSurface.h"
 #include "kit/RunLoop.h"
@@ -25,6 +29,20 @@
 
 using namespace mosaic;
 
+namespace {
+
+const char* const kNoHomeMessage =
+    "The game cannot start: there is no home folder to keep your progress in.";
+const char* const kAlreadyRunningMessage = "The game is already running.";
+
+// The lock that keeps a second copy of the game off the user folder. Held
+// to the very end of the process, never let go: the user defaults' last
+// save runs at exit, after main has returned, and the kernel lets go of
+// the lock only after that.
+kit::InstanceLock* s_userFolderLock = nullptr;
+
+}  // namespace
+
 AppController::AppController(AppDelegate* app, Options options) : _app(app), _options(std::move(options)) {}
 
 AppController::~AppController() {
@@ -32,7 +50,62 @@ AppController::~AppController() {
     PlatformBackend::install(nullptr);
 }
 
+std::string AppController::claimUserFolder() {
+    const std::shared_ptr<const kit::Folders> folders = kit::currentFolders();
+    if (!folders->hasUserFolders()) {
+        return "there is no home folder to keep the player's progress in (HOME is unset, empty or relative, and "
+               "the password database gives none)";
+    }
+    auto lock = std::make_unique<kit::InstanceLock>(folders->preferences() + "instance.lock");
+    switch (lock->state()) {
+        case kit::InstanceLock::State::Held:
+            s_userFolderLock = lock.release();
+            return "";
+        case kit::InstanceLock::State::HeldElsewhere:
+            return "another copy of the game is running on the user folder " + folders->preferences();
+        case kit::InstanceLock::State::Failed:
+            // A folder the game may not write to (its mode, a read-only
+            // disk) keeps nothing anyway: the game runs, as it did before
+            // there was a lock.
+            mosaic::log("AppController::claimUserFolder: cannot lock %s (%s); a second copy of the game would "
+                        "not be kept out",
+                        lock->path().c_str(), std::strerror(lock->error()));
+            return "";
+    }
+    return "";
+}
+
+bool AppController::makeRootView() {
+    // 3. GL attributes, then the formats the view is made with.
+    _app->initGLContextAttrs();
+    GLViewImpl::eaglColorFormat();
+    // 4.-6. The portrait window and its GL view.
+    _rootView = MoEAGLView::viewWithFrame(Rect(0.0f, 0.0f, float(_options.width), float(_options.height)),
+                                          GLViewImpl::getPixelFormat(), GLViewImpl::getDepthFormat(), false, nullptr,
+                                          false, 0);
+    if (!_rootView) {
+        mosaic::log("AppController::didFinishLaunching error: no GL view");
+        return false;
+    }
+    _rootView->retain();
+    _rootView->context()->setTitle(APP_NAME);
+    _rootView->setMultipleTouchEnabled(true);
+    Director::getInstance()->setGLView(GLViewImpl::newForExistingView(_rootView));
+    return true;
+}
+
 bool AppController::didFinishLaunching() {
+    // The user folder comes first: without one of the player's own, or
+    // with another copy of the game playing on it, the launch stops here,
+    // having read and written nothing in it. The window is made only for
+    // the message box to show over.
+    const std::string refusal = claimUserFolder();
+    if (!refusal.empty()) {
+        makeRootView();
+        _app->failLaunch(refusal, kit::currentFolders()->hasUserFolders() ? kAlreadyRunningMessage : kNoHomeMessage);
+        return false;
+    }
+
     // 1. Crash reporting: none on the desktop; a crash leaves its core dump.
     // 2. Analytics before anything can send an event.
     _ads = std::make_shared<kit::LocalAdService>();
@@ -67,22 +140,9 @@ bool AppController::didFinishLaunching() {
         TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(image));
     }
 
-    // 3. GL attributes, then the formats the view is made with.
-    _app->initGLContextAttrs();
-    GLViewImpl::eaglColorFormat();
-    // 4.-6. The portrait window and its GL view.
-    _rootView = MoEAGLView::viewWithFrame(Rect(0.0f, 0.0f, float(_options.width), float(_options.height)),
-                                          GLViewImpl::getPixelFormat(), GLViewImpl::getDepthFormat(), false, nullptr,
-                                          false, 0);
-    if (!_rootView) {
-        mosaic::log("AppController::didFinishLaunching error: no GL view");
-        return false;
-    }
-    _rootView->retain();
-    _rootView->context()->setTitle(APP_NAME);
-    _rootView->setMultipleTouchEnabled(true);
+    // 3.-6. GL attributes, the portrait window and its GL view.
+    if (!makeRootView()) return false;
     Director* director = Director::getInstance();
-    director->setGLView(GLViewImpl::newForExistingView(_rootView));
 
     // Minimise, restore, focus and closing reach the application object
     // and the platform.

@@ -1,8 +1,9 @@
-// The program's answer to the desktop: the launch in its order (analytics,
-// GL attributes, window and GL view, the engine's run, social and ads, the
-// launch push, attribution and its consent report), the application's state
-// changes, termination, and the rewarded-video and interstitial overlay the
-// local ad service plays. Main thread only.
+// The program's answer to the desktop: the launch in its order (the user
+// folder claimed for this one copy of the game, analytics, GL attributes,
+// window and GL view, the engine's run, social and ads, the launch push,
+// attribution and its consent report), the application's state changes,
+// termination, and the rewarded-video and interstitial overlay the local ad
+// service plays. Main thread only.
 #pragma once
 
 #include <memory>
@@ -41,6 +42,11 @@ public:
     LinuxPlatform* platform() const { return _platform.get(); }
 
 private:
+    // Takes the user folder for this copy of the game (the one-copy lock);
+    // why the game cannot have it, or empty.
+    std::string claimUserFolder();
+    // Launch steps 3 to 6: the window and its GL view, installed.
+    bool makeRootView();
     void frame(float dt);
     void showOverlay(const std::string& text);
     void hideOverlay();
