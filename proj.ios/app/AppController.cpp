@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
+#include <system_error>
 
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
@@ -34,6 +36,7 @@ namespace {
 const char* const kNoHomeMessage =
     "The game cannot start: there is no home folder to keep your progress in.";
 const char* const kAlreadyRunningMessage = "The game is already running.";
+const char* const kNoMemoryMessage = "The game cannot start: there is not enough memory.";
 
 // The lock that keeps a second copy of the game off the user folder. Held
 // to the very end of the process, never let go: the user defaults' last
@@ -95,6 +98,23 @@ bool AppController::makeRootView() {
 }
 
 bool AppController::didFinishLaunching() {
+    // Under a tight memory limit (ulimit -v) Mesa's driver takes most of it,
+    // and an allocation of the engine's set-up, or the stack of a thread it
+    // starts, cannot be had: the launch ends as the other failed launches
+    // do, not with an abort.
+    try {
+        return launch();
+    } catch (const std::bad_alloc&) {
+        _app->failLaunch("there is not enough memory to start it", kNoMemoryMessage);
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::resource_unavailable_try_again) throw;
+        _app->failLaunch(std::string("there is not enough memory to start it (") + error.what() + ")",
+                         kNoMemoryMessage);
+    }
+    return false;
+}
+
+bool AppController::launch() {
     // The user folder comes first: without one of the player's own, or
     // with another copy of the game playing on it, the launch stops here,
     // having read and written nothing in it. The window is made only for

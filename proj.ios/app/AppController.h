@@ -36,12 +36,14 @@ public:
     AppController(AppDelegate* app, Options options);
     ~AppController();
 
-    // The launch; false when the window or the engine could not start.
+    // The launch; false when the window or the engine could not start (the
+    // player and the log are told why where the game can say it).
     bool didFinishLaunching();
     mosaic::MoEAGLView* rootView() const { return _rootView; }
     LinuxPlatform* platform() const { return _platform.get(); }
 
 private:
+    bool launch();
     // Takes the user folder for this copy of the game (the one-copy lock);
     // why the game cannot have it, or empty.
     std::string claimUserFolder();

@@ -250,6 +250,37 @@ TEST_F(ProgramEndTest, WithNoHomeFolderTheGameRefusesToStartAndMakesNoSharedFold
     EXPECT_EQ(afterStatus, "status 1\n") << "the status, then no folder made in /tmp";
 }
 
+// Under a memory limit (ulimit -v) the launch runs out at one step or
+// another, as the limit falls: making the GL context, starting a thread,
+// the renderer's buffers. However it runs out, the program ends with status
+// 1 and says why, never aborted by a signal. The sanitizers reserve more
+// address space than any such limit leaves.
+TEST_F(ProgramEndTest, ALaunchThatRunsOutOfMemorySaysSoAndEndsWithStatus1) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+    bool ranOut = false;
+    for (long long mebibytes : {448, 480, 512, 544}) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+        FreshHome home("vantorel-limit");
+        RunningProgram game(command(home, {"--frames", "30"}, {"prlimit", "--as=" + std::to_string(mebibytes << 20)}));
+        const int status = game.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << game.seen();
+        if (WEXITSTATUS(status) == 0) continue;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const bool outOfMemory =
+            game.seen().find("AppDelegate: the game cannot start: there is not enough memory") != std::string::npos;
+        EXPECT_TRUE(outOfMemory || game.seen().find("error: no GL view") != std::string::npos) << game.seen();
+        if (outOfMemory) {
+            EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: there is not enough memory."),
+                      std::string::npos)
+                << game.seen();
+        }
+        ranOut = ranOut || outOfMemory;
+    }
+    EXPECT_TRUE(ranOut) << "no limit of the sweep ran the launch out of memory on this machine: move the sweep";
+}
+
 // A store the program may not read (the file's mode, or its folder's) is
 // the player's, not damage: it stays as it is and is not replaced. The tests
 // may run as root, whom no mode stops; the program then runs as nobody.
