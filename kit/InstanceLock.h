@@ -4,8 +4,7 @@
 // kill -9 included), so a dead copy never keeps the next one out. The
 // descriptor is close-on-exec: programs started meanwhile (xdg-open and the
 // browser it starts) do not inherit it. The program takes it at launch and
-// keeps it to the very end (the user defaults' last save runs at exit).
-// Main thread only.
+// holds it until it exits. Main thread only.
 #pragma once
 
 #include <string>
@@ -27,6 +26,11 @@ public:
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
+
+    // Keeps a held lock to the very end of the process: the object no longer
+    // lets go of it, and the kernel does when the process ends. For a
+    // program whose last writes to the folder run at exit, after main.
+    void holdUntilExit() { _fd = -1; }
 
     State state() const { return _state; }
     int error() const { return _error; }

@@ -1,7 +1,6 @@
 #include "proj.ios/app/AppController.h"
 
 #include <cstring>
-#include <memory>
 #include <new>
 #include <system_error>
 
@@ -38,12 +37,6 @@ const char* const kNoHomeMessage =
 const char* const kAlreadyRunningMessage = "The game is already running.";
 const char* const kNoMemoryMessage = "The game cannot start: there is not enough memory.";
 
-// The lock that keeps a second copy of the game off the user folder. Held
-// to the very end of the process, never let go: the user defaults' last
-// save runs at exit, after main has returned, and the kernel lets go of
-// the lock only after that.
-kit::InstanceLock* s_userFolderLock = nullptr;
-
 }  // namespace
 
 AppController::AppController(AppDelegate* app, Options options) : _app(app), _options(std::move(options)) {}
@@ -59,10 +52,12 @@ std::string AppController::claimUserFolder() {
         return "there is no home folder to keep the player's progress in (HOME is unset, empty or relative, and "
                "the password database gives none)";
     }
-    auto lock = std::make_unique<kit::InstanceLock>(folders->preferences() + "instance.lock");
-    switch (lock->state()) {
+    kit::InstanceLock lock(folders->preferences() + "instance.lock");
+    switch (lock.state()) {
         case kit::InstanceLock::State::Held:
-            s_userFolderLock = lock.release();
+            // Never let go while the process lives: the user defaults' last
+            // save runs at exit, after main has returned.
+            lock.holdUntilExit();
             return "";
         case kit::InstanceLock::State::HeldElsewhere:
             return "another copy of the game is running on the user folder " + folders->preferences();
@@ -72,7 +67,7 @@ std::string AppController::claimUserFolder() {
             // there was a lock.
             mosaic::log("AppController::claimUserFolder: cannot lock %s (%s); a second copy of the game would "
                         "not be kept out",
-                        lock->path().c_str(), std::strerror(lock->error()));
+                        lock.path().c_str(), std::strerror(lock.error()));
             return "";
     }
     return "";
@@ -102,8 +97,9 @@ bool AppController::didFinishLaunching() {
     // and an allocation of the engine's set-up, or the stack of a thread it
     // starts, cannot be had: the launch ends as the other failed launches
     // do, not with an abort.
+    bool launched = false;
     try {
-        return launch();
+        launched = launch();
     } catch (const std::bad_alloc&) {
         _app->failLaunch("there is not enough memory to start it", kNoMemoryMessage);
     } catch (const std::system_error& error) {
@@ -111,7 +107,10 @@ bool AppController::didFinishLaunching() {
         _app->failLaunch(std::string("there is not enough memory to start it (") + error.what() + ")",
                          kNoMemoryMessage);
     }
-    return false;
+    // The first screens' images, decoded while the window was made, wait
+    // for a texture that a failed launch never asks for.
+    if (!launched) TextureCache::dropPrefetches();
+    return launched;
 }
 
 bool AppController::launch() {

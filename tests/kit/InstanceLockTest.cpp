@@ -1,7 +1,8 @@
 // The one-copy lock of a user folder: a second taker is refused while the
-// first holds it, a holder that dies (even by kill -9) leaves it free, a
-// program started while it is held does not keep it, and a lock file that is
-// not a plain file is refused without blocking.
+// first holds it (to the end of the process, if it says so), a holder that
+// dies (even by kill -9) leaves it free, a program started while it is held
+// does not keep it, and a lock file that is not a plain file is refused
+// without blocking.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -40,6 +41,15 @@ TEST_F(InstanceLockTest, ASecondTakerIsRefusedUntilTheFirstLetsGo) {
     }
     EXPECT_EQ(kit::InstanceLock(path).state(), State::Held);
     EXPECT_TRUE(testsupport::fileExists(path)) << "the file stays for the next holder";
+}
+
+TEST_F(InstanceLockTest, ALockHeldUntilExitOutlivesItsObject) {
+    {
+        kit::InstanceLock lock(path);
+        ASSERT_EQ(lock.state(), State::Held);
+        lock.holdUntilExit();
+    }
+    EXPECT_EQ(kit::InstanceLock(path).state(), State::HeldElsewhere);
 }
 
 TEST_F(InstanceLockTest, AHolderKilledWithoutWarningLeavesItFree) {
