@@ -46,11 +46,18 @@ AppController::~AppController() {
     PlatformBackend::install(nullptr);
 }
 
-std::string AppController::claimUserFolder() {
+bool AppController::claimUserFolder() {
+    // The window is made only for the message box to show over.
+    const auto refuse = [this](const std::string& why, const char* message) {
+        makeRootView();
+        _app->failLaunch(why, message);
+        return false;
+    };
     const std::shared_ptr<const kit::Folders> folders = kit::currentFolders();
     if (!folders->hasUserFolders()) {
-        return "there is no home folder to keep the player's progress in (HOME is unset, empty or relative, and "
-               "the password database gives none)";
+        return refuse("there is no home folder to keep the player's progress in (HOME is unset, empty or "
+                      "relative, and the password database gives none)",
+                      kNoHomeMessage);
     }
     kit::InstanceLock lock(folders->preferences() + "instance.lock");
     switch (lock.state()) {
@@ -58,19 +65,19 @@ std::string AppController::claimUserFolder() {
             // Never let go while the process lives: the user defaults' last
             // save runs at exit, after main has returned.
             lock.holdUntilExit();
-            return "";
+            return true;
         case kit::InstanceLock::State::HeldElsewhere:
-            return "another copy of the game is running on the user folder " + folders->preferences();
+            return refuse("another copy of the game is running on the user folder " + folders->preferences(),
+                          kAlreadyRunningMessage);
         case kit::InstanceLock::State::Failed:
-            // A folder the game may not write to (its mode, a read-only
-            // disk) keeps nothing anyway: the game runs, as it did before
-            // there was a lock.
-            mosaic::log("AppController::claimUserFolder: cannot lock %s (%s); a second copy of the game would "
-                        "not be kept out",
-                        lock.path().c_str(), std::strerror(lock.error()));
-            return "";
+            break;
     }
-    return "";
+    // A folder the game may not write to (its mode, a read-only disk) keeps
+    // nothing anyway: the game runs, as it did before there was a lock.
+    mosaic::log("AppController::claimUserFolder: cannot lock %s (%s); a second copy of the game would not be kept "
+                "out",
+                lock.path().c_str(), std::strerror(lock.error()));
+    return true;
 }
 
 bool AppController::makeRootView() {
@@ -114,16 +121,18 @@ bool AppController::didFinishLaunching() {
 }
 
 bool AppController::launch() {
+    // Web pages show over the game window. GTK and WebKit load when the
+    // first page opens, not at launch: most sessions never open one.
+    kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
+    // Alerts (the terms' decline, a link nothing can open, a launch that
+    // cannot go on) are the same toolkit's dialogs: wrapped to the window,
+    // and the game goes on under them.
+    kit::installAlertBox(std::make_shared<kit::HostAlertBox>());
+
     // The user folder comes first: without one of the player's own, or
     // with another copy of the game playing on it, the launch stops here,
-    // having read and written nothing in it. The window is made only for
-    // the message box to show over.
-    const std::string refusal = claimUserFolder();
-    if (!refusal.empty()) {
-        makeRootView();
-        _app->failLaunch(refusal, kit::currentFolders()->hasUserFolders() ? kAlreadyRunningMessage : kNoHomeMessage);
-        return false;
-    }
+    // having read and written nothing in it.
+    if (!claimUserFolder()) return false;
 
     // 1. Crash reporting: none on the desktop; a crash leaves its core dump.
     // 2. Analytics before anything can send an event.
@@ -143,13 +152,6 @@ bool AppController::launch() {
     _platform = std::make_shared<LinuxPlatform>(services);
     PlatformBackend::install(_platform);
     _platform->configureAnalytics();
-
-    // Web pages show over the game window. GTK and WebKit load when the
-    // first page opens, not at launch: most sessions never open one.
-    kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
-    // Alerts (the terms' decline, a link nothing can open) are the same
-    // toolkit's dialogs: wrapped to the window, and the game goes on under them.
-    kit::installAlertBox(std::make_shared<kit::HostAlertBox>());
 
     // Making the GL context is the longest step of the launch (Mesa loads
     // LLVM); the start scene's splash sheet and the sheets the launch checks

@@ -44,9 +44,10 @@ public:
 
 private:
     bool launch();
-    // Takes the user folder for this copy of the game (the one-copy lock);
-    // why the game cannot have it, or empty.
-    std::string claimUserFolder();
+    // Takes the user folder for this copy of the game (its one-copy lock);
+    // false, the launch failed with the player and the log told why, when
+    // there is none or another copy has it.
+    bool claimUserFolder();
     // Launch steps 3 to 6: the window and its GL view, installed.
     bool makeRootView();
     void frame(float dt);
