@@ -2,6 +2,7 @@
 #include "kit/AtomicFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +34,24 @@ int syncFolderEntries(const std::string& folder) {
     return error;
 }
 
+// Fresh temporaries, each taken by a clean-up before it could be locked:
+// more than a few in a row means something else is wrong.
+constexpr int kCreateAttempts = 8;
+
+// A temporary is locked (flock) for as long as it is written, so that a
+// clean-up of the temporaries killed writers left behind (the defaults
+// store's load, maybe in another process) passes over it. A clean-up may
+// take a new one between its making and its locking, and unlinks it while
+// holding its lock: false when this one was taken so. A file system
+// without locks leaves it written unlocked.
+bool claimTemporary(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno != EWOULDBLOCK;
+    }
+    struct stat info;
+    return ::fstat(fd, &info) != 0 || info.st_nlink > 0;
+}
+
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& path, unsigned mode) : _path(path) {
@@ -42,14 +61,26 @@ AtomicFile::AtomicFile(const std::string& path, unsigned mode) : _path(path) {
     }
     // A unique name (mkstemp, O_EXCL) so that two writers never share a
     // temporary and an existing file or link is never written through.
-    _temporary = path + ".tmp-XXXXXX";
-    _fd = ::mkostemp(&_temporary[0], O_CLOEXEC);
-    if (_fd < 0) {
+    for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+        _temporary = path + ".tmp-XXXXXX";
+        _fd = ::mkostemp(&_temporary[0], O_CLOEXEC);
+        if (_fd < 0) {
+            _temporary.clear();
+            fail("create", errno);
+            return;
+        }
+        if (claimTemporary(_fd)) {
+            if (::fchmod(_fd, static_cast<mode_t>(mode)) != 0) {
+                fail("chmod", errno);
+            }
+            return;
+        }
+        // A clean-up has it and removes it.
+        ::close(_fd);
+        _fd = -1;
         _temporary.clear();
-        fail("create", errno);
-    } else if (::fchmod(_fd, static_cast<mode_t>(mode)) != 0) {
-        fail("chmod", errno);
     }
+    fail("create", EAGAIN);
 }
 
 AtomicFile::~AtomicFile() {
@@ -103,13 +134,23 @@ bool AtomicFile::commit() {
         return fail("fsync", errno);
     }
     // close can report a delayed write error (NFS, quota), so it counts too.
+    // The temporary's lock stays with a copy of the descriptor until it is
+    // renamed: a clean-up in between would take it.
     const int fd = _fd;
     _fd = -1;
-    if (::close(fd) != 0) {
-        return fail("close", errno);
+    const int lockHolder = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const bool closed = ::close(fd) == 0;
+    const int closeError = errno;
+    const bool renamed = closed && ::rename(_temporary.c_str(), _path.c_str()) == 0;
+    const int renameError = errno;
+    if (lockHolder >= 0) {
+        ::close(lockHolder);
     }
-    if (::rename(_temporary.c_str(), _path.c_str()) != 0) {
-        return fail("rename", errno);
+    if (!closed) {
+        return fail("close", closeError);
+    }
+    if (!renamed) {
+        return fail("rename", renameError);
     }
     _temporary.clear();
     // Without this a power cut can undo the rename: the new file is whole

@@ -12,7 +12,9 @@ namespace kit {
 
 // A new version of a file written in pieces: the bytes go to a fresh
 // temporary file beside the path; commit flushes it to disk, renames it
-// over the path and flushes the folder so the rename itself lasts. Destroyed
+// over the path and flushes the folder so the rename itself lasts. The
+// temporary is locked (flock) until then, which tells a clean-up of
+// temporaries left by killed writers that it is still live. Destroyed
 // (or discarded) without a commit, it removes the temporary and the old file
 // stays as it was. It reports nothing itself: a failure gives false and
 // leaves the step and its errno for the caller to report.

@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,10 +95,28 @@ void FileDefaultsStore::removeStaleTemporaries() const {
     const std::string prefix = _fileName + ".tmp-";
     while (const dirent* entry = ::readdir(folder)) {
         if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
-            ::unlink((_folder + entry->d_name).c_str());
+            removeIfAbandoned(_folder + entry->d_name);
         }
     }
     ::closedir(folder);
+}
+
+void FileDefaultsStore::removeIfAbandoned(const std::string& temporary) {
+    // A save under way holds its temporary's lock (AtomicFile): only one
+    // nobody holds was left by a writer that died. It is unlinked with the
+    // lock held, so a writer that had only just made it sees it gone and
+    // makes another. One that cannot be locked (a file system without
+    // locks) may be live: a stray file costs less than a lost save.
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        // Nothing a save writes (a link, say): not a save's.
+        ::unlink(temporary.c_str());
+        return;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::unlink(temporary.c_str());
+    }
+    ::close(fd);
 }
 
 }  // namespace kit

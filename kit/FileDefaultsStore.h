@@ -1,6 +1,7 @@
 // The real defaults store: one file, replaced atomically on every save
 // (temporary file, fsync, rename, folder fsync), readable only by the user.
-// Temporaries left by a process killed mid-save are removed on load. An
+// Temporaries left by a process killed mid-save are removed on load; one a
+// live save still holds (in this process or another) is left alone. An
 // unusable file is renamed to <file>.corrupt-<n> and kept; one this process
 // may not read loads as Denied and is for its owner to deal with.
 // One object per file; not safe to use from two threads at once.
@@ -21,6 +22,7 @@ public:
 
 private:
     void removeStaleTemporaries() const;
+    static void removeIfAbandoned(const std::string& temporary);
 
     std::string _path;
     std::string _folder;  // ends in "/"

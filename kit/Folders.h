@@ -1,8 +1,9 @@
 // Where the application's files live: the read-only resource folder (the
 // bundle), Documents for the player's files, Caches for what can be rebuilt,
 // and Preferences for the defaults store. Every path is absolute and ends in
-// "/". The installed folders are read from any thread; install them at start
-// (or in a test's set-up) before anything asks.
+// "/", except that the user's three are empty when they have no place (see
+// hasUserFolders). The installed folders are read from any thread; install
+// them at start (or in a test's set-up) before anything asks.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,10 @@ public:
     virtual std::string documents() const = 0;
     virtual std::string caches() const = 0;
     virtual std::string preferences() const = 0;
+    // False when Documents, Caches and Preferences have no place of the
+    // user's own (no home folder): they are empty, and a program must not
+    // keep anything of the user's.
+    virtual bool hasUserFolders() const { return true; }
 };
 
 // The installed folders; SystemFolders with default settings until something

@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_STROKER_H
+#include <dirent.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
@@ -14,6 +15,9 @@
 #include <map>
 #include <mutex>
 #include <utility>
+#include <vector>
+
+#include "kit/PathNames.h"
 
 namespace kit {
 
@@ -49,6 +53,32 @@ std::string baseName(const std::string& name) {
 bool isFolder(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Adds the regular files of a folder, and of the folders below it (not
+// through links), to the application's fonts one file at a time, in name
+// order. fontconfig's own folder scan opens every entry, and a pipe or a
+// device there would hold the launch forever. Files that are not fonts
+// (licences) fontconfig passes over.
+void addFontFiles(FcConfig* config, const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string path = withTrailingSlash(folder) + name;
+        struct stat info;
+        if (::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            addFontFiles(config, path);
+        } else if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+        }
+    }
 }
 
 // Every string value of a pattern element (families and full names come in
@@ -409,7 +439,7 @@ FreeTypeTextRasteriser::FreeTypeTextRasteriser(const std::vector<std::string>& f
     if (_impl->config) {
         for (const std::string& folder : fontFolders) {
             if (isFolder(folder)) {
-                FcConfigAppFontAddDir(_impl->config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+                addFontFiles(_impl->config, folder);
             }
         }
     }

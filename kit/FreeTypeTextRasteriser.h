@@ -16,7 +16,7 @@ namespace kit {
 class FreeTypeTextRasteriser final : public TextRasteriser {
 public:
     // fontFolders are searched besides the system's fonts; missing ones are
-    // skipped.
+    // skipped, and only their regular files are ever opened.
     explicit FreeTypeTextRasteriser(const std::vector<std::string>& fontFolders);
     ~FreeTypeTextRasteriser() override;
 

@@ -1,17 +1,23 @@
 // Folder locations from settings, the environment and the program's own path.
 #include "kit/SystemFolders.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "kit/PathNames.h"
 
 namespace kit {
 
 namespace {
+
+// A password database entry larger than this is not a real one.
+constexpr size_t kMaxPasswordEntrySize = 1 << 20;
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -25,8 +31,10 @@ std::string currentFolder() {
     return ::getcwd(buffer, sizeof buffer) ? buffer : "/";
 }
 
+bool isAbsolute(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 std::string absolute(const std::string& path) {
-    return !path.empty() && path[0] == '/' ? path : withTrailingSlash(currentFolder()) + path;
+    return isAbsolute(path) ? path : withTrailingSlash(currentFolder()) + path;
 }
 
 std::string programFolder() {
@@ -39,18 +47,29 @@ std::string programFolder() {
     return program.substr(0, program.find_last_of('/') + 1);
 }
 
+// The password database's home folder of the user running the program;
+// empty when it has no entry for them.
+std::string passwordDatabaseHome() {
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < kMaxPasswordEntrySize) {
+        buffer.resize(buffer.size() * 2);
+    }
+    return found && found->pw_dir ? found->pw_dir : "";
+}
+
 // An XDG base folder: the variable when it holds an absolute path (the
-// standard says relative values are to be ignored), else $HOME + fallback.
-std::string baseFolder(const char* variable, const char* homeFallback) {
+// standard says relative values are to be ignored), else home + fallback;
+// empty without a home folder.
+std::string baseFolder(const char* variable, const char* homeFallback, const std::string& home) {
     const std::string value = environment(variable);
-    if (!value.empty() && value[0] == '/') {
+    if (isAbsolute(value)) {
         return withTrailingSlash(value);
     }
-    std::string home = environment("HOME");
-    if (home.empty() || home[0] != '/') {
-        home = "/tmp";
-    }
-    return withTrailingSlash(home) + homeFallback;
+    return home.empty() ? "" : withTrailingSlash(home) + homeFallback;
 }
 
 // The application's name becomes one folder name; anything that could
@@ -62,7 +81,7 @@ bool isSafeName(const std::string& name) {
 
 }  // namespace
 
-SystemFolders::SystemFolders(const Settings& settings) {
+SystemFolders::SystemFolders(const Settings& settings, const std::function<std::string()>& accountHome) {
     std::string app = settings.appName.empty() ? environment("MOSAIC_APP_NAME") : settings.appName;
     if (app.empty()) {
         app = "mosaic";
@@ -78,9 +97,28 @@ SystemFolders::SystemFolders(const Settings& settings) {
     }
     _resourceRoot = root.empty() ? programFolder() + "resources/" : withTrailingSlash(absolute(root));
 
-    _documents = baseFolder("XDG_DATA_HOME", ".local/share/") + app + "/Documents/";
-    _caches = baseFolder("XDG_CACHE_HOME", ".cache/") + app + "/";
-    _preferences = baseFolder("XDG_CONFIG_HOME", ".config/") + app + "/";
+    // A home folder shared by other users (/tmp) would hand them the
+    // player's store, and lose it at reboot: none is better.
+    std::string home = environment("HOME");
+    if (!isAbsolute(home)) {
+        home = accountHome ? accountHome() : passwordDatabaseHome();
+        if (!isAbsolute(home)) {
+            home.clear();
+        }
+    }
+    const std::string data = baseFolder("XDG_DATA_HOME", ".local/share/", home);
+    const std::string cache = baseFolder("XDG_CACHE_HOME", ".cache/", home);
+    const std::string config = baseFolder("XDG_CONFIG_HOME", ".config/", home);
+    if (data.empty() || cache.empty() || config.empty()) {
+        _hasUserFolders = false;
+        std::fprintf(stderr, "kit::SystemFolders: no home folder (HOME is unset, empty or relative, and the "
+                             "password database gives user %u none); the user's folders are not set\n",
+                     static_cast<unsigned>(::getuid()));
+        return;
+    }
+    _documents = data + app + "/Documents/";
+    _caches = cache + app + "/";
+    _preferences = config + app + "/";
     for (const std::string* folder : {&_documents, &_caches, &_preferences}) {
         if (!makeFolders(*folder, 0700)) {
             std::fprintf(stderr, "kit::SystemFolders: cannot make %s\n", folder->c_str());

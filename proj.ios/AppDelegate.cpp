@@ -79,17 +79,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
     _launchFailure.clear();
     const std::string damage = bundleDamage();
     if (!damage.empty()) {
-        failLaunch(damage);
+        failLaunch(damage, kDamagedBundleMessage);
         return false;
     }
     director->startWithScene(createFirstScene());
     return true;
 }
 
-void AppDelegate::failLaunch(const std::string& why) {
+void AppDelegate::failLaunch(const std::string& why, const char* message) {
     _launchFailure = why;
     mosaic::log("AppDelegate: the game cannot start: %s", why.c_str());
-    showAlertBox(kDamagedBundleMessage, APP_NAME.c_str());
+    showAlertBox(message, APP_NAME.c_str());
 }
 
 void AppDelegate::applicationDidEnterBackground() {

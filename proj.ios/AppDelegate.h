@@ -42,13 +42,16 @@ public:
     static mosaic::Scene* createFirstScene();
 
     // Why the last launch did not start the game (the bundle lacks what it
-    // cannot be played without); empty after a launch that did.
+    // cannot be played without, the user folder cannot be had); empty after
+    // a launch that did.
     const std::string& launchFailure() const { return _launchFailure; }
 
+    // Tells the player (`message` in the message box, where a window is
+    // visible) and the log (`why`) that the game cannot start; the launch
+    // then ends, storing nothing.
+    void failLaunch(const std::string& why, const char* message);
+
 private:
-    // Tells the player (the message box, where a window is visible) and
-    // the log that the game cannot start; nothing is stored.
-    void failLaunch(const std::string& why);
 
     std::string _launchFailure;
 };

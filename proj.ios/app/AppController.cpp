@@ -1,5 +1,9 @@
 #include "proj.ios/app/AppController.h"
 
+#include <cstring>
+#include <new>
+#include <system_error>
+
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
 #include "core/EventListenerTouchOneByOne.h"
@@ -8,6 +12,7 @@
 #include "game/BundleCheck.h"
 #include "kit/Folders.h"
 #include "kit/HostAlertBox.h"
+#include "kit/InstanceLock.h"
 #include "kit/ModuleWebHost.h"
 #include "kit/GLSurface.h"
 #include "kit/RunLoop.h"
@@ -27,6 +32,15 @@
 
 using namespace mosaic;
 
+namespace {
+
+const char* const kNoHomeMessage =
+    "The game cannot start: there is no home folder to keep your progress in.";
+const char* const kAlreadyRunningMessage = "The game is already running.";
+const char* const kNoMemoryMessage = "The game cannot start: there is not enough memory.";
+
+}  // namespace
+
 AppController::AppController(AppDelegate* app, Options options) : _app(app), _options(std::move(options)) {}
 
 AppController::~AppController() {
@@ -34,7 +48,94 @@ AppController::~AppController() {
     PlatformBackend::install(nullptr);
 }
 
+bool AppController::claimUserFolder() {
+    // The window is made only for the message box to show over.
+    const auto refuse = [this](const std::string& why, const char* message) {
+        makeRootView();
+        _app->failLaunch(why, message);
+        return false;
+    };
+    const std::shared_ptr<const kit::Folders> folders = kit::currentFolders();
+    if (!folders->hasUserFolders()) {
+        return refuse("there is no home folder to keep the player's progress in (HOME is unset, empty or "
+                      "relative, and the password database gives none)",
+                      kNoHomeMessage);
+    }
+    kit::InstanceLock lock(folders->preferences() + "instance.lock");
+    switch (lock.state()) {
+        case kit::InstanceLock::State::Held:
+            // Never let go while the process lives: the user defaults' last
+            // save runs at exit, after main has returned.
+            lock.holdUntilExit();
+            return true;
+        case kit::InstanceLock::State::HeldElsewhere:
+            return refuse("another copy of the game is running on the user folder " + folders->preferences(),
+                          kAlreadyRunningMessage);
+        case kit::InstanceLock::State::Failed:
+            break;
+    }
+    // A folder the game may not write to (its mode, a read-only disk) keeps
+    // nothing anyway: the game runs, as it did before there was a lock.
+    mosaic::log("AppController::claimUserFolder: cannot lock %s (%s); a second copy of the game would not be kept "
+                "out",
+                lock.path().c_str(), std::strerror(lock.error()));
+    return true;
+}
+
+bool AppController::makeRootView() {
+    // 3. GL attributes, then the formats the view is made with.
+    _app->initGLContextAttrs();
+    GLViewImpl::eaglColorFormat();
+    // 4.-6. The portrait window and its GL view.
+    _rootView = MoEAGLView::viewWithFrame(Rect(0.0f, 0.0f, float(_options.width), float(_options.height)),
+                                          GLViewImpl::getPixelFormat(), GLViewImpl::getDepthFormat(), false, nullptr,
+                                          false, 0);
+    if (!_rootView) {
+        mosaic::log("AppController::didFinishLaunching error: no GL view");
+        return false;
+    }
+    _rootView->retain();
+    _rootView->context()->setTitle(APP_NAME);
+    _rootView->setMultipleTouchEnabled(true);
+    Director::getInstance()->setGLView(GLViewImpl::newForExistingView(_rootView));
+    return true;
+}
+
 bool AppController::didFinishLaunching() {
+    // Under a tight memory limit (ulimit -v) Mesa's driver takes most of it,
+    // and an allocation of the engine's set-up, or the stack of a thread it
+    // starts, cannot be had: the launch ends as the other failed launches
+    // do, not with an abort.
+    bool launched = false;
+    try {
+        launched = launch();
+    } catch (const std::bad_alloc&) {
+        _app->failLaunch("there is not enough memory to start it", kNoMemoryMessage);
+    } catch (const std::system_error& error) {
+        if (error.code() != std::errc::resource_unavailable_try_again) throw;
+        _app->failLaunch(std::string("there is not enough memory to start it (") + error.what() + ")",
+                         kNoMemoryMessage);
+    }
+    // The first screens' images, decoded while the window was made, wait
+    // for a texture that a failed launch never asks for.
+    if (!launched) TextureCache::dropPrefetches();
+    return launched;
+}
+
+bool AppController::launch() {
+    // Web pages show over the game window. GTK and WebKit load when the
+    // first page opens, not at launch: most sessions never open one.
+    kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
+    // Alerts (the terms' decline, a link nothing can open, a launch that
+    // cannot go on) are the same toolkit's dialogs: wrapped to the window,
+    // and the game goes on under them.
+    kit::installAlertBox(std::make_shared<kit::HostAlertBox>());
+
+    // The user folder comes first: without one of the player's own, or
+    // with another copy of the game playing on it, the launch stops here,
+    // having read and written nothing in it.
+    if (!claimUserFolder()) return false;
+
     // 1. Crash reporting: a crash leaves a record in the user folder, and
     // one the last run left is named here.
     const std::string userFolder = kit::currentFolders()->documents();
@@ -64,13 +165,6 @@ bool AppController::didFinishLaunching() {
     PlatformBackend::install(_platform);
     _platform->configureAnalytics();
 
-    // Web pages show over the game window. GTK and WebKit load when the
-    // first page opens, not at launch: most sessions never open one.
-    kit::installWebHost(std::make_shared<kit::ModuleWebHost>(kit::ModuleWebHost::defaultModulePath()));
-    // Alerts (the terms' decline, a link nothing can open) are the same
-    // toolkit's dialogs: wrapped to the window, and the game goes on under them.
-    kit::installAlertBox(std::make_shared<kit::HostAlertBox>());
-
     // Making the GL context is the longest step of the launch (Mesa loads
     // LLVM); the start scene's splash sheet and the sheets the launch checks
     // decode meanwhile.
@@ -79,22 +173,9 @@ bool AppController::didFinishLaunching() {
         TextureCache::prefetchImage(FileUtils::getInstance()->resolveFullPath(image));
     }
 
-    // 3. GL attributes, then the formats the view is made with.
-    _app->initGLContextAttrs();
-    GLViewImpl::eaglColorFormat();
-    // 4.-6. The portrait window and its GL view.
-    _rootView = MoEAGLView::viewWithFrame(Rect(0.0f, 0.0f, float(_options.width), float(_options.height)),
-                                          GLViewImpl::getPixelFormat(), GLViewImpl::getDepthFormat(), false, nullptr,
-                                          false, 0);
-    if (!_rootView) {
-        mosaic::log("AppController::didFinishLaunching error: no GL view");
-        return false;
-    }
-    _rootView->retain();
-    _rootView->context()->setTitle(APP_NAME);
-    _rootView->setMultipleTouchEnabled(true);
+    // 3.-6. GL attributes, the portrait window and its GL view.
+    if (!makeRootView()) return false;
     Director* director = Director::getInstance();
-    director->setGLView(GLViewImpl::newForExistingView(_rootView));
 
     // Minimise, restore, focus and closing reach the application object
     // and the platform.

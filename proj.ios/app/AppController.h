@@ -1,9 +1,9 @@
-// The program's answer to the desktop: the launch in its order (crash
-// reporting, analytics,
+// The program's answer to the desktop: the launch in its order (the user
+// folder claimed for this one copy of the game, crash reporting, analytics,
 // GL attributes, window and GL view, the engine's run, social and ads, the
-// launch push, attribution with its result and its consent report), the application's state
-// changes, termination, and the rewarded-video and interstitial overlay the
-// local ad service plays. Main thread only.
+// launch push, attribution with its result and its consent report), the
+// application's state changes, termination, and the rewarded-video and
+// interstitial overlay the local ad service plays. Main thread only.
 #pragma once
 
 #include <memory>
@@ -38,12 +38,20 @@ public:
     AppController(AppDelegate* app, Options options);
     ~AppController();
 
-    // The launch; false when the window or the engine could not start.
+    // The launch; false when the window or the engine could not start (the
+    // player and the log are told why where the game can say it).
     bool didFinishLaunching();
     mosaic::MoEAGLView* rootView() const { return _rootView; }
     LinuxPlatform* platform() const { return _platform.get(); }
 
 private:
+    bool launch();
+    // Takes the user folder for this copy of the game (its one-copy lock);
+    // false, the launch failed with the player and the log told why, when
+    // there is none or another copy has it.
+    bool claimUserFolder();
+    // Launch steps 3 to 6: the window and its GL view, installed.
+    bool makeRootView();
     void frame(float dt);
     void showOverlay(const std::string& text);
     void hideOverlay();

@@ -3,10 +3,10 @@
 // the consent report arrives once, and ending writes "gameEnded" to the
 // analytics file in the user folder, run after run. On a copy of the bundle
 // missing a piece it cannot be played without, it says so and fails,
-// storing nothing; on one whose level data starts with questions the keys
-// cannot spell it passes over them; outside JSON nested to hurt is refused;
-// an attribution result handed in at launch is recorded as the install
-// attribution, shaped, or not at all.
+// storing nothing and leaking nothing; on one whose level data starts with
+// questions the keys cannot spell it passes over them; outside JSON nested
+// to hurt is refused; an attribution result handed in at launch is recorded
+// as the install attribution, shaped, or not at all.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -19,6 +19,7 @@
 
 #include <rapidjson/document.h>
 
+#include "kit/InstanceLock.h"
 #include "support/FileTestSupport.h"
 #include "support/NestedText.h"
 #include "support/ProgramRunSupport.h"
@@ -180,6 +181,31 @@ TEST_F(AppSmokeTest, BundleMissingAPieceFailsWithAMessageAndChangesNothingStored
         EXPECT_EQ(testsupport::readFile(fresh->defaultsFile()), stored);
     }
     EXPECT_EQ(countOf(analytics(), "\"name\":\"AppLaunch\""), 1u) << "only the first run launched the game";
+}
+
+// A refused launch frees what it made before it stopped (the first
+// screens' images, decoded while the window was made, above all): in the
+// AddressSanitizer build, LeakSanitizer finds nothing to report at its end.
+TEST_F(AppSmokeTest, ARefusedLaunchLeaksNothing) {
+    const struct {
+        const char* why;
+        bool damagedBundle;  // else another holder has the user folder's lock
+    } cases[] = {{"the level data (levels.json) is missing", true}, {"another copy of the game is running", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        environment.clear();
+        if (c.damagedBundle) useBundleWith("levels.json", nullptr);
+        std::filesystem::create_directories(home + "/config/mosaic");
+        kit::InstanceLock otherCopy(home + "/config/mosaic/" + (c.damagedBundle ? "unused.lock" : "instance.lock"));
+        ASSERT_EQ(otherCopy.state(), kit::InstanceLock::State::Held);
+        int status = -1;
+        const std::string output = testsupport::runCommand(
+            environment + fresh->offscreenCommand(kProgram, "--fixed-step --frames 30") + " 2>&1", &status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << output;
+        EXPECT_NE(output.find(std::string("AppDelegate: the game cannot start: ") + c.why), std::string::npos)
+            << output;
+        EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
+    }
 }
 
 TEST_F(AppSmokeTest, ReturningPlayerLandsOnTheFirstPlayableQuestionWithItsSlotsInTheWindow) {

@@ -233,6 +233,101 @@ TEST_F(ProgramEndTest, StandardDescriptorsClosedAtStartLendTheirNumbersToNoFile)
     EXPECT_TRUE(endsWithGameEnded(home));
 }
 
+// Two starts on one user folder, as a double click on the game's icon
+// makes them: the second says that the game is already running and ends
+// with status 1 without touching the store, and the first's reward reaches
+// it. A copy killed with kill -9 keeps nobody out: the next start runs and
+// adds its own reward to the first's.
+TEST_F(ProgramEndTest, ASecondCopyOnOneUserFolderRefusesAndAKilledCopyKeepsNobodyOut) {
+    FreshHome home("vantorel-twice");
+    const std::vector<std::string> watchVideo = {"--frames", kRunLong, "--push-json", kVideoPush, "--ad-outcome",
+                                                 "complete"};
+    RunningProgram first(command(home, watchVideo));
+    ASSERT_TRUE(first.waitForLine(kVideoDone, kLineTimeout)) << first.seen();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return stored(home, "pending_coins") == 5; }, nullptr, kLineTimeout));
+    const std::string saved = testsupport::readFile(home.defaultsFile());
+
+    RunningProgram second(command(home, {"--frames", "30", "--push-json", kVideoPush, "--ad-outcome", "complete"}));
+    const int status = second.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << second.seen();
+    EXPECT_NE(second.seen().find("AppDelegate: the game cannot start: another copy of the game is running"),
+              std::string::npos)
+        << second.seen();
+    // Offscreen there is no window for the message box: it is a log line.
+    EXPECT_NE(second.seen().find("Alert: Vantorel: The game is already running."), std::string::npos)
+        << second.seen();
+    EXPECT_EQ(second.seen().find(kVideoDone), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(home.defaultsFile()), saved) << "the store is the first copy's";
+
+    first.signal(SIGKILL);
+    first.wait();
+    EXPECT_EQ(stored(home, "pending_coins"), 5);
+    RunningProgram next(command(home, watchVideo));
+    ASSERT_TRUE(next.waitForLine(kVideoDone, kLineTimeout)) << next.seen();
+    next.signal(SIGHUP);
+    EXPECT_TRUE(endedWell(next.wait())) << next.seen();
+    EXPECT_EQ(stored(home, "pending_coins"), 10) << "both rewards";
+}
+
+// With no home folder at all (HOME unset, and a user the password database
+// does not know) the game says so and ends with status 1, making nothing in
+// a folder that every such run, and any user, could share. It runs with a
+// /tmp of its own, empty, where those folders used to go; that, and a user
+// without an entry, need root.
+TEST_F(ProgramEndTest, WithNoHomeFolderTheGameRefusesToStartAndMakesNoSharedFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: a user unknown to the system, and a /tmp of its own";
+    int status = -1;
+    testsupport::runCommand("unshare --mount true 2>/dev/null", &status);
+    if (status != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string script =
+        "mount -t tmpfs tmpfs /tmp && cd / && "
+        "env -u HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DISPLAY "
+        "-u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
+        "ALSOFT_DRIVERS=null setpriv --reuid=54321 --regid=54321 --clear-groups \"$0\" --frames 30; "
+        "echo \"status $?\"; cd /tmp && ls -d .config .cache .local 2>/dev/null; exit 0";
+    RunningProgram game({"unshare", "--mount", "sh", "-c", script, kProgram});
+    EXPECT_TRUE(endedWell(game.wait())) << game.seen();
+    EXPECT_NE(game.seen().find("AppDelegate: the game cannot start: there is no home folder"), std::string::npos)
+        << game.seen();
+    EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: there is no home folder to keep your "
+                               "progress in."),
+              std::string::npos)
+        << game.seen();
+    const std::string afterStatus = game.seen().substr(game.seen().find("status "));
+    EXPECT_EQ(afterStatus, "status 1\n") << "the status, then no folder made in /tmp";
+}
+
+// Under a memory limit (ulimit -v) the launch runs out at one step or
+// another, as the limit falls: making the GL context, starting a thread,
+// the renderer's buffers. However it runs out, the program ends with status
+// 1 and says why, never aborted by a signal. The sanitizers reserve more
+// address space than any such limit leaves.
+TEST_F(ProgramEndTest, ALaunchThatRunsOutOfMemorySaysSoAndEndsWithStatus1) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+    bool ranOut = false;
+    for (long long mebibytes : {448, 480, 512, 544}) {
+        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
+        FreshHome home("vantorel-limit");
+        RunningProgram game(command(home, {"--frames", "30"}, {"prlimit", "--as=" + std::to_string(mebibytes << 20)}));
+        const int status = game.wait();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << game.seen();
+        if (WEXITSTATUS(status) == 0) continue;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        const bool outOfMemory =
+            game.seen().find("AppDelegate: the game cannot start: there is not enough memory") != std::string::npos;
+        EXPECT_TRUE(outOfMemory || game.seen().find("error: no GL view") != std::string::npos) << game.seen();
+        if (outOfMemory) {
+            EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: there is not enough memory."),
+                      std::string::npos)
+                << game.seen();
+        }
+        ranOut = ranOut || outOfMemory;
+    }
+    EXPECT_TRUE(ranOut) << "no limit of the sweep ran the launch out of memory on this machine: move the sweep";
+}
+
 // A store the program may not read (the file's mode, or its folder's) is
 // the player's, not damage: it stays as it is and is not replaced. The tests
 // may run as root, whom no mode stops; the program then runs as nobody.

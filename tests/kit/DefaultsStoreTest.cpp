@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -112,6 +113,21 @@ TEST_F(FileDefaultsStoreTest, TemporariesOfAKilledSaveAreRemovedOnLoad) {
     EXPECT_EQ(loaded, "good");
     EXPECT_EQ(folderEntries(folder),
               (std::vector<std::string>{"defaults.plist", "unrelated.tmp-abc123"}));
+}
+
+// A save still being written (by another process on the same folder, or by
+// another thread) holds its temporary: a load meanwhile leaves it, and the
+// save goes through.
+TEST_F(FileDefaultsStoreTest, ATemporaryASaveIsStillWritingIsLeftAlone) {
+    ASSERT_TRUE(store.save("old"));
+    kit::AtomicFile saving(path, 0600);
+    ASSERT_TRUE(saving.write("new", 3));
+    std::string loaded;
+    EXPECT_EQ(kit::FileDefaultsStore(path).load(loaded), kit::DefaultsStore::LoadResult::Loaded);
+    EXPECT_EQ(loaded, "old");
+    EXPECT_TRUE(saving.commit()) << saving.failedStep() << ": " << std::strerror(saving.error());
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"defaults.plist"});
 }
 
 TEST_F(FileDefaultsStoreTest, SetAsideKeepsEveryDamagedFileUnderItsOwnName) {

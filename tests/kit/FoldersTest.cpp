@@ -2,6 +2,7 @@
 // are, from settings and the environment; and the temporary test back end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -82,6 +83,54 @@ TEST_F(FoldersTest, UnsetOrRelativeXdgVariablesFallBackToHome) {
     EXPECT_EQ(folders.documents(), home + "/.local/share/quiz/Documents/");
     EXPECT_EQ(folders.caches(), home + "/.cache/quiz/");
     EXPECT_EQ(folders.preferences(), home + "/.config/quiz/");
+}
+
+// A HOME that is unset, empty or relative gives way to the home folder the
+// password database names; all three XDG folders set need no home at all.
+TEST_F(FoldersTest, WithoutAUsableHomeVariableTheAccountsHomeIsUsed) {
+    const std::string account = scratch.base() + "account";
+    for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+        SCOPED_TRACE(home ? std::string("HOME=") + home : "HOME unset");
+        environment.set("HOME", home);
+        for (const char* variable : {"XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME"}) {
+            environment.set(variable, nullptr);
+        }
+        kit::SystemFolders folders({"quiz", ""}, [&] { return account; });
+        EXPECT_TRUE(folders.hasUserFolders());
+        EXPECT_EQ(folders.documents(), account + "/.local/share/quiz/Documents/");
+        EXPECT_EQ(folders.caches(), account + "/.cache/quiz/");
+        EXPECT_EQ(folders.preferences(), account + "/.config/quiz/");
+
+        environment.set("XDG_DATA_HOME", (scratch.base() + "data").c_str());
+        environment.set("XDG_CACHE_HOME", (scratch.base() + "cache").c_str());
+        environment.set("XDG_CONFIG_HOME", (scratch.base() + "config").c_str());
+        kit::SystemFolders xdgOnly({"quiz", ""}, [] { return std::string(); });
+        EXPECT_TRUE(xdgOnly.hasUserFolders());
+        EXPECT_EQ(xdgOnly.preferences(), scratch.base() + "config/quiz/");
+    }
+}
+
+// Without any home folder the user's folders are left unset: never a folder
+// every such run shares (as /tmp/.config would be), whoever made it first.
+TEST_F(FoldersTest, WithNoHomeFolderAnywhereTheUsersFoldersAreLeftUnset) {
+    const std::string app = "quiz-" + std::to_string(::getpid());
+    environment.set("HOME", nullptr);
+    environment.set("XDG_DATA_HOME", (scratch.base() + "data").c_str());  // the others still need a home
+    environment.set("XDG_CACHE_HOME", nullptr);
+    environment.set("XDG_CONFIG_HOME", "relative/config");
+    for (const char* account : {"", "relative/home"}) {
+        SCOPED_TRACE(std::string("account home \"") + account + "\"");
+        kit::SystemFolders folders({app, ""}, [&] { return std::string(account); });
+        EXPECT_FALSE(folders.hasUserFolders());
+        EXPECT_EQ(folders.documents(), "");
+        EXPECT_EQ(folders.caches(), "");
+        EXPECT_EQ(folders.preferences(), "");
+        EXPECT_FALSE(folders.resourceRoot().empty()) << "the bundle needs no home";
+    }
+    for (const std::string& shared : {"/tmp/.config/" + app, "/tmp/.cache/" + app, "/tmp/.local/share/" + app,
+                                      scratch.base() + "data/" + app}) {
+        EXPECT_FALSE(isFolder(shared)) << shared;
+    }
 }
 
 TEST_F(FoldersTest, ApplicationNameThatIsNotOneFolderNameIsReplaced) {

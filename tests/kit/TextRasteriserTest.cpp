@@ -1,12 +1,18 @@
 // The text rasteriser: finding fonts by name in the system and in a bundle
-// folder, measuring laid-out text, compositing it premultiplied; and the
+// folder (opening nothing there but regular files), measuring laid-out text, compositing it premultiplied; and the
 // predictable test back end.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kit/FreeTypeTextRasteriser.h"
@@ -100,6 +106,42 @@ TEST(FreeTypeTextRasteriser, BundleFontsWinOverInstalledFontsOfTheSameName) {
     for (const char* name : {"DejaVuSans-Bold", "DejaVu Sans Mono", "DejaVuSans.ttf", "DejaVu Sans Bold"}) {
         EXPECT_EQ(bundled.findFont(name).rfind(folder, 0), 0u) << name << " -> " << bundled.findFont(name);
     }
+}
+
+// A pipe (or anything else that blocks when opened) among the bundle's fonts
+// is never opened: the fonts beside it and in a folder below are found, and
+// making the rasteriser waits on nothing. A writer waits at the pipe's far
+// end; a reader opening it would let the writer through at once.
+TEST(FreeTypeTextRasteriser, APipeAmongTheBundleFontsIsNeverOpened) {
+    const kit::TemporaryFolders folders;
+    ASSERT_FALSE(folders.base().empty());
+    const std::string folder = folders.resourceRoot();
+    ASSERT_EQ(::mkdir((folder + "more").c_str(), 0755), 0);
+    for (const char* file : {"Roboto-Bold.ttf", "more/GameSansBlack.ttf"}) {
+        std::ifstream in(kBundleFonts + fileName(file), std::ios::binary);
+        ASSERT_TRUE(in) << file;
+        std::ofstream(folder + file, std::ios::binary) << in.rdbuf();
+    }
+    const std::string pipe = folder + "Blocking.ttf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::atomic<bool> writerThrough{false};
+    std::thread writer([&] {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);
+        writerThrough = true;
+        if (fd >= 0) ::close(fd);
+    });
+
+    {
+        kit::FreeTypeTextRasteriser bundled{{folder}};
+        EXPECT_EQ(bundled.findFont("Roboto-Bold"), folder + "Roboto-Bold.ttf");
+        EXPECT_EQ(bundled.findFont("GameSansBlack"), folder + "more/GameSansBlack.ttf");
+    }
+    const bool opened = writerThrough;
+    // Nobody read the pipe: this lets the writer through.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    writer.join();
+    if (reader >= 0) ::close(reader);
+    EXPECT_FALSE(opened) << "the pipe was opened";
 }
 
 TEST_F(FreeTypeTextRasteriserTest, UnknownNamesFallBackToSansSerif) {
