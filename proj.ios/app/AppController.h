@@ -1,8 +1,9 @@
 // The program's answer to the desktop: the launch in its order (analytics,
 // GL attributes, window and GL view, the engine's run, social and ads, the
 // launch push, attribution and its consent report), the application's state
-// changes, termination, and the rewarded-video and interstitial overlay the
-// local ad service plays. Main thread only.
+// changes, termination, and what the local ad service shows: the
+// rewarded-video and interstitial overlay and the banner's placeholder.
+// Main thread only.
 #pragma once
 
 #include <memory>
