@@ -2,9 +2,10 @@
 // rewarded video and a bottom banner. LocalAdService is the program's stand-in
 // (an interstitial is ready after a load; a rewarded video counts down a few
 // seconds of frame time, then reports reward and close in the order set; the
-// outcome is settable; it tells the overlays what to show); RecordingAdService writes the requests down and lets a
-// test answer them. Answers reach the listener from update(), on the engine
-// thread. Engine thread only.
+// outcome is settable; it says what the program's overlays are to show);
+// RecordingAdService writes the requests down and lets a test answer them.
+// Answers reach the listener from update(), on the engine thread. Engine
+// thread only.
 #pragma once
 
 #include <string>

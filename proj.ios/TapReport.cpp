@@ -149,10 +149,12 @@ bool dialogOpen(KScene* scene) {
 }
 
 // The banner's strip along the window's bottom, kept out of the design
-// (nothing of the game may lie under it): none is 0 high.
+// (nothing of the game may lie under it): none is 0 high, and so is one the
+// view cannot keep out, as high as the window.
 void writeStrip(const mosaic::GLView* view, float contentScale, Writer& out) {
     const mosaic::Size frame = view ? view->getFrameSize() : mosaic::Size::ZERO;
-    const float inset = view ? std::min(view->getFrameBottomInset(), frame.height) : 0.0f;
+    const float kept = view ? view->getFrameBottomInset() : 0.0f;
+    const float inset = kept < frame.height ? kept : 0.0f;
     const float top = frame.height - inset;
     out.StartObject();
     writeRect(out, {0, int(std::lround(top / contentScale)), int(std::lround(frame.width / contentScale)),

@@ -130,9 +130,9 @@ void GLView::updateDesignResolutionSize() {
     // The inset is taken after the policy, so that it never changes the
     // design size the running scenes were laid out in: only how large the
     // design is drawn, and where.
-    const float room = _frameSize.height - _frameBottomInset;
-    const bool inset = _frameBottomInset > 0.0f && room >= 1.0f;
-    if (inset && _designResolutionSize.height * _scaleY > room) {
+    const float bottom = _frameBottomInset < _frameSize.height ? _frameBottomInset : 0.0f;
+    const float room = _frameSize.height - bottom;
+    if (bottom > 0.0f && _designResolutionSize.height * _scaleY > room) {
         const float fit = room / (_designResolutionSize.height * _scaleY);
         if (_resolutionPolicy != ResolutionPolicy::STRETCH) _scaleX *= fit;
         _scaleY *= fit;
@@ -140,13 +140,8 @@ void GLView::updateDesignResolutionSize() {
 
     const float viewPortW = _designResolutionSize.width * _scaleX;
     const float viewPortH = _designResolutionSize.height * _scaleY;
-    if (inset) {
-        _viewPortRect = Rect((_frameSize.width - viewPortW) / 2.0f, _frameBottomInset + (room - viewPortH) / 2.0f,
-                             viewPortW, viewPortH);
-    } else {
-        _viewPortRect = Rect((_frameSize.width - viewPortW) / 2.0f, (_frameSize.height - viewPortH) / 2.0f,
-                             viewPortW, viewPortH);
-    }
+    _viewPortRect = Rect((_frameSize.width - viewPortW) / 2.0f, bottom + (room - viewPortH) / 2.0f, viewPortW,
+                         viewPortH);
 
     Director* director = Director::getInstance();
     director->_windowSize = _designResolutionSize;

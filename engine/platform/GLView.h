@@ -84,8 +84,8 @@ public:
     // Frame pixels along the bottom edge that something laid over the
     // window takes (an ad banner): the design keeps its size and is fitted
     // whole above them, narrower or lower as need be, at one scale unless
-    // the policy stretches. An inset that leaves the design no room is kept
-    // but not applied; a negative one is refused (logged) and taken as 0.
+    // the policy stretches. An inset as high as the frame is kept but not
+    // applied; a negative one is refused (logged) and taken as 0.
     void setFrameBottomInset(float pixels);
     float getFrameBottomInset() const { return _frameBottomInset; }
     virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }

@@ -25,7 +25,7 @@ TEST_F(PillarboxRenderTest, SceneAndOverlayStayBetweenTheSideBars) {
     mosaic::Scene* scene = mosaic::Scene::create();
     scene->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(255, 0, 0, 255), 128, 256));
     director->startWithScene(scene);
-    // A strip across the bottom of the design, as the banner's is.
+    // A strip across the bottom of the design.
     mosaic::Node* overlay = mosaic::Node::create();
     overlay->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(0, 255, 0, 255), 128, 32));
     director->setOverlayNode(overlay);

@@ -156,7 +156,7 @@ const InsetCase kInsetCases[] = {
     {"stretch: lower only", 1536, 2048, 800, 1280, ResolutionPolicy::STRETCH, 48, 1.92f, 1.5625f,
      Rect(0, 48, 1536, 2000)},
     {"no inset", 400, 640, 800, 1280, ResolutionPolicy::FIXED_WIDTH, 0, 0.5f, 0.5f, Rect(0, 0, 400, 640)},
-    {"an inset that leaves no room is not kept out", 400, 640, 800, 1280, ResolutionPolicy::FIXED_WIDTH, 640, 0.5f,
+    {"an inset as high as the frame is not kept out", 400, 640, 800, 1280, ResolutionPolicy::FIXED_WIDTH, 640, 0.5f,
      0.5f, Rect(0, 0, 400, 640)},
 };
 

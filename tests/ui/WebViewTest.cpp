@@ -34,6 +34,7 @@ public:
 private:
     HalfScaleGLView() : FakeGLView(800.0f, 1280.0f) {
         _frameSize = Size(400.0f, 640.0f);
+        _viewPortRect = mosaic::Rect(0.0f, 0.0f, 400.0f, 640.0f);
         _scaleX = 0.5f;
         _scaleY = 0.5f;
     }
