@@ -204,9 +204,9 @@ private:
     void tap(Node* node) {
         const Size size = node->getContentSize();
         const Vec2 ui = _director->convertToUI(node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
-        const Rect& port = _view->getViewPortRect();
-        float x = ui.x * _view->getScaleX() + port.origin.x;
-        float y = ui.y * _view->getScaleY() + port.origin.y;
+        const Vec2 pixels = _view->convertUIToFrame(ui);
+        float x = pixels.x;
+        float y = pixels.y;
         intptr_t id = ++_touch;
         _view->handleTouchesBegin(1, &id, &x, &y);
         _view->handleTouchesEnd(1, &id, &x, &y);

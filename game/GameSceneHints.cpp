@@ -57,6 +57,13 @@ bool GameScene::canPay(int price) {
 }
 
 void GameScene::exposeALetter(int price) {
+    if (tutorialActive && price == 0 && !filledAnswer().empty()) {
+        // A tutorial run again over a board kept from the last run finds
+        // its free letter given already (no key is placed by hand while the
+        // tutorial runs): the step is done, and no second letter is given.
+        handleTutNext(nullptr);
+        return;
+    }
     if (!canPay(price)) return;
     // Only slots that a key at home can fill: a watched video or paid coins
     // always expose a letter when one can be exposed at all.

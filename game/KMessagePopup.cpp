@@ -25,6 +25,16 @@ using mosaic::Vec2;
 
 namespace {
 
+// The texts come from outside and can be of any length; they are kept on
+// the card. The title's box is centred on its line at y 195: between the
+// button's top (132) and the close button's bottom (248) it holds two lines
+// at full size.
+constexpr float kTitleHeight = 104.0f;
+constexpr float kSmallestTitleSize = 26.0f;
+// The caption keeps this far inside the button's edges.
+constexpr float kCaptionInset = 16.0f;
+constexpr float kSmallestCaptionSize = 28.0f;
+
 bool endsWith(const std::string& text, const std::string& ending) {
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
@@ -96,11 +106,11 @@ bool KMessagePopup::init(KScene* owner) {
     if (icon) {
         titleLabel->setPosition(Vec2(500.0f, 195.0f));
         titleLabel->setAlignment(mosaic::TextHAlignment::LEFT, mosaic::TextVAlignment::CENTER);
-        titleLabel->setMaxLineWidth(510.0f);
+        titleLabel->fitInside(mosaic::Size(510.0f, kTitleHeight), kSmallestTitleSize);
     } else {
         titleLabel->setPosition(Vec2(390.0f, 195.0f));
         titleLabel->setAlignment(mosaic::TextHAlignment::CENTER, mosaic::TextVAlignment::CENTER);
-        titleLabel->setMaxLineWidth(650.0f);
+        titleLabel->fitInside(mosaic::Size(650.0f, kTitleHeight), kSmallestTitleSize);
     }
     card->addChild(titleLabel);
 
@@ -113,6 +123,9 @@ bool KMessagePopup::init(KScene* owner) {
 
     buttonLabel = KLabel::create(defaults->getStringForKey("cmButtonText", ""), "GameSansHeavy.ttf", 42);
     buttonLabel->setPosition(button->getPosition());
+    const mosaic::Size face = button->getContentSize();
+    buttonLabel->fitInside(mosaic::Size(face.width - 2.0f * kCaptionInset, face.height - 2.0f * kCaptionInset),
+                           kSmallestCaptionSize);
     card->addChild(buttonLabel);
     return true;
 }

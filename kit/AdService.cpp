@@ -35,6 +35,7 @@ void LocalAdService::update(float dt) {
     // answers later, never inside the call that asked.
     if (_bannerPending) {
         _bannerPending = false;
+        _bannerShown = true;
         _listener->bannerLoaded(kBannerWidth, kBannerHeight);
     }
     if (_interstitialLeft > 0.0f) {

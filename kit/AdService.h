@@ -2,9 +2,10 @@
 // rewarded video and a bottom banner. LocalAdService is the program's stand-in
 // (an interstitial is ready after a load; a rewarded video counts down a few
 // seconds of frame time, then reports reward and close in the order set; the
-// outcome is settable); RecordingAdService writes the requests down and lets a
-// test answer them. Answers reach the listener from update(), on the engine
-// thread. Engine thread only.
+// outcome is settable; it says what the program's overlays are to show);
+// RecordingAdService writes the requests down and lets a test answer them.
+// Answers reach the listener from update(), on the engine thread. Engine
+// thread only.
 #pragma once
 
 #include <string>
@@ -69,13 +70,18 @@ public:
     void showInterstitial() override;
     void showRewardedVideo() override;
     void loadBanner(const std::string& size) override;
-    void destroyBanner() override { _bannerPending = false; }
+    void destroyBanner() override {
+        _bannerPending = false;
+        _bannerShown = false;
+    }
     void setConsent(bool granted) override { _consent = granted; }
     void update(float dt) override;
 
     // For the overlay that shows what is playing.
     bool isShowingVideo() const { return _videoLeft > 0.0f; }
     bool isShowingInterstitial() const { return _interstitialLeft > 0.0f; }
+    // From the banner's load answer until it is destroyed.
+    bool isShowingBanner() const { return _bannerShown; }
     // Whole seconds left of the video, rounded up (0 when none plays).
     int videoSecondsLeft() const;
     bool consent() const { return _consent; }
@@ -84,6 +90,7 @@ private:
     bool _started = false;
     bool _interstitialReady = false;
     bool _bannerPending = false;
+    bool _bannerShown = false;
     bool _consent = false;
     float _videoLeft = 0.0f;
     float _interstitialLeft = 0.0f;

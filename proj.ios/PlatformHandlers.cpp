@@ -12,12 +12,10 @@
 
 #include "core/Director.h"
 #include "core/Log.h"
-#include "core/Node.h"
 #include "game/GameConstants.h"
 #include "game/JsonText.h"
 #include "game/KGame.h"
 #include "kit/BoundedJson.h"
-#include "nodes/LayerColor.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/DirectorOverlay.h"
@@ -32,6 +30,8 @@ const int kPackCoins[5] = {100, 250, 750, 3000, 15000};
 const int DEEPLINK_VIDEO_REWARDS[6] = {5, 10, 15, 30, 50, 100};
 // The largest hint price the server may set.
 const int kMaxCost = 1000000;
+// Design units of black between the banner and the game.
+const float kBannerStripMargin = 6.0f;
 
 mosaic::UserDefault* defaults() { return mosaic::UserDefault::getInstance(); }
 
@@ -168,16 +168,17 @@ void handleDailyRewardsAvailable() {
 
 void handleBannerAdLoaded(int width, int height) {
     mosaic::log("handleBannerAdLoaded: %d x %d", width, height);
-    mosaic::Director* director = mosaic::Director::getInstance();
-    mosaic::Node* overlay = directorOverlay();
-    overlay->removeChildByName("banner");
-    float frameHeight = 0.0f;
-    if (mosaic::GLView* view = director->getGLView()) frameHeight = view->getFrameSize().height;
-    // Without a frame there is no pixel-to-design ratio; only the margin stays.
-    const float banner = frameHeight > 0.0f ? static_cast<float>(height) / frameHeight : 0.0f;
-    const float strip = banner * director->getVisibleSize().height + 6.0f;
-    if (strip <= 0.0f) return;
-    mosaic::LayerColor* layer = mosaic::LayerColor::createFilledSized(mosaic::Color4B(0, 0, 0, 255), 800.0f, strip);
-    layer->setName("banner");
-    overlay->addChild(layer);
+    mosaic::GLView* view = mosaic::Director::getInstance()->getGLView();
+    if (!view) return;
+    if (height < 0) {
+        mosaic::log("handleBannerAdLoaded error: a banner %d pixels high is none", height);
+        height = 0;
+    }
+    // The strip behind the banner is the window's, not the design's: the
+    // banner's pixels and a margin of six design units (at the design's
+    // scale in the whole window) are kept out of the design area, which the
+    // view fits whole above them, so that nothing of the game lies under the
+    // banner. Like the bars at the sides, the strip shows the window's black.
+    view->setFrameBottomInset(0.0f);
+    view->setFrameBottomInset(static_cast<float>(height) + kBannerStripMargin * view->getScaleY());
 }

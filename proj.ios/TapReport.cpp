@@ -43,11 +43,8 @@ struct WindowRect {
 // reports it: the GL view's pixels divided by the view's content scale.
 Vec2 windowPoint(const Vec2& world, float contentScale) {
     mosaic::Director* director = mosaic::Director::getInstance();
-    const mosaic::GLView* view = director->getGLView();
-    const Vec2 ui = director->convertToUI(world);
-    const mosaic::Rect& port = view->getViewPortRect();
-    return Vec2((ui.x * view->getScaleX() + port.origin.x) / contentScale,
-                (ui.y * view->getScaleY() + port.origin.y) / contentScale);
+    const Vec2 pixels = director->getGLView()->convertUIToFrame(director->convertToUI(world));
+    return Vec2(pixels.x / contentScale, pixels.y / contentScale);
 }
 
 // The node's box on the window; empty when it is folded to nothing.
@@ -151,6 +148,20 @@ bool dialogOpen(KScene* scene) {
     return false;
 }
 
+// The banner's strip along the window's bottom, kept out of the design
+// (nothing of the game may lie under it): none is 0 high, and so is one the
+// view cannot keep out, as high as the window.
+void writeStrip(const mosaic::GLView* view, float contentScale, Writer& out) {
+    const mosaic::Size frame = view ? view->getFrameSize() : mosaic::Size::ZERO;
+    const float kept = view ? view->getFrameBottomInset() : 0.0f;
+    const float inset = kept < frame.height ? kept : 0.0f;
+    const float top = frame.height - inset;
+    out.StartObject();
+    writeRect(out, {0, int(std::lround(top / contentScale)), int(std::lround(frame.width / contentScale)),
+                    int(std::lround(inset / contentScale))});
+    out.EndObject();
+}
+
 void writePlay(GameScene* play, float contentScale, Writer& out) {
     out.Key("question");
     out.Int(play->getQuestionIndex());
@@ -216,6 +227,8 @@ std::string TapReport::describe() const {
     out.Bool(dialogOpen(scene));
     out.Key("coins");
     out.Int(KGame::s_KGame ? KGame::s_KGame->getCoins() : 0);
+    out.Key("strip");
+    writeStrip(director->getGLView(), contentScale, out);
     out.Key("taps");
     out.StartArray();
     // Mid-transition nothing is where it will stay.

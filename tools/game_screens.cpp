@@ -5,8 +5,9 @@
 // state, and the last answer leads to the completion scene. Prints what
 // happens and saves PNGs of question 0 at 800 x 1280 and 800 x 1600, the
 // reward panel, the completion scene, the hint dialog, the coin bank and the
-// claim dialog, and of the play screen and the hint dialog in a 1024 x 600
-// landscape window. A first launch follows: splash, welcome screen, play as
+// claim dialog, of the play screen and the hint dialog in a 1024 x 600
+// landscape window, and of the play screen and the reward panel in a
+// 480 x 320 window with the banner shown under the design. A first launch follows: splash, welcome screen, play as
 // guest, tutorial steps 1 and 5, the rate, help and data-settings dialogs
 // and the terms page; then the daily rewards, the side menu, a message popup,
 // an image message and a more-apps page that failed to load. Says what went
@@ -45,6 +46,7 @@
 #include "game/KLabel.h"
 #include "game/Key.h"
 #include "game/LevelHelper.h"
+#include "kit/AdService.h"
 #include "kit/GLSurface.h"
 #include "kit/PngWriter.h"
 #include "kit/TemporaryFolders.h"
@@ -54,8 +56,10 @@
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/AppDelegate.h"
+#include "proj.ios/BannerPlaceholder.h"
 #include "proj.ios/ImageMessage.h"
 #include "proj.ios/ImageMessageView.h"
+#include "proj.ios/PlatformHandlers.h"
 #include "proj.ios/RecordingPlatform.h"
 #include "nodes/LayerColor.h"
 #include "renderer/Renderer.h"
@@ -135,10 +139,9 @@ public:
     void tap(Node* node) {
         const Size size = node->getContentSize();
         const Vec2 world = node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
-        const Vec2 ui = _director->convertToUI(world);
-        const Rect& port = _view->getViewPortRect();
-        float x = ui.x * _view->getScaleX() + port.origin.x;
-        float y = ui.y * _view->getScaleY() + port.origin.y;
+        const Vec2 pixels = _view->convertUIToFrame(_director->convertToUI(world));
+        float x = pixels.x;
+        float y = pixels.y;
         intptr_t id = ++_touch;
         _view->handleTouchesBegin(1, &id, &x, &y);
         _view->handleTouchesEnd(1, &id, &x, &y);
@@ -383,6 +386,28 @@ int main(int argc, char** argv) {
             ++wrong;
         }
         if (!run.save(out + "hint-dialog-1024x600.png")) ++wrong;
+    }
+    {
+        // A small landscape window with the banner the program shows there:
+        // its strip along the window's bottom with the ad service stand-in's
+        // placeholder, the design fitted whole above it; the play screen and
+        // the reward panel.
+        auto smallFolders = std::make_shared<kit::TemporaryFolders>(resources);
+        Run run(480, 320, resources, smallFolders);
+        if (!run.ready()) {
+            std::fprintf(stderr, "no GL ES 2 context at 480 x 320\n");
+            return 1;
+        }
+        RandomEngine::shared().seed(30);
+        run.director()->getRenderer()->setClearColor(Color4F::BLACK);
+        GameScene* scene = startGame(run);
+        if (!scene) return 1;
+        const Size banner(kit::LocalAdService::kBannerWidth, kit::LocalAdService::kBannerHeight);
+        handleBannerAdLoaded(int(banner.width), int(banner.height));
+        BannerPlaceholder::show(banner);
+        run.seconds(0.1);
+        if (!run.save(out + "question0-480x320.png")) ++wrong;
+        if (!solve(run, scene, out + "reward-panel-480x320.png", wrong)) return 1;
     }
     wrong += hintAndCoinScreens(out, resources);
     {

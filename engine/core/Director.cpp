@@ -110,6 +110,7 @@ Director::~Director() {
     releaseStatsLabels();
     releaseAndClear(_runningScene);
     releaseAndClear(_overlayNode);
+    releaseAndClear(_frameOverlayNode);
     // Background work and audio decoding still running would post their
     // completions to a scheduler nobody ticks again, or that is freed.
     BackgroundTaskPool::forgetScheduler(_scheduler);
@@ -250,20 +251,46 @@ void Director::renderInDesignArea() {
     if (ownArea) gl::Viewport(frameViewport[0], frameViewport[1], frameViewport[2], frameViewport[3]);
 }
 
-void Director::setOverlayNode(Node* node) {
-    if (node == _overlayNode) return;
-    if (_overlayNode) {
-        _overlayNode->onExitTransitionDidStart();
-        _overlayNode->onExit();
-        _overlayNode->cleanup();
-        _overlayNode->release();
+namespace {
+
+// The old node leaves the stage and is released; the new one is retained
+// and enters.
+void replaceStageNode(Node*& slot, Node* node) {
+    if (node == slot) return;
+    if (slot) {
+        slot->onExitTransitionDidStart();
+        slot->onExit();
+        slot->cleanup();
+        slot->release();
     }
-    _overlayNode = node;
-    if (_overlayNode) {
-        _overlayNode->onEnter();
-        _overlayNode->onEnterTransitionDidFinish();
-        _overlayNode->retain();
+    slot = node;
+    if (slot) {
+        slot->onEnter();
+        slot->onEnterTransitionDidFinish();
+        slot->retain();
     }
+}
+
+}  // namespace
+
+void Director::setOverlayNode(Node* node) { replaceStageNode(_overlayNode, node); }
+
+void Director::setFrameOverlayNode(Node* node) { replaceStageNode(_frameOverlayNode, node); }
+
+void Director::renderInFrame() {
+    const Size frame = _glView->getFrameSize();
+    if (frame.width <= 0.0f || frame.height <= 0.0f) return;
+    GLint saved[4] = {0, 0, 0, 0};
+    gl::GetIntegerv(GL_VIEWPORT, saved);
+    gl::Viewport(0, 0, GLsizei(frame.width), GLsizei(frame.height));
+    Mat4 pixels;
+    Mat4::createOrthographicOffCenter(0.0f, frame.width, 0.0f, frame.height, -1024.0f, 1024.0f, &pixels);
+    pushMatrix(MatrixStackType::PROJECTION);
+    loadMatrix(MatrixStackType::PROJECTION, pixels);
+    _frameOverlayNode->visit(_renderer, Mat4::IDENTITY, 0);
+    _renderer->render();
+    popMatrix(MatrixStackType::PROJECTION);
+    gl::Viewport(saved[0], saved[1], saved[2], saved[3]);
 }
 
 void Director::setProjection(Projection projection) {
@@ -384,6 +411,7 @@ void Director::drawFrame() {
     if (_displayStats) updateStatsLabels();
 
     if (_renderer) renderInDesignArea();
+    if (_renderer && _glView && _frameOverlayNode) renderInFrame();
 
     dispatch(_eventAfterDraw);
 
@@ -813,11 +841,12 @@ void Director::shutdownNow() {
     _actionManager->removeAllActions();
     _eventDispatcher->removeAllEventListeners();
 
-    if (_overlayNode) {
-        _overlayNode->onExit();
-        _overlayNode->cleanup();
-        _overlayNode->release();
-        _overlayNode = nullptr;
+    for (Node** stageNode : {&_overlayNode, &_frameOverlayNode}) {
+        if (!*stageNode) continue;
+        (*stageNode)->onExit();
+        (*stageNode)->cleanup();
+        (*stageNode)->release();
+        *stageNode = nullptr;
     }
 
     while (!_sceneStack.empty()) _sceneStack.popBack();

@@ -72,6 +72,13 @@ public:
     // retained and enters.
     void setOverlayNode(Node* node);
     Node* getOverlayNode() const { return _overlayNode; }
+    // Drawn last, in the frame's own pixels (origin at the bottom left)
+    // across the whole frame, where the scenes and the overlay node are
+    // drawn in the design area: for what the window shows outside the
+    // design, such as a stand-in for a view laid over the window in the
+    // GL view's bottom inset. Replaced as the overlay node is.
+    void setFrameOverlayNode(Node* node);
+    Node* getFrameOverlayNode() const { return _frameOverlayNode; }
     void setProjection(Projection projection);
     Projection getProjection() const { return _projection; }
 
@@ -165,6 +172,8 @@ protected:
     // Executes the queued commands (the overlay node's and the statistics')
     // in the design area's viewport.
     void renderInDesignArea();
+    // Draws the frame overlay node over the whole frame, in its pixels.
+    void renderInFrame();
     void buildStatsLabels();
     void releaseStatsLabels();
     std::vector<Mat4>* stackFor(MatrixStackType type);
@@ -223,6 +232,7 @@ protected:
     Size _windowSize;
     float _contentScaleFactor = 1.0f;
     Node* _overlayNode = nullptr;
+    Node* _frameOverlayNode = nullptr;
     Renderer* _renderer = nullptr;
     Console* _console = nullptr;
     bool _statsLabelsStale = true;

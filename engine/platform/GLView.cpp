@@ -8,6 +8,7 @@
 
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
+#include "core/Log.h"
 #include "core/Mat4.h"
 #include "core/Touch.h"
 #include "nodes/Camera.h"
@@ -126,9 +127,20 @@ void GLView::updateDesignResolutionSize() {
             break;
     }
 
+    // The inset is taken after the policy, so that it never changes the
+    // design size the running scenes were laid out in: only how large the
+    // design is drawn, and where.
+    const float bottom = _frameBottomInset < _frameSize.height ? _frameBottomInset : 0.0f;
+    const float room = _frameSize.height - bottom;
+    if (bottom > 0.0f && _designResolutionSize.height * _scaleY > room) {
+        const float fit = room / (_designResolutionSize.height * _scaleY);
+        if (_resolutionPolicy != ResolutionPolicy::STRETCH) _scaleX *= fit;
+        _scaleY *= fit;
+    }
+
     const float viewPortW = _designResolutionSize.width * _scaleX;
     const float viewPortH = _designResolutionSize.height * _scaleY;
-    _viewPortRect = Rect((_frameSize.width - viewPortW) / 2.0f, (_frameSize.height - viewPortH) / 2.0f, viewPortW,
+    _viewPortRect = Rect((_frameSize.width - viewPortW) / 2.0f, bottom + (room - viewPortH) / 2.0f, viewPortW,
                          viewPortH);
 
     Director* director = Director::getInstance();
@@ -137,6 +149,26 @@ void GLView::updateDesignResolutionSize() {
     director->setProjection(director->getProjection());
 
     gl::Viewport(0, 0, GLsizei(_frameSize.width), GLsizei(_frameSize.height));
+}
+
+void GLView::setFrameBottomInset(float pixels) {
+    if (!(pixels >= 0.0f)) {
+        log("GLView::setFrameBottomInset error: an inset of %f pixels is no size; none is kept", pixels);
+        pixels = 0.0f;
+    }
+    _frameBottomInset = pixels;
+    updateDesignResolutionSize();
+}
+
+Vec2 GLView::convertUIToFrame(const Vec2& ui) const {
+    // The viewport's origin is its bottom left; the frame is read from the top.
+    const float top = _frameSize.height - _viewPortRect.origin.y - _viewPortRect.size.height;
+    return Vec2(ui.x * _scaleX + _viewPortRect.origin.x, ui.y * _scaleY + top);
+}
+
+Vec2 GLView::convertFrameToUI(float x, float y) const {
+    const float top = _frameSize.height - _viewPortRect.origin.y - _viewPortRect.size.height;
+    return Vec2((x - _viewPortRect.origin.x) / _scaleX, (y - top) / _scaleY);
 }
 
 // --- Viewport and scissor ---
@@ -177,8 +209,8 @@ void GLView::handleTouchesBegin(int num, intptr_t ids[], float xs[], float ys[])
             continue;
         }
         Touch* touch = s_touches[unusedIndex] = new Touch();
-        touch->setTouchInfo(unusedIndex, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+        const Vec2 point = convertFrameToUI(xs[i], ys[i]);
+        touch->setTouchInfo(unusedIndex, point.x, point.y);
         s_touchIdReorderMap[ids[i]] = unusedIndex;
         touchEvent.addTouch(touch);
     }
@@ -205,8 +237,8 @@ void GLView::handleTouchesMoveWithForce(int num, intptr_t ids[], float xs[], flo
         if (!touch) {
             return;
         }
-        touch->setTouchInfo(found->second, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - _viewPortRect.origin.y) / _scaleY, forces ? forces[i] : 0.0f,
+        const Vec2 point = convertFrameToUI(xs[i], ys[i]);
+        touch->setTouchInfo(found->second, point.x, point.y, forces ? forces[i] : 0.0f,
                             maxForces ? maxForces[i] : 0.0f);
         touchEvent.addTouch(touch);
     }
@@ -238,8 +270,8 @@ void GLView::handleTouchesOfEndOrCancel(EventTouch::EventCode eventCode, int num
         if (!touch) {
             return;
         }
-        touch->setTouchInfo(index, (xs[i] - _viewPortRect.origin.x) / _scaleX,
-                            (ys[i] - _viewPortRect.origin.y) / _scaleY);
+        const Vec2 point = convertFrameToUI(xs[i], ys[i]);
+        touch->setTouchInfo(index, point.x, point.y);
         touchEvent.addTouch(touch);
         s_touches[index] = nullptr;
         removeUsedIndexBit(index);

@@ -2,8 +2,9 @@
 // frame size), the design resolution the game lays out in, the resolution
 // policy that maps one onto the other and the viewport that results. It
 // converts between design points and pixels for the viewport and the scissor
-// box, reports the visible and safe areas, and turns the platform's touches
-// into touch events. The director owns one and asks it every frame to poll
+// box, reports the visible and safe areas, keeps the design above an inset
+// along the frame's bottom, and turns the platform's touches into touch
+// events. The director owns one and asks it every frame to poll
 // events, render the running scene and swap buffers. Main thread only.
 #pragma once
 
@@ -80,6 +81,13 @@ public:
     // either). Works out the scales and the viewport, sets the director's
     // window size and projection again and the GL viewport to the frame.
     virtual void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
+    // Frame pixels along the bottom edge that something laid over the
+    // window takes (an ad banner): the design keeps its size and is fitted
+    // whole above them, narrower or lower as need be, at one scale unless
+    // the policy stretches. An inset as high as the frame is kept but not
+    // applied; a negative one is refused (logged) and taken as 0.
+    void setFrameBottomInset(float pixels);
+    float getFrameBottomInset() const { return _frameBottomInset; }
     virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
     // Makes the rectangle, converted to frame pixels, the cameras' default
@@ -105,7 +113,13 @@ public:
 
     float getScaleX() const { return _scaleX; }
     float getScaleY() const { return _scaleY; }
+    // In frame pixels, origin at the bottom left as GL counts.
     const Rect& getViewPortRect() const { return _viewPortRect; }
+    // Between a point in view coordinates (design points, origin at the top
+    // left, y down, as Director::convertToUI gives) and the frame's pixels
+    // counted from its top left, as the platform reports touches.
+    Vec2 convertUIToFrame(const Vec2& ui) const;
+    Vec2 convertFrameToUI(float x, float y) const;
 
     // Renders the scene once with the identity eye transform.
     void drawScene(Scene* scene, Renderer* renderer);
@@ -128,6 +142,7 @@ protected:
     float _scaleX = 1.0f;
     float _scaleY = 1.0f;
     ResolutionPolicy _resolutionPolicy = ResolutionPolicy::UNSET;
+    float _frameBottomInset = 0.0f;
 };
 
 }  // namespace mosaic

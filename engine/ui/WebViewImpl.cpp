@@ -56,7 +56,6 @@ void WebViewImpl::draw(Renderer*, const Mat4&, uint32_t flags) {
     if (!glView) {
         return;
     }
-    const Size frameSize = glView->getFrameSize();
     MoEAGLView* eaglView = glView->getEAGLView();
     const float scale = eaglView && eaglView->contentScaleFactor() > 0.0f ? eaglView->contentScaleFactor() : 1.0f;
     const Size window = director->getWindowSize();
@@ -66,8 +65,11 @@ void WebViewImpl::draw(Renderer*, const Mat4&, uint32_t flags) {
     const Vec2 lower = _webView->convertToWorldSpace(Vec2(0.0f, 0.0f));
     const Vec2 upper = _webView->convertToWorldSpace(Vec2(content.width, content.height));
 
-    const float x = (frameSize.width / 2.0f + (lower.x - window.width / 2.0f) * sx) / scale;
-    const float y = (frameSize.height / 2.0f - (upper.y - window.height / 2.0f) * sy) / scale;
+    // The design need not be centred in the frame (an inset along its
+    // bottom): the top left corner goes through the view's own mapping.
+    const Vec2 topLeft = glView->convertUIToFrame(Vec2(lower.x, window.height - upper.y));
+    const float x = topLeft.x / scale;
+    const float y = topLeft.y / scale;
     const float width = (upper.x - lower.x) * sx / scale;
     const float height = (upper.y - lower.y) * sy / scale;
     _uiWebViewWrapper->setFrameWithX(x, y, width, height);

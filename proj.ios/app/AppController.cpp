@@ -24,6 +24,7 @@
 #include "proj.ios/AppDelegate.h"
 #include "proj.ios/DirectorOverlay.h"
 #include "proj.ios/ImageMessageView.h"
+#include "proj.ios/BannerPlaceholder.h"
 #include "game/GameConstants.h"
 #include "game/StartScene.h"
 #include "platform/FileUtils.h"
@@ -207,6 +208,14 @@ bool AppController::launch() {
 
 void AppController::frame(float dt) {
     _platform->update(dt);
+    // The banner's stand-in, in the strip the banner takes under the design.
+    if (_ads->isShowingBanner()) {
+        const float scale = _platform->adHelper().screenScale;
+        BannerPlaceholder::show(
+            Size(kit::LocalAdService::kBannerWidth * scale, kit::LocalAdService::kBannerHeight * scale));
+    } else {
+        BannerPlaceholder::hide();
+    }
     if (_ads->isShowingVideo()) {
         showOverlay("Rewarded video\n" + std::to_string(_ads->videoSecondsLeft()));
     } else if (_ads->isShowingInterstitial()) {

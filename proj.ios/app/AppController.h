@@ -2,8 +2,9 @@
 // folder claimed for this one copy of the game, crash reporting, analytics,
 // GL attributes, window and GL view, the engine's run, social and ads, the
 // launch push, attribution with its result and its consent report), the
-// application's state changes, termination, and the rewarded-video and
-// interstitial overlay the local ad service plays. Main thread only.
+// application's state changes, termination, and what the local ad service
+// shows: the rewarded-video and interstitial overlay and the banner's
+// placeholder. Main thread only.
 #pragma once
 
 #include <memory>

@@ -193,6 +193,28 @@ TEST(LocalAdServiceTest, VideoCountsDownThenReportsItsOutcome) {
     }
 }
 
+// Its banner shows (for the program's placeholder) from the frame it is
+// reported loaded until the helper destroys it.
+TEST(LocalAdServiceTest, BannerShowsFromItsAnswerUntilDestroyed) {
+    bridgetest::ManualQueue queue;
+    auto service = std::make_shared<kit::LocalAdService>();
+    AnalyticsHelper analytics(nullptr, queue.post(), [] { return std::string(); });
+    AdHelper ads(service, &analytics, queue.post());
+    ads.configure();
+    EXPECT_FALSE(service->isShowingBanner());
+    ads.showBannerAd();
+    EXPECT_FALSE(service->isShowingBanner()) << "it answers on a later frame";
+    const std::string logged = logOf([&] {
+        service->update(1.0f / 60.0f);
+        queue.run();
+    });
+    EXPECT_EQ(countOf(logged, "handleBannerAdLoaded: 320 x"), 1u) << logged;
+    EXPECT_TRUE(service->isShowingBanner());
+    ads.hideBannerAd();
+    logOf([&] { queue.run(); });
+    EXPECT_FALSE(service->isShowingBanner());
+}
+
 TEST(LocalAdServiceTest, InterstitialIsReadyAfterALoadAndLoadedAgainAfterItsClose) {
     bridgetest::ManualQueue queue;
     auto service = std::make_shared<kit::LocalAdService>();

@@ -49,7 +49,7 @@ TEST_F(NativeHelperTest, EachEntryReachesItsHandlerWithItsTexts) {
         {"daily rewards", [] { NativeHelper::_handleDailyRewardsAvailable(); },
          [&] { return gameEvents.back() == EVENT_DAILY_REWARDS_DIALOG; }},
         {"banner loaded", [] { NativeHelper::_handleBannerAdLoaded(640, 100); },
-         [&] { return director->getOverlayNode() && director->getOverlayNode()->getChildByName("banner"); }},
+         [&] { return director->getGLView()->getFrameBottomInset() > 100.0f; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

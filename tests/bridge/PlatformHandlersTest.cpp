@@ -183,26 +183,31 @@ TEST_F(PlatformHandlersTest, InviteReportsItsPlacement) {
     EXPECT_EQ(calls[1].args, (std::vector<std::string>{"socialInvite", "{\"inviteTriggeredBy\":\"DEEPLINK\"}"}));
 }
 
+// The strip behind the banner is the window's: the banner's pixels and a
+// margin of six design units are kept out of the design area, which keeps
+// its size and is drawn whole above them; nothing is laid over the design.
 TEST_F(PlatformHandlersTest, BannerStripFollowsTheLatestReport) {
-    handleBannerAdLoaded(640, 128);  // a tenth of the 1280-pixel frame
-    mosaic::Node* overlay = director->getOverlayNode();
-    ASSERT_NE(overlay, nullptr);
-    mosaic::Node* strip = overlay->getChildByName("banner");
-    ASSERT_NE(strip, nullptr);
-    EXPECT_NEAR(strip->getContentSize().height, 0.1f * director->getVisibleSize().height + 6.0f, 0.01f);
-    EXPECT_FLOAT_EQ(strip->getContentSize().width, 800.0f);
+    handleBannerAdLoaded(640, 128);  // a tenth of the 1280-pixel frame; one pixel a design unit
+    EXPECT_FLOAT_EQ(view->getFrameBottomInset(), 128.0f + 6.0f);
+    EXPECT_TRUE(director->getWindowSize().equals(mosaic::Size(800.0f, 1280.0f))) << "the design keeps its size";
+    const mosaic::Rect& port = view->getViewPortRect();
+    EXPECT_FLOAT_EQ(port.origin.y, 134.0f) << "drawn above the strip";
+    EXPECT_FLOAT_EQ(port.size.height, 1280.0f - 134.0f);
+    EXPECT_TRUE(director->getOverlayNode() == nullptr || director->getOverlayNode()->getChildrenCount() == 0)
+        << "nothing over the design";
 
     handleBannerAdLoaded(0, 0);
-    ASSERT_EQ(overlay->getChildren().size(), 1u) << "a later report replaces the strip";
-    EXPECT_FLOAT_EQ(overlay->getChildByName("banner")->getContentSize().height, 6.0f);
+    EXPECT_FLOAT_EQ(view->getFrameBottomInset(), 6.0f) << "a later report replaces the strip; the margin stays";
+    EXPECT_FLOAT_EQ(view->getViewPortRect().origin.y, 6.0f);
 }
 
 TEST_F(PlatformHandlersTest, BannerStripWithAFrameOfNoHeightKeepsOnlyTheMargin) {
     view->setFrameSize(800.0f, 0.0f);
     handleBannerAdLoaded(640, 100);
-    mosaic::Node* strip = director->getOverlayNode()->getChildByName("banner");
-    ASSERT_NE(strip, nullptr);
-    EXPECT_FLOAT_EQ(strip->getContentSize().height, 6.0f);
+    EXPECT_FLOAT_EQ(view->getFrameBottomInset(), 100.0f + 6.0f) << "kept for when the frame has a height";
+    EXPECT_TRUE(director->getWindowSize().equals(mosaic::Size(800.0f, 1280.0f)));
+    handleBannerAdLoaded(640, -50);
+    EXPECT_FLOAT_EQ(view->getFrameBottomInset(), 6.0f) << "a height below nothing is none";
 }
 
 }  // namespace

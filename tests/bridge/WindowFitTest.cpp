@@ -3,7 +3,8 @@
 // program chooses for the window: what the program's tap report lists (every
 // tappable widget, the letter keys, the answer slots and the web pages) lies
 // inside the window, and so does each dialog's panel with its title. A
-// landscape window shows the portrait design whole between bars at the sides.
+// landscape window shows the portrait design whole between bars at the sides;
+// with a banner shown, all of it lies above the banner's strip.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
@@ -23,9 +24,11 @@
 #include "game/RateAppDialog.h"
 #include "game/SideMenu.h"
 #include "game/StartScene.h"
+#include "kit/AdService.h"
 #include "nodes/LayerColor.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/AppDelegate.h"
+#include "proj.ios/PlatformHandlers.h"
 #include "proj.ios/TapReport.h"
 #include "renderer/SpriteFrameCache.h"
 #include "tests/game/PlayTestSupport.h"
@@ -52,6 +55,7 @@ protected:
         if (IsSkipped()) return;
         width = GetParam().width;
         height = GetParam().height;
+        stripTop = float(height);
         view->setFrameSize(float(width), float(height));
         AppDelegate::fitDesignResolution(view);
         for (const char* sheet : {"consent", "daily_rewards", "menu", "tut", "welcome"}) {
@@ -67,11 +71,7 @@ protected:
         const Vec2 corners[2] = {node->convertToWorldSpace(Vec2(0, 0)),
                                  node->convertToWorldSpace(Vec2(size.width, size.height))};
         Vec2 px[2];
-        const mosaic::Rect& port = view->getViewPortRect();
-        for (int i = 0; i < 2; ++i) {
-            const Vec2 ui = director->convertToUI(corners[i]);
-            px[i] = Vec2(ui.x * view->getScaleX() + port.origin.x, ui.y * view->getScaleY() + port.origin.y);
-        }
+        for (int i = 0; i < 2; ++i) px[i] = view->convertUIToFrame(director->convertToUI(corners[i]));
         return mosaic::Rect(std::min(px[0].x, px[1].x), std::min(px[0].y, px[1].y), std::fabs(px[1].x - px[0].x),
                             std::fabs(px[1].y - px[0].y));
     }
@@ -83,6 +83,26 @@ protected:
         EXPECT_TRUE(left >= -slack && top >= -slack && left + w <= width + slack && top + h <= height + slack)
             << what << " at (" << left << ", " << top << ") size " << w << " x " << h << " is outside the "
             << width << " x " << height << " window";
+        EXPECT_LE(top + h, stripTop + 1.0f) << what << " at (" << left << ", " << top << ") size " << w << " x " << h
+                                            << " reaches under the banner strip, whose top is at " << stripTop;
+    }
+
+    // The banner the program's ad service loads (50 points at one pixel a
+    // point, as an offscreen window has), reported as the ad helper does;
+    // the strip's top is read from the program's report.
+    void showBanner() {
+        handleBannerAdLoaded(kit::LocalAdService::kBannerWidth, kit::LocalAdService::kBannerHeight);
+        step();
+        rapidjson::Document report;
+        report.Parse(TapReport("", nullptr).describe().c_str());
+        ASSERT_TRUE(report.IsObject() && report.HasMember("strip")) << "the report says where the strip is";
+        const auto& strip = report["strip"];
+        const float top = float(strip["y"].GetInt()) - float(strip["h"].GetInt()) / 2.0f;
+        EXPECT_GE(strip["h"].GetInt(), kit::LocalAdService::kBannerHeight);
+        EXPECT_EQ(strip["x"].GetInt() - strip["w"].GetInt() / 2, 0);
+        EXPECT_EQ(strip["w"].GetInt(), width) << "across the window";
+        EXPECT_NEAR(top + float(strip["h"].GetInt()), float(height), 1.0f) << "at the window's bottom";
+        stripTop = top;
     }
 
     // The program's report of the screen now: every entry in it lies inside
@@ -138,8 +158,66 @@ protected:
         step();
     }
 
+    // The play screen's dialogs and panels, each opened over the scene and
+    // checked with its panel and its controls; then the zoomed picture and
+    // the reward panel of the solved question.
+    void tourPlayScreen(GameScene* scene) {
+        std::vector<std::string> names = checkScreen("play");
+        for (const char* control : {"coins", "menu", "expose", "remove", "solve", "1.webp", "4.webp"}) {
+            EXPECT_TRUE(has(names, control)) << control;
+        }
+
+        for (const char* hint : {"expose", "remove", "solve"}) {
+            HintDialog* dialog = HintDialog::createDialog(scene, hint);
+            checkOverlay(scene, std::string("hint dialog ") + hint, dialog, dialog ? dialog->getBackground() : nullptr,
+                         {"close"});
+        }
+        RateAppDialog* rate = RateAppDialog::createDialog(scene);
+        checkOverlay(scene, "rate dialog", rate, rate ? rate->getBackground() : nullptr, {"close", "rate"});
+        HelpDialog* help = HelpDialog::createDialog(scene);
+        checkOverlay(scene, "help dialog", help, help ? help->getBackground() : nullptr, {"close", "send"});
+        DataSettingsDialog* data = DataSettingsDialog::createDialog(scene);
+        checkOverlay(scene, "data settings dialog", data, data ? data->getBackground() : nullptr,
+                     {"close", "my_data", "change_consent"});
+        DailyRewardsDialog* daily = DailyRewardsDialog::createDialog(scene);
+        checkOverlay(scene, "daily rewards dialog", daily, daily ? daily->getBackground() : nullptr, {});
+        mosaic::UserDefault::getInstance()->setIntegerForKey("pending_coins", 750);
+        ClaimCoinsDialog* claim = ClaimCoinsDialog::createDialog(scene);
+        checkOverlay(scene, "claim dialog", claim, claim ? claim->getBackground() : nullptr, {"claim"});
+        mosaic::UserDefault::getInstance()->setIntegerForKey("pending_coins", 0);
+
+        mosaic::UserDefault::getInstance()->setBoolForKey("consent_dialog_shown", true);
+        SideMenu* menu = SideMenu::createSideMenu(scene);
+        checkOverlay(scene, "side menu", menu, menu ? menu->getMenuPanel() : nullptr,
+                     {"close", "buy", "more_apps", "sound", "rate", "help", "invite", "share", "daily_rewards",
+                      "data_settings"});
+
+        mosaic::UserDefault* defaults = mosaic::UserDefault::getInstance();
+        defaults->setStringForKey("cmTitleText", "New songs are waiting: play the weekly quiz!");
+        defaults->setStringForKey("cmButtonText", "Play now");
+        defaults->setStringForKey("cmImageLink", "gift.png");
+        KMessagePopup* popup = KMessagePopup::createMessagePopup(scene);
+        checkOverlay(scene, "message popup", popup, popup ? popup->getCard() : nullptr, {"click"});
+
+        MoreApps* apps = MoreApps::createMoreApps(scene);
+        checkOverlay(scene, "more apps", apps, apps ? apps->getBar() : nullptr, {"close"});
+
+        tap(scene->getBoard()->getChildByName("1.webp"));
+        advance(0.3);
+        EXPECT_TRUE(has(checkScreen("zoomed picture"), "touch_layout"));
+        tap(scene->getOverlayLayer()->getChildByName("touch_layout"));
+        advance(0.3);
+
+        spell(scene, scene->getAnswer());
+        advance(0.6);
+        EXPECT_TRUE(has(checkScreen("reward panel"), "continue"));
+    }
+
     int width = 0;
     int height = 0;
+    // Where the window's room for the game ends: its bottom, or the top of
+    // the banner strip once a banner shows.
+    float stripTop = 0.0f;
 };
 
 TEST_P(WindowFitTest, TheDesignIsFittedWholeAndNeverStretched) {
@@ -200,55 +278,18 @@ TEST_P(WindowFitTest, PlayScreenItsTutorialAndItsOverlaysLieInsideTheWindow) {
     ASSERT_NE(scene, nullptr);
     director->replaceScene(scene);
     advance(0.6);
-    std::vector<std::string> names = checkScreen("play");
-    for (const char* control : {"coins", "menu", "expose", "remove", "solve", "1.webp", "4.webp"}) {
-        EXPECT_TRUE(has(names, control)) << control;
-    }
+    tourPlayScreen(scene);
+}
 
-    for (const char* hint : {"expose", "remove", "solve"}) {
-        HintDialog* dialog = HintDialog::createDialog(scene, hint);
-        checkOverlay(scene, std::string("hint dialog ") + hint, dialog, dialog ? dialog->getBackground() : nullptr,
-                     {"close"});
-    }
-    RateAppDialog* rate = RateAppDialog::createDialog(scene);
-    checkOverlay(scene, "rate dialog", rate, rate ? rate->getBackground() : nullptr, {"close", "rate"});
-    HelpDialog* help = HelpDialog::createDialog(scene);
-    checkOverlay(scene, "help dialog", help, help ? help->getBackground() : nullptr, {"close", "send"});
-    DataSettingsDialog* data = DataSettingsDialog::createDialog(scene);
-    checkOverlay(scene, "data settings dialog", data, data ? data->getBackground() : nullptr,
-                 {"close", "my_data", "change_consent"});
-    DailyRewardsDialog* daily = DailyRewardsDialog::createDialog(scene);
-    checkOverlay(scene, "daily rewards dialog", daily, daily ? daily->getBackground() : nullptr, {});
-    mosaic::UserDefault::getInstance()->setIntegerForKey("pending_coins", 750);
-    ClaimCoinsDialog* claim = ClaimCoinsDialog::createDialog(scene);
-    checkOverlay(scene, "claim dialog", claim, claim ? claim->getBackground() : nullptr, {"claim"});
-    mosaic::UserDefault::getInstance()->setIntegerForKey("pending_coins", 0);
-
-    mosaic::UserDefault::getInstance()->setBoolForKey("consent_dialog_shown", true);
-    SideMenu* menu = SideMenu::createSideMenu(scene);
-    checkOverlay(scene, "side menu", menu, menu ? menu->getMenuPanel() : nullptr,
-                 {"close", "buy", "more_apps", "sound", "rate", "help", "invite", "share", "daily_rewards",
-                  "data_settings"});
-
-    mosaic::UserDefault* defaults = mosaic::UserDefault::getInstance();
-    defaults->setStringForKey("cmTitleText", "New songs are waiting: play the weekly quiz!");
-    defaults->setStringForKey("cmButtonText", "Play now");
-    defaults->setStringForKey("cmImageLink", "gift.png");
-    KMessagePopup* popup = KMessagePopup::createMessagePopup(scene);
-    checkOverlay(scene, "message popup", popup, popup ? popup->getCard() : nullptr, {"click"});
-
-    MoreApps* apps = MoreApps::createMoreApps(scene);
-    checkOverlay(scene, "more apps", apps, apps ? apps->getBar() : nullptr, {"close"});
-
-    tap(scene->getBoard()->getChildByName("1.webp"));
-    advance(0.3);
-    EXPECT_TRUE(has(checkScreen("zoomed picture"), "touch_layout"));
-    tap(scene->getOverlayLayer()->getChildByName("touch_layout"));
-    advance(0.3);
-
-    spell(scene, scene->getAnswer());
+// The banner's strip is the window's own, under the design: with a banner
+// shown, no key, slot, button, dialog or panel of the play screen lies under
+// it, at any window shape.
+TEST_P(WindowFitTest, PlayScreenAndItsOverlaysLieAboveTheBannerStrip) {
+    GameScene* scene = startGame(0);
+    ASSERT_NE(scene, nullptr);
     advance(0.6);
-    EXPECT_TRUE(has(checkScreen("reward panel"), "continue"));
+    showBanner();
+    tourPlayScreen(scene);
 }
 
 TEST_P(WindowFitTest, CoinBankAndCompletionLieInsideTheWindow) {

@@ -1,7 +1,13 @@
 // The play screen's first-question tutorial and back key: the seven steps
 // (next four times, then the three free hints), skip, quitting mid-tutorial,
-// no coins taken and no hint reported, and the back key ending the director.
+// free hints given once however often the player quits and starts again, no
+// coins taken and no hint reported, and the back key ending the director.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "game/GameScene.h"
 #include "game/Key.h"
@@ -165,6 +171,78 @@ TEST_F(GameSceneTutorial, TutorialRunAgainOverAKeptBoardReachesItsEnd) {
     EXPECT_FALSE(again->isTutorialActive());
     EXPECT_EQ(again->getQuestionIndex(), 1) << "solved by the free Quick Solve";
 }
+
+// Quitting while a hint step shows, at one step or again and again, then
+// starting again: each run's tutorial goes through every step over the kept
+// board, but its free hints are given once per player: one free letter, one
+// removal and one solve in all, and no coins taken.
+struct TutorialQuits {
+    const char* name;
+    std::vector<int> quitAtSteps;
+};
+
+void PrintTo(const TutorialQuits& quits, std::ostream* out) { *out << quits.name; }
+
+class TutorialRestarts : public GameSceneTutorial, public testing::WithParamInterface<TutorialQuits> {
+protected:
+    static int filledSlots(GameScene* scene) {
+        const std::string slots = slotText(scene);
+        return static_cast<int>(slots.size()) - static_cast<int>(std::count(slots.begin(), slots.end(), '_'));
+    }
+
+    // From step 1 to the step, as the player goes: next four times, then
+    // the spotlit hint of each hint step before it.
+    void playTutorialTo(GameScene* scene, int target) {
+        ASSERT_TRUE(scene->isTutorialActive());
+        ASSERT_EQ(scene->getTutorialStep(), 1);
+        for (int n = 1; n < 5; ++n) {
+            tap(buttonNamed(scene, "tut_next"));
+            step();
+        }
+        for (int hintStep = 5; hintStep < target; ++hintStep) {
+            ASSERT_EQ(scene->getTutorialStep(), hintStep);
+            tap(hint(scene, hintStep - 5));
+            advance(0.3);  // the exposed letter's flight
+            EXPECT_LE(filledSlots(scene), 1) << "at step " << hintStep << ": a second free letter";
+        }
+        ASSERT_EQ(scene->getTutorialStep(), target);
+    }
+};
+
+TEST_P(TutorialRestarts, FreeHintsAreGivenOncePerPlayer) {
+    GameScene* scene = startFirstQuestion();
+    ASSERT_NE(scene, nullptr);
+    const int coinsBefore = coins();
+    for (int quitAt : GetParam().quitAtSteps) {
+        SCOPED_TRACE("quit at step " + std::to_string(quitAt));
+        playTutorialTo(scene, quitAt);
+        advance(0.25);  // what was given is on disk
+        scene = restartOver(storeKilledNow());
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(scene->isTutorialActive()) << "the tutorial runs again";
+        EXPECT_LE(filledSlots(scene), 1);
+    }
+
+    playTutorialTo(scene, 7);
+    EXPECT_EQ(filledSlots(scene), 1) << "one free letter in all: " << slotText(scene);
+    EXPECT_TRUE(scene->isLettersRemoved());
+    tap(hint(scene, 2));
+    advance(0.5);
+    EXPECT_FALSE(scene->isTutorialActive());
+    EXPECT_EQ(scene->getQuestionIndex(), 1) << "solved by the free Quick Solve";
+    EXPECT_EQ(coins(), coinsBefore + 1) << "no hint paid; the solved question's coin";
+    int hintReports = 0;
+    for (const auto& call : platform->callsNamed("iosTrackEventAnalytics")) {
+        if (call.args.at(0) == "hintUsed") ++hintReports;
+    }
+    EXPECT_EQ(hintReports, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Quits, TutorialRestarts,
+                         testing::Values(TutorialQuits{"AtExpose", {5}}, TutorialQuits{"AtRemove", {6}},
+                                         TutorialQuits{"AtQuickSolve", {7}},
+                                         TutorialQuits{"AgainAndAgain", {6, 6, 7, 5, 7}}),
+                         [](const testing::TestParamInfo<TutorialQuits>& info) { return info.param.name; });
 
 TEST_F(GameSceneTutorial, NoTutorialOnceShownOrOnALaterQuestion) {
     useQuestions(testsupport::threeQuestions());

@@ -1,5 +1,5 @@
 // The message popup: the card with and without its icon, missing texts,
-// hostile icon names refused, the slide up and down, the link opened in the
+// texts of any length kept inside the card, hostile icon names refused, the slide up and down, the link opened in the
 // browser only for http and https (the game's one web-address rule), every other link
 // handed to the deep-link handler, the close button and back key opening
 // nothing, and the link escaped in the analytics events.
@@ -97,6 +97,61 @@ TEST_F(KMessagePopupTest, WithoutAnIconOrTextsTheTitleIsCentred) {
         EXPECT_EQ(popup->getButtonLabel()->getString(), "");
         popup->hide();
         advance(0.5);
+    }
+}
+
+// Texts sent from outside can be of any length: the title stays in its
+// place on the card, above the button and clear of the close button, and the
+// caption on the button, wrapped, made smaller or cut short with an ellipsis.
+TEST_F(KMessagePopupTest, TextsOfAnyLengthStayInsideTheCard) {
+    std::string words;
+    while (words.size() < 60000) words += "Play the weekly quiz now ";
+    std::string accented;
+    while (accented.size() < 60000) accented += "\xC3\xA9t\xC3\xA9 ";
+    const struct {
+        const char* name;
+        std::string title;
+        std::string caption;
+        bool cut;  // the title no longer shows whole
+    } cases[] = {
+        {"short", "New songs every week", "Play", false},
+        {"two lines", "New songs are waiting for you: play the weekly quiz and win coins!", "Play now", false},
+        {"60000 characters of words", words, words, true},
+        {"60000 characters in one word", std::string(60000, 'W'), std::string(60000, 'W'), true},
+        {"lines only", std::string(3000, '\n') + "end", "Go", true},
+        {"two-byte characters", accented, accented, true},
+    };
+    for (const char* icon : {"", "gift.png"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (*icon ? ", with the icon" : ", without an icon"));
+            configure(c.title, c.caption, "", icon);
+            KMessagePopup* popup = openPopup();
+            ASSERT_NE(popup, nullptr);
+            const mosaic::Size card = popup->getCard()->getContentSize();
+            const mosaic::Rect title = popup->getTitleLabel()->getBoundingBox();
+            const mosaic::Rect caption = popup->getButtonLabel()->getBoundingBox();
+            const mosaic::Rect press = button(popup)->getBoundingBox();
+            EXPECT_GE(title.getMinX(), 0.0f);
+            EXPECT_LE(title.getMaxX(), card.width);
+            EXPECT_LE(title.getMaxY(), card.height);
+            EXPECT_GE(title.getMinY(), press.getMaxY()) << "the title runs into the button";
+            EXPECT_TRUE(press.containsPoint(mosaic::Vec2(caption.getMinX(), caption.getMinY())) &&
+                        press.containsPoint(mosaic::Vec2(caption.getMaxX(), caption.getMaxY())))
+                << "the caption leaves the button";
+            const std::string shown = popup->getTitleLabel()->getString();
+            if (c.cut) {
+                const std::string ellipsis = "\xE2\x80\xA6";
+                ASSERT_GT(shown.size(), ellipsis.size());
+                EXPECT_EQ(shown.compare(shown.size() - ellipsis.size(), ellipsis.size(), ellipsis), 0)
+                    << "..." << shown.substr(shown.size() > 40 ? shown.size() - 40 : 0);
+                std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+                EXPECT_EQ(c.title.compare(0, kept.size(), kept), 0) << "the start of the title is shown";
+            } else {
+                EXPECT_EQ(shown, c.title);
+            }
+            popup->hide();
+            advance(0.5);
+        }
     }
 }
 

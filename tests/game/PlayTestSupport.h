@@ -1,8 +1,8 @@
 // The play screen tests' harness on top of the game harness: the game's
 // search paths and the two sprite sheets the play screen draws from, the
 // question list chosen per test, and taps that spell an answer, tap the
-// reward panel's continue button and solve whole questions. Header only;
-// engine thread only.
+// reward panel's continue button and solve whole questions, and restarts
+// over the store a kill leaves. Header only; engine thread only.
 #pragma once
 
 #include <string>
@@ -13,7 +13,10 @@
 #include "game/Key.h"
 #include "game/LevelHelper.h"
 #include "game/PrivacyScene.h"
+#include "nodes/Scene.h"
+#include "platform/UserDefault.h"
 #include "renderer/Sprite.h"
+#include "support/FileTestSupport.h"
 #include "support/GameTestSupport.h"
 #include "ui/ImageView.h"
 
@@ -128,6 +131,30 @@ protected:
     }
 
     static int coins() { return KGame::getInstance()->getCoins(); }
+
+    // --- Restarts ---
+
+    // What a process killed now would leave of the store.
+    std::string storeKilledNow() {
+        waitForFileWorker();
+        return readFile(defaultsPath());
+    }
+
+    // The program starting again over the store a kill left: every
+    // singleton goes, the store file is what the kill left, and the play
+    // screen is built at the stored position of the three questions.
+    GameScene* restartOver(const std::string& storeBytes) {
+        director->replaceScene(mosaic::Scene::create());
+        step();
+        LevelHelper::destroyInstance();
+        KGame::destroyInstance();
+        mosaic::UserDefault::destroyInstance();
+        waitForFileWorker();
+        writeFile(defaultsPath(), storeBytes);
+        KGame::getInstance()->soundEnabled = false;
+        useQuestions(threeQuestions());
+        return startGame();
+    }
 };
 
 }  // namespace testsupport

@@ -64,28 +64,6 @@ protected:
         advance(0.25);
     }
 
-    // What a process killed now would leave of the store.
-    std::string storeKilledNow() {
-        testsupport::waitForFileWorker();
-        return testsupport::readFile(defaultsPath());
-    }
-
-    // The program starting again over the store a kill left: every
-    // singleton goes, the store file is what the kill left, and the play
-    // screen is built at the stored position.
-    GameScene* restartOver(const std::string& storeBytes) {
-        director->replaceScene(mosaic::Scene::create());
-        step();
-        LevelHelper::destroyInstance();
-        KGame::destroyInstance();
-        mosaic::UserDefault::destroyInstance();
-        testsupport::waitForFileWorker();
-        testsupport::writeFile(defaultsPath(), storeBytes);
-        KGame::getInstance()->soundEnabled = false;
-        useQuestions(testsupport::threeQuestions());
-        return startGame();
-    }
-
     // The key's integer on disk now; -1 when it is not there.
     int64_t onDisk(const std::string& key) {
         auto stored = storedOnDisk(key);

@@ -1,7 +1,8 @@
 // A design fitted whole into a wider frame (the CONTAIN policy): the scene
 // and the director's overlay node are both drawn in the design area between
 // the bars, and the bars keep the clear colour. The overlay is drawn after
-// the scene's cameras have put the frame's viewport back.
+// the scene's cameras have put the frame's viewport back. The frame overlay
+// node is drawn in the frame's pixels, bars and bottom inset included.
 #include <gtest/gtest.h>
 
 #include "LayerRenderSupport.h"
@@ -24,7 +25,7 @@ TEST_F(PillarboxRenderTest, SceneAndOverlayStayBetweenTheSideBars) {
     mosaic::Scene* scene = mosaic::Scene::create();
     scene->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(255, 0, 0, 255), 128, 256));
     director->startWithScene(scene);
-    // A strip across the bottom of the design, as the banner's is.
+    // A strip across the bottom of the design.
     mosaic::Node* overlay = mosaic::Node::create();
     overlay->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(0, 255, 0, 255), 128, 32));
     director->setOverlayNode(overlay);
@@ -40,6 +41,45 @@ TEST_F(PillarboxRenderTest, SceneAndOverlayStayBetweenTheSideBars) {
         expectPixel(x, 8, black);
     }
     director->setOverlayNode(nullptr);
+}
+
+// The frame overlay node is drawn last, in the frame's own pixels: across
+// the bars and in the inset along the frame's bottom, where the design is
+// not; the scene is fitted above the inset.
+TEST_F(PillarboxRenderTest, FrameOverlayIsDrawnInFramePixelsOutsideTheDesign) {
+    // 128 x 256 design in the 256 x 256 frame above a 32-pixel inset: scale
+    // 0.875, the design 112 x 224 from (72, 32).
+    director->getGLView()->setDesignResolutionSize(128, 256, mosaic::ResolutionPolicy::CONTAIN);
+    director->getGLView()->setFrameBottomInset(32);
+
+    mosaic::Scene* scene = mosaic::Scene::create();
+    scene->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(255, 0, 0, 255), 128, 256));
+    director->startWithScene(scene);
+    mosaic::Node* frameOverlay = mosaic::Node::create();
+    // The inset's strip, and a square over the left bar and the design's edge.
+    frameOverlay->addChild(mosaic::LayerColor::createFilledSized(mosaic::Color4B(0, 255, 0, 255), 256, 32));
+    mosaic::LayerColor* square = mosaic::LayerColor::createFilledSized(mosaic::Color4B(0, 0, 255, 255), 80, 16);
+    square->setPosition(mosaic::Vec2(0, 200));
+    frameOverlay->addChild(square);
+    director->setFrameOverlayNode(frameOverlay);
+    EXPECT_EQ(director->getFrameOverlayNode(), frameOverlay);
+    drawFrame();
+
+    const Rgba black{0, 0, 0, 255}, red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255};
+    for (int x : {2, 128, 253}) {
+        expectPixel(x, 2, green);
+        expectPixel(x, 29, green);
+    }
+    expectPixel(128, 34, red);
+    expectPixel(128, 253, red);
+    expectPixel(74, 128, red);
+    expectPixel(69, 128, black);
+    expectPixel(186, 128, black);
+    expectPixel(2, 208, blue);
+    expectPixel(77, 208, blue);
+    expectPixel(82, 208, red);
+    director->setFrameOverlayNode(nullptr);
+    EXPECT_EQ(director->getFrameOverlayNode(), nullptr);
 }
 
 }  // namespace

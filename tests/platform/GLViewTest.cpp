@@ -1,11 +1,12 @@
 // The GL view's design resolution for every policy and frame size (scales,
-// viewport, visible rectangle, the director's window size), and the touch
-// slots: conversion to design points, slot reuse, the fifteen-finger limit,
+// viewport, visible rectangle, the director's window size), the design
+// fitted above an inset along the frame's bottom, and the touch slots: conversion to design points, slot reuse, the fifteen-finger limit,
 // cancels, unknown and never-begun ids, and the life of the touches.
 #include "platform/GLView.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,68 @@ TEST_F(GLViewResolution, ViewportInPointsBecomesTheCamerasDefaultInPixels) {
     view.setDesignResolutionSize(800, 1280, ResolutionPolicy::CONTAIN);
     view.setViewPortInPoints(10, 20, 100, 50);
     expectRect(mosaic::Camera::getDefaultViewport(), 10 * 1.6f + 128, 20 * 1.6f, 160, 80, "camera viewport");
+    view.release();
+}
+
+// --- The frame's bottom inset ---
+
+struct InsetCase {
+    const char* name;
+    float frameWidth, frameHeight;
+    float designWidth, designHeight;
+    ResolutionPolicy policy;
+    float inset;
+    float scaleX, scaleY;
+    Rect viewport;
+};
+
+// The design keeps its size and is fitted whole, at one scale for the
+// uniform policies, into the frame above the inset, centred across and in
+// the room above the inset.
+const InsetCase kInsetCases[] = {
+    {"fixed width, portrait: narrower, bars at the sides", 400, 640, 800, 1280, ResolutionPolicy::FIXED_WIDTH, 53,
+     587.0f / 1280, 587.0f / 1280, Rect(16.5625f, 53, 366.875f, 587)},
+    {"contain, landscape: lower", 1024, 600, 800, 1067, ResolutionPolicy::CONTAIN, 53, 547.0f / 1067,
+     547.0f / 1067, Rect(306.9391f, 53, 410.1218f, 547)},
+    {"contain, room to spare: as wide, centred above the inset", 400, 1000, 800, 1067, ResolutionPolicy::CONTAIN, 53,
+     0.5f, 0.5f, Rect(0, 259.75f, 400, 533.5f)},
+    {"stretch: lower only", 1536, 2048, 800, 1280, ResolutionPolicy::STRETCH, 48, 1.92f, 1.5625f,
+     Rect(0, 48, 1536, 2000)},
+    {"no inset", 400, 640, 800, 1280, ResolutionPolicy::FIXED_WIDTH, 0, 0.5f, 0.5f, Rect(0, 0, 400, 640)},
+    {"an inset as high as the frame is not kept out", 400, 640, 800, 1280, ResolutionPolicy::FIXED_WIDTH, 640, 0.5f,
+     0.5f, Rect(0, 0, 400, 640)},
+};
+
+TEST_F(GLViewResolution, BottomInsetFitsTheDesignWholeAboveIt) {
+    for (const InsetCase& c : kInsetCases) {
+        FrameView& view = *new FrameView(c.frameWidth, c.frameHeight);
+        view.setDesignResolutionSize(c.designWidth, c.designHeight, c.policy);
+        const Size design = view.getDesignResolutionSize();
+        view.setFrameBottomInset(c.inset);
+        EXPECT_FLOAT_EQ(view.getFrameBottomInset(), c.inset) << c.name;
+        EXPECT_TRUE(view.getDesignResolutionSize().equals(design)) << c.name << ": the scenes keep their size";
+        EXPECT_TRUE(director->getWindowSize().equals(design)) << c.name;
+        EXPECT_NEAR(view.getScaleX(), c.scaleX, kTolerance) << c.name;
+        EXPECT_NEAR(view.getScaleY(), c.scaleY, kTolerance) << c.name;
+        expectRect(view.getViewPortRect(), c.viewport.origin.x, c.viewport.origin.y, c.viewport.size.width,
+                   c.viewport.size.height, std::string(c.name) + ": viewport");
+        // The inset stays with the view when the design is set again.
+        view.setDesignResolutionSize(c.designWidth, c.designHeight, c.policy);
+        expectRect(view.getViewPortRect(), c.viewport.origin.x, c.viewport.origin.y, c.viewport.size.width,
+                   c.viewport.size.height, std::string(c.name) + ": viewport set again");
+        view.release();
+    }
+}
+
+TEST_F(GLViewResolution, NegativeOrNotANumberInsetIsRefused) {
+    FrameView& view = *new FrameView(400, 640);
+    view.setDesignResolutionSize(800, 1280, ResolutionPolicy::FIXED_WIDTH);
+    view.setFrameBottomInset(53);
+    for (float bad : {-10.0f, std::nanf("")}) {
+        view.setFrameBottomInset(bad);
+        EXPECT_FLOAT_EQ(view.getFrameBottomInset(), 0.0f);
+        expectRect(view.getViewPortRect(), 0, 0, 400, 640, "viewport");
+    }
     view.release();
 }
 
@@ -271,6 +334,27 @@ TEST_F(GLViewTouches, MoveCarriesForceAndPreviousPoint) {
     EXPECT_FLOAT_EQ(seen->getMaxForce(), 6.0f);
     EXPECT_NEAR(seen->getLocationInView().x, 100.0f, kTolerance);
     EXPECT_NEAR(seen->getPreviousLocationInView().x, 10.0f, kTolerance);
+}
+
+// Window pixels are counted from the top: with the design fitted above an
+// inset its margins differ at the top and the bottom, and a touch still lands
+// on the design point drawn under it.
+TEST_F(GLViewTouches, TouchesLandOnTheDesignFittedAboveAnInset) {
+    view->setFrameBottomInset(48);  // scale 1.5625: 143-pixel margins at the sides, none at the top
+    expectRect(view->getViewPortRect(), 143, 48, 1250, 2000, "viewport");
+    intptr_t ids[] = {1, 2, 3};
+    float xs[] = {143, 143 + 1250, 143 + 625};
+    float ys[] = {0, 2000, 1000};
+    view->handleTouchesBegin(3, ids, xs, ys);
+    ASSERT_EQ(events.size(), 1u);
+    const mosaic::Vec2 expected[] = {{0, 0}, {800, 1280}, {400, 640}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(events[0].points[i].x, expected[i].x, kTolerance) << i;
+        EXPECT_NEAR(events[0].points[i].y, expected[i].y, kTolerance) << i;
+        const mosaic::Vec2 back = view->convertUIToFrame(expected[i]);
+        EXPECT_NEAR(back.x, xs[i], kTolerance) << i;
+        EXPECT_NEAR(back.y, ys[i], kTolerance) << i;
+    }
 }
 
 TEST_F(GLViewTouches, EndedTouchLivesOnOnlyWhereAListenerKeptIt) {

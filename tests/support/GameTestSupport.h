@@ -175,9 +175,7 @@ protected:
     mosaic::Vec2 viewPixelsOf(mosaic::Node* node) const {
         const mosaic::Size size = node->getContentSize();
         const mosaic::Vec2 world = node->convertToWorldSpace(mosaic::Vec2(size.width / 2, size.height / 2));
-        const mosaic::Vec2 ui = director->convertToUI(world);
-        const mosaic::Rect& port = view->getViewPortRect();
-        return mosaic::Vec2(ui.x * view->getScaleX() + port.origin.x, ui.y * view->getScaleY() + port.origin.y);
+        return view->convertUIToFrame(director->convertToUI(world));
     }
 
     void touchDown(const mosaic::Vec2& pixels) {

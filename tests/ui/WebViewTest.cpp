@@ -35,6 +35,7 @@ public:
 private:
     explicit ScaledGLView(float scale) : FakeGLView(800.0f, 1280.0f) {
         _frameSize = Size(800.0f * scale, 1280.0f * scale);
+        _viewPortRect = mosaic::Rect(0.0f, 0.0f, 800.0f * scale, 1280.0f * scale);
         _scaleX = scale;
         _scaleY = scale;
     }

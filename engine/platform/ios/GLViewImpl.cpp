@@ -125,10 +125,8 @@ Rect GLViewImpl::getSafeAreaRect() const {
     const float right = insets.right * scale;
 
     // Frame pixels, y down, to design points.
-    Vec2 leftBottom((left - _viewPortRect.origin.x) / _scaleX,
-                    (_frameSize.height - bottom - _viewPortRect.origin.y) / _scaleY);
-    Vec2 rightTop((_frameSize.width - right - _viewPortRect.origin.x) / _scaleX,
-                  (top - _viewPortRect.origin.y) / _scaleY);
+    Vec2 leftBottom = convertFrameToUI(left, _frameSize.height - bottom);
+    Vec2 rightTop = convertFrameToUI(_frameSize.width - right, top);
     leftBottom.x = std::max(leftBottom.x, 0.0f);
     leftBottom.y = std::min(leftBottom.y, _designResolutionSize.height);
     rightTop.x = std::min(rightTop.x, _designResolutionSize.width);
