@@ -7,9 +7,9 @@
 // reward panel, the completion scene, the hint dialog, the coin bank and the
 // claim dialog, of the play screen and the hint dialog in a 1024 x 600
 // landscape window, and of the play screen and the reward panel in a
-// 480 x 320 window with the banner shown under the design. A first launch follows: splash, welcome screen, play as
-// guest, tutorial steps 1 and 5, the rate, help and data-settings dialogs
-// and the terms page; then the daily rewards, the side menu, a message popup,
+// 480 x 320 window with the banner shown under the design. A first launch
+// follows: splash, welcome screen, play as guest, tutorial steps 1 and 5,
+// the rate, help and data-settings dialogs and the terms page; then the daily rewards, the side menu, a message popup,
 // an image message and a more-apps page that failed to load. Says what went
 // wrong.
 //
