@@ -1,5 +1,6 @@
 // SDL2 + EGL back end of the GL surface.
 #include "kit/GLSurface.h"
+#include "kit/AddressSpace.h"
 #include "kit/PngWriter.h"
 
 #include <EGL/egl.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <thread>
 
 namespace kit {
 
@@ -62,6 +65,19 @@ bool initVideo(bool forceOffscreen) {
     return false;
 }
 
+// The address space Mesa's software rasteriser (llvmpipe) maps while it
+// makes a context, as measured with one malloc arena: some 230 MiB (LLVM,
+// the driver, its buffers) and some 16 MiB for each of its threads (one per
+// processor unless LP_NUM_THREADS says, at most 32), with a margin.
+static std::size_t contextAddressSpace() {
+    constexpr std::size_t kMiB = std::size_t(1) << 20;
+    long threads = long(std::thread::hardware_concurrency());
+    if (const char* chosen = std::getenv("LP_NUM_THREADS")) threads = std::strtol(chosen, nullptr, 10);
+    if (threads < 0) threads = 0;
+    if (threads > 32) threads = 32;
+    return (256 + 16 * std::size_t(threads)) * kMiB;
+}
+
 static void setContextAttributes(const GLSurfaceAttributes& a) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -80,6 +96,15 @@ static void setContextAttributes(const GLSurfaceAttributes& a) {
 
 std::unique_ptr<GLSurface> GLSurface::create(const GLSurfaceAttributes& attributes,
                                              const GLSurfaceOptions& options) {
+    // Under an address-space limit the driver may not get the room it maps
+    // while it makes the window and the context, and it does not check
+    // every allocation: a launch without that room fails here, as an
+    // allocation does, not with a fault inside the driver.
+    if (!addressSpaceLeft(contextAddressSpace())) {
+        std::fprintf(stderr, "kit::GLSurface::create: not enough address space left for a GL context under the "
+                             "process's limit\n");
+        throw std::bad_alloc();
+    }
     if (!initVideo(options.forceOffscreen)) {
         return nullptr;
     }

@@ -37,7 +37,9 @@ struct GLSurfaceOptions {
 class GLSurface {
 public:
     // Null when neither a display nor the offscreen driver gives a GL ES 2
-    // context; the reason is logged to standard error.
+    // context; the reason is logged to standard error. Throws std::bad_alloc
+    // (logged too) when an address-space limit leaves too little room to
+    // make one.
     static std::unique_ptr<GLSurface> create(const GLSurfaceAttributes& attributes,
                                              const GLSurfaceOptions& options);
     ~GLSurface();

@@ -1,7 +1,10 @@
 // Signals and standard descriptors of a desktop program.
 #include "kit/ProcessGuards.h"
 
+#include "kit/AddressSpace.h"
+
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -44,6 +47,13 @@ void guardProcess() {
     // a refresh.
     hangup.sa_flags = SA_RESTART;
     ::sigaction(SIGHUP, &hangup, nullptr);
+
+    // glibc gives each thread that allocates an arena of its own, 64 MiB of
+    // address space each; under an address-space limit a dozen threads (the
+    // GL driver's, the audio's) would reserve the room the program needs,
+    // and the driver does not check every allocation. One arena under a
+    // limit; without one, nothing changes.
+    if (addressSpaceLimited()) ::mallopt(M_ARENA_MAX, 1);
 }
 
 bool takeHangupRequest() { return s_hangup.exchange(false); }

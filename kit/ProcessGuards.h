@@ -15,6 +15,7 @@ namespace kit {
 // - A standard descriptor (0, 1, 2) that is closed gets /dev/null, so that no
 //   file or socket opened later takes its number and receives log lines.
 // - SIGHUP asks the application to end (see takeHangupRequest).
+// - Under an address-space limit (ulimit -v), malloc keeps one arena.
 void guardProcess();
 
 // True once for each hang-up that arrived since the last call.

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -300,32 +301,47 @@ TEST_F(ProgramEndTest, WithNoHomeFolderTheGameRefusesToStartAndMakesNoSharedFold
 // Under a memory limit (ulimit -v) the launch runs out at one step or
 // another, as the limit falls: making the GL context, starting a thread,
 // the renderer's buffers. However it runs out, the program ends with status
-// 1 and says why, never aborted by a signal. The sanitizers reserve more
-// address space than any such limit leaves.
+// 1 and says why, never aborted by a signal; above the room it needs it
+// plays. Mesa's software driver maps more with more threads and faulted
+// inside itself under limits up to twice what the game needs, so the sweep
+// runs with two of its threads and with one per processor. The sanitizers
+// reserve more address space than any such limit leaves.
 TEST_F(ProgramEndTest, ALaunchThatRunsOutOfMemorySaysSoAndEndsWithStatus1) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
 #endif
     bool ranOut = false;
-    for (long long mebibytes : {448, 480, 512, 544}) {
-        SCOPED_TRACE(std::to_string(mebibytes) + " MiB");
-        FreshHome home("vantorel-limit");
-        RunningProgram game(command(home, {"--frames", "30"}, {"prlimit", "--as=" + std::to_string(mebibytes << 20)}));
-        const int status = game.wait();
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << game.seen();
-        if (WEXITSTATUS(status) == 0) continue;
-        EXPECT_EQ(WEXITSTATUS(status), 1);
-        const bool outOfMemory =
-            game.seen().find("AppDelegate: the game cannot start: there is not enough memory") != std::string::npos;
-        EXPECT_TRUE(outOfMemory || game.seen().find("error: no GL view") != std::string::npos) << game.seen();
-        if (outOfMemory) {
-            EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: there is not enough memory."),
-                      std::string::npos)
-                << game.seen();
+    bool played = false;
+    for (const char* threads : {"LP_NUM_THREADS=2", "LP_NUM_THREADS"}) {
+        for (long long mebibytes : {256, 384, 448, 512, 640, 1024, 1536}) {
+            SCOPED_TRACE(std::string(threads) + ", " + std::to_string(mebibytes) + " MiB");
+            FreshHome home("vantorel-limit");
+            // "env -u" takes LP_NUM_THREADS away: llvmpipe then starts one
+            // thread per processor.
+            std::vector<std::string> prefix = {"env"};
+            if (std::strchr(threads, '=') == nullptr) prefix.push_back("-u");
+            prefix.insert(prefix.end(), {threads, "prlimit", "--as=" + std::to_string(mebibytes << 20)});
+            RunningProgram game(command(home, {"--frames", "30"}, prefix));
+            const int status = game.wait();
+            ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << game.seen();
+            if (WEXITSTATUS(status) == 0) {
+                played = true;
+                continue;
+            }
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            const bool outOfMemory =
+                game.seen().find("AppDelegate: the game cannot start: there is not enough memory") != std::string::npos;
+            EXPECT_TRUE(outOfMemory || game.seen().find("error: no GL view") != std::string::npos) << game.seen();
+            if (outOfMemory) {
+                EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: there is not enough memory."),
+                          std::string::npos)
+                    << game.seen();
+            }
+            ranOut = ranOut || outOfMemory;
         }
-        ranOut = ranOut || outOfMemory;
     }
     EXPECT_TRUE(ranOut) << "no limit of the sweep ran the launch out of memory on this machine: move the sweep";
+    EXPECT_TRUE(played) << "no limit of the sweep let the game play on this machine: move the sweep";
 }
 
 // A store the program may not read (the file's mode, or its folder's) is
