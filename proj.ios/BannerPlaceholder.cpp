@@ -8,6 +8,7 @@
 #include "game/KLabel.h"
 #include "nodes/LayerColor.h"
 #include "platform/GLView.h"
+#include "proj.ios/DirectorOverlay.h"
 
 using mosaic::Size;
 using mosaic::Vec2;
@@ -20,20 +21,10 @@ const mosaic::Color4B kFrameColour(70, 90, 120, 255);
 const mosaic::Color4B kBandColour(0, 0, 0, 255);
 const mosaic::Color3B kTextColour(150, 170, 200);
 
-mosaic::Node* frameOverlay(bool make) {
-    mosaic::Director* director = mosaic::Director::getInstance();
-    mosaic::Node* holder = director->getFrameOverlayNode();
-    if (!holder && make) {
-        holder = mosaic::Node::create();
-        director->setFrameOverlayNode(holder);
-    }
-    return holder;
-}
-
 }  // namespace
 
 BannerPlaceholder* BannerPlaceholder::shown() {
-    mosaic::Node* holder = frameOverlay(false);
+    mosaic::Node* holder = mosaic::Director::getInstance()->getFrameOverlayNode();
     return holder ? dynamic_cast<BannerPlaceholder*>(holder->getChildByName(kName)) : nullptr;
 }
 
@@ -47,13 +38,13 @@ void BannerPlaceholder::show(const Size& banner) {
         placeholder->autorelease();
         if (!placeholder->build()) return;
         placeholder->setName(kName);
-        frameOverlay(true)->addChild(placeholder);
+        directorFrameOverlay()->addChild(placeholder);
     }
     placeholder->layout(view->getFrameSize(), banner);
 }
 
 void BannerPlaceholder::hide() {
-    if (mosaic::Node* holder = frameOverlay(false)) holder->removeChildByName(kName);
+    if (mosaic::Node* holder = mosaic::Director::getInstance()->getFrameOverlayNode()) holder->removeChildByName(kName);
 }
 
 bool BannerPlaceholder::build() {
