@@ -806,6 +806,15 @@ private:
         const int question = intOf(report, "question");
         const int step = intOf(report, "tutorialStep");
         int x = 0, y = 0;
+        // The first daily reward comes due two minutes into a first run, so
+        // a slow run (a sanitizer's, on a busy machine) meets its dialog
+        // over whatever screen is up. The player closes it unclaimed: the
+        // coins stay those the answers earned.
+        if (report.json.HasMember("dialog") && report.json["dialog"].IsBool() && report.json["dialog"].GetBool() &&
+            findTap(report, "claim", &x, &y)) {
+            std::printf("play: the daily rewards dialog came due\n");
+            return clickTap(_run, report, "close");
+        }
         if (findTap(report, "continue", &x, &y)) {
             std::printf("play: the reward panel is up after question %d, coins %d\n", question,
                         intOf(report, "coins"));

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/DailyRewards.h"
 #include "platform/PropertyList.h"
 #include "renderer/Image.h"
 #include "support/FileTestSupport.h"
@@ -38,12 +39,17 @@ protected:
     }
 
     // Runs the driver in a fresh home; its output, and its exit status. The
-    // time limit only guards against a hang: under ThreadSanitizer on a busy
-    // machine the whole run takes most of a minute (the web pages' run, two).
-    std::string run(int* status, const std::string& options = "--timeout 100") {
+    // time limit (in seconds, for the whole run) only guards against a hang:
+    // under a sanitizer, with the rest of the suite running beside it, the
+    // first question takes over 100 s and the web pages' run over 200.
+    std::string run(int* status, const std::string& options = "", int seconds = 100) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        seconds *= 3;
+#endif
         return testsupport::runCommand(
             "env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY " + fresh->environment() +
                 " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' " + options +
+                " --timeout " + std::to_string(seconds) +
                 " --screenshot '" + home + "/reward.png' --terms-screenshot '" + home +
                 "/terms.png' --decline-screenshot '" + home + "/decline.png' 2>&1",
             status);
@@ -137,20 +143,25 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
     int status = -1;
     const std::string output = run(&status);
     ASSERT_EQ(status, 0) << output;
+    // One question solved: one coin more than a new player's 30. A run slow
+    // enough (a sanitizer's, on a busy machine) to meet the first daily
+    // reward, two minutes in, closes its dialog, which claims the reward.
+    const int dailyReward =
+        has(output, "play: the daily rewards dialog came due") ? DailyRewards::rewardForDay(1) : 0;
+    const std::string coinsShown = "play: question 1 is up, coins " + std::to_string(31 + dailyReward);
     // Each step came from a click on what the screen showed.
     for (const char* step : {"terms: click terms_decline", "terms: click terms_accept", "consent: click accept", "welcome: click play_as_guest",
                              "play: click tut_next", "play: click expose", "play: click remove",
                              "play: click tut_skip", "play: slot", "play: the reward panel is up after question 1",
-                             "play: click continue", "play: question 1 is up, coins 31"}) {
+                             "play: click continue", coinsShown.c_str()}) {
         EXPECT_TRUE(has(output, step)) << step << "\n" << output;
     }
 
-    // One question solved: one coin more than a new player's 30, the
-    // position on the second question, the terms and tutorial done.
+    // The position on the second question, the terms and tutorial done.
     const auto coins = stored("coins");
     const auto position = stored("pos");
     ASSERT_TRUE(coins && position) << testsupport::readFile(fresh->defaultsFile());
-    EXPECT_EQ(coins->getInteger(), 31);
+    EXPECT_EQ(coins->getInteger(), 31 + dailyReward);
     EXPECT_EQ(position->getInteger(), 1);
     const auto terms = stored("show_terms");
     ASSERT_TRUE(terms);
@@ -199,7 +210,7 @@ TEST_F(MouseRunTest, FirstTimePlayerReachesTheRewardPanelByMouse) {
 // itself (the root window: whatever lies under the box).
 TEST_F(MouseRunTest, WebPageLinksReachTheOpenerAndMessageBoxesCanBeReadOverEveryScreen) {
     int status = -1;
-    const std::string output = run(&status, "--web-pages --timeout 200");
+    const std::string output = run(&status, "--web-pages", 200);
     ASSERT_EQ(status, 0) << output;
     const struct {
         const char* screen;
