@@ -274,14 +274,19 @@ TEST_F(ProgramEndTest, ASecondCopyOnOneUserFolderRefusesAndAKilledCopyKeepsNobod
 // does not know) the game says so and ends with status 1, making nothing in
 // a folder that every such run, and any user, could share. It runs with a
 // /tmp of its own, empty, where those folders used to go; that, and a user
-// without an entry, need root.
+// without an entry, need root. A build kept under /tmp (a clone made there)
+// is carried over into the new /tmp, through /mnt, so that the program is
+// still there to run.
 TEST_F(ProgramEndTest, WithNoHomeFolderTheGameRefusesToStartAndMakesNoSharedFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root: a user unknown to the system, and a /tmp of its own";
     int status = -1;
     testsupport::runCommand("unshare --mount true 2>/dev/null", &status);
     if (status != 0) GTEST_SKIP() << "no mount namespace can be made here";
     const std::string script =
-        "mount -t tmpfs tmpfs /tmp && cd / && "
+        "case \"$0\" in /tmp/*) top=/tmp/$(echo \"$0\" | cut -d/ -f3) && mount -t tmpfs tmpfs /mnt && "
+        "mkdir /mnt/kept && mount --bind \"$top\" /mnt/kept;; esac && "
+        "mount -t tmpfs tmpfs /tmp && "
+        "case \"$0\" in /tmp/*) mkdir \"$top\" && mount --move /mnt/kept \"$top\";; esac && cd / && "
         "env -u HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR -u DISPLAY "
         "-u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "
         "ALSOFT_DRIVERS=null setpriv --reuid=54321 --regid=54321 --clear-groups \"$0\" --frames 30; "
