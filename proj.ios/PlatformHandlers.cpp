@@ -18,7 +18,6 @@
 #include "kit/BoundedJson.h"
 #include "platform/GLView.h"
 #include "platform/UserDefault.h"
-#include "proj.ios/DirectorOverlay.h"
 #include "proj.ios/PlatformCaller.h"
 #include "core/StringUtils.h"
 

@@ -153,8 +153,7 @@ bool dialogOpen(KScene* scene) {
 // view cannot keep out, as high as the window.
 void writeStrip(const mosaic::GLView* view, float contentScale, Writer& out) {
     const mosaic::Size frame = view ? view->getFrameSize() : mosaic::Size::ZERO;
-    const float kept = view ? view->getFrameBottomInset() : 0.0f;
-    const float inset = kept < frame.height ? kept : 0.0f;
+    const float inset = view ? view->getAppliedFrameBottomInset() : 0.0f;
     const float top = frame.height - inset;
     out.StartObject();
     writeRect(out, {0, int(std::lround(top / contentScale)), int(std::lround(frame.width / contentScale)),

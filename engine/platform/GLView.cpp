@@ -130,7 +130,7 @@ void GLView::updateDesignResolutionSize() {
     // The inset is taken after the policy, so that it never changes the
     // design size the running scenes were laid out in: only how large the
     // design is drawn, and where.
-    const float bottom = _frameBottomInset < _frameSize.height ? _frameBottomInset : 0.0f;
+    const float bottom = getAppliedFrameBottomInset();
     const float room = _frameSize.height - bottom;
     if (bottom > 0.0f && _designResolutionSize.height * _scaleY > room) {
         const float fit = room / (_designResolutionSize.height * _scaleY);

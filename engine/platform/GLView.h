@@ -88,6 +88,11 @@ public:
     // applied; a negative one is refused (logged) and taken as 0.
     void setFrameBottomInset(float pixels);
     float getFrameBottomInset() const { return _frameBottomInset; }
+    // The inset the viewport keeps out: the one set, or 0 where it is not
+    // applied.
+    float getAppliedFrameBottomInset() const {
+        return _frameBottomInset < _frameSize.height ? _frameBottomInset : 0.0f;
+    }
     virtual const Size& getDesignResolutionSize() const { return _designResolutionSize; }
     ResolutionPolicy getResolutionPolicy() const { return _resolutionPolicy; }
     // Makes the rectangle, converted to frame pixels, the cameras' default
