@@ -8,10 +8,10 @@
 
 #include <limits>
 #include <string>
-#include <vector>
 
 #include "renderer/Sprite.h"
 #include "renderer/SpriteTestSupport.h"
+#include "tools/NodeDemoScene.h"
 
 using namespace mosaic;
 
@@ -19,15 +19,8 @@ namespace {
 
 class SpriteFrameTest : public spritetest::SpriteTest {
 protected:
-    // An empty RGBA8888 texture of the size in pixels; released after the test.
-    static Texture2D* texture(int width, int height) {
-        auto* made = new Texture2D();
-        const std::vector<unsigned char> pixels(std::size_t(width) * height * 4, 0);
-        EXPECT_TRUE(made->initWithData(pixels.data(), ssize_t(pixels.size()), PixelFormat::RGBA8888, width, height,
-                                       Size(float(width), float(height))));
-        made->autorelease();
-        return made;
-    }
+    // A width x height page in pixels, autoreleased.
+    static Texture2D* texture(int width, int height) { return nodedemo::solidTexture(width, height, Color4B::WHITE); }
 };
 
 // A 64 x 32 page. A frame reaching past it would show the page's stretched
