@@ -227,6 +227,12 @@ void ProgressTimer::updateRadial() {
             // crossed first, its left half last.
             if (i == 0) edgeTo = top;
             if (i == 4) edgeFrom = top;
+            // The hand is over the first half for the first half turn and
+            // over the other half after it. From a centre a hair below the
+            // edge both halves meet the hand within rounding of where they
+            // join, and only the half the hand has reached may take it.
+            if (i == 0 && alpha >= 0.5f) continue;
+            if (i == 4 && alpha < 0.5f) continue;
             float s = 0.0f, t = 0.0f;
             if (!Vec2::computeLineIntersection(edgeFrom, edgeTo, _midpoint, percentagePoint, &s, &t)) continue;
             if (!(s >= -OUTLINE_SLACK && s <= 1.0f + OUTLINE_SLACK)) continue;

@@ -1,9 +1,11 @@
 // Sprite frames: pixel and point geometry, lazy textures, clones.
 #include "renderer/SpriteFrame.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/RetainedSlot.h"
 #include "renderer/Texture2D.h"
 #include "renderer/TextureCache.h"
@@ -13,6 +15,11 @@ namespace mosaic {
 namespace {
 
 constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
+
+// How far (pixels) a rectangle may reach past the page and still lie on
+// it: a rectangle kept in points and scaled back to pixels (a sprite's own
+// frame) lands within float rounding of the page's edge, not on it.
+constexpr float PAGE_EDGE_SLACK = 0.01f;
 
 float contentScaleFactor() { return Director::getInstance()->getContentScaleFactor(); }
 
@@ -41,6 +48,20 @@ SpriteFrame* SpriteFrame::createWithTextureFilename(const std::string& filename,
     return frame;
 }
 
+bool SpriteFrame::liesOnTexture(const Rect& rectInPixels, bool rotated, const Texture2D* texture) {
+    const Rect& r = rectInPixels;
+    const float width = rotated ? r.size.height : r.size.width;
+    const float height = rotated ? r.size.width : r.size.height;
+    const float left = std::min(r.origin.x, r.origin.x + width);
+    const float right = std::max(r.origin.x, r.origin.x + width);
+    const float bottom = std::min(r.origin.y, r.origin.y + height);
+    const float top = std::max(r.origin.y, r.origin.y + height);
+    // Written so that a coordinate that is not a number lies nowhere.
+    return left >= -PAGE_EDGE_SLACK && bottom >= -PAGE_EDGE_SLACK &&
+           right <= static_cast<float>(texture->getPixelsWide()) + PAGE_EDGE_SLACK &&
+           top <= static_cast<float>(texture->getPixelsHigh()) + PAGE_EDGE_SLACK;
+}
+
 SpriteFrame::SpriteFrame() = default;
 
 SpriteFrame::~SpriteFrame() {
@@ -49,6 +70,16 @@ SpriteFrame::~SpriteFrame() {
 
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
                                   const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels) {
+    if (texture && !liesOnTexture(rectInPixels, rotated, texture)) {
+        TextureCache* cache = Director::getInstance()->getTextureCache();
+        const std::string name = cache ? cache->findKeyOfTexture(texture) : std::string();
+        log("SpriteFrame::initWithTexture error: the frame (%g, %g, %g x %g%s) lies outside its %d x %d texture "
+            "\"%s\"; no frame is made",
+            static_cast<double>(rectInPixels.origin.x), static_cast<double>(rectInPixels.origin.y),
+            static_cast<double>(rectInPixels.size.width), static_cast<double>(rectInPixels.size.height),
+            rotated ? ", rotated" : "", texture->getPixelsWide(), texture->getPixelsHigh(), name.c_str());
+        return false;
+    }
     setTexture(texture);
     setGeometry(rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
     return true;

@@ -19,7 +19,8 @@ class Texture2D;
 
 class SpriteFrame : public Ref, public Clonable {
 public:
-    // Autoreleased; null when init fails. Rect, offset and size in pixels.
+    // Autoreleased; null when init fails (a rectangle off the texture's
+    // page). Rect, offset and size in pixels.
     static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
                                           const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels);
     // The texture is loaded from the file (through the texture cache) when
@@ -27,9 +28,16 @@ public:
     static SpriteFrame* createWithTextureFilename(const std::string& filename, const Rect& rectInPixels, bool rotated,
                                                   const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels);
 
+    // Whether a rectangle (pixels) lies on the texture's page, edges
+    // included. A rotated one lies on its side there, its width running down
+    // the page. Off the page, texture coordinates reach the page's stretched
+    // edge.
+    static bool liesOnTexture(const Rect& rectInPixels, bool rotated, const Texture2D* texture);
+
     SpriteFrame();
     ~SpriteFrame() override;
 
+    // False (logged) when the rectangle leaves the texture's page.
     bool initWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated, const Vec2& offsetInPixels,
                          const Size& untrimmedSizeInPixels);
     bool initWithTextureFilename(const std::string& filename, const Rect& rectInPixels, bool rotated,

@@ -2,7 +2,6 @@
 // and nine-patch frames.
 #include "renderer/SpriteFrameCache.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -83,24 +82,15 @@ struct GeometryReader {
     }
 };
 
-// Whether a frame's rectangle (pixels) lies on its texture page. A rotated
-// frame lies on its side there, its width running down the page. A frame
-// reaching past the page would show whatever its texture coordinates reach.
-bool liesOnPage(const Rect& rect, bool rotated, const Texture2D* texture) {
-    const float width = rotated ? rect.size.height : rect.size.width;
-    const float height = rotated ? rect.size.width : rect.size.height;
-    const float left = std::min(rect.origin.x, rect.origin.x + width);
-    const float right = std::max(rect.origin.x, rect.origin.x + width);
-    const float bottom = std::min(rect.origin.y, rect.origin.y + height);
-    const float top = std::max(rect.origin.y, rect.origin.y + height);
-    return left >= 0.0f && bottom >= 0.0f && right <= static_cast<float>(texture->getPixelsWide()) &&
-           top <= static_cast<float>(texture->getPixelsHigh());
-}
+enum class Mesh { BUILT, UNUSABLE, OFF_PAGE };
 
-// The mesh of a format-3 frame, or an empty info (logged) when its lists do
-// not describe one: every pair of "vertices" needs its pair of "verticesUV",
-// and every index of "triangles" must name one of those vertices.
-bool buildMesh(const ValueMap& frameDict, Texture2D* texture, const Size& untrimmedSize,
+// The mesh of a format-3 frame. UNUSABLE (logged) when its lists do not
+// describe one: every pair of "vertices" needs its pair of "verticesUV", and
+// every index of "triangles" must name one of those vertices; the frame is
+// then drawn as a quad. OFF_PAGE (logged) when a "verticesUV" pair lies
+// outside the texture page: like a rectangle off the page, it would draw the
+// page's stretched edge, so the frame is skipped.
+Mesh buildMesh(const ValueMap& frameDict, Texture2D* texture, const Size& untrimmedSize,
                const std::string& frameName, const std::string& sheet, PolygonInfo* info) {
     const std::vector<int> vertices = utils::parseIntegerList(entry(frameDict, "vertices").asString());
     const std::vector<int> uvs = utils::parseIntegerList(entry(frameDict, "verticesUV").asString());
@@ -129,7 +119,16 @@ bool buildMesh(const ValueMap& frameDict, Texture2D* texture, const Size& untrim
         log("SpriteFrameCache::addSpriteFramesWithFile error: the mesh of frame \"%s\" of \"%s\" is unusable (%s); "
             "the frame is drawn as a quad",
             frameName.c_str(), sheet.c_str(), fault);
-        return false;
+        return Mesh::UNUSABLE;
+    }
+    for (std::size_t i = 0; i < uvs.size(); i += 2) {
+        if (!SpriteFrame::liesOnTexture(Rect(float(uvs[i]), float(uvs[i + 1]), 0.0f, 0.0f), false, texture)) {
+            log("SpriteFrameCache::addSpriteFramesWithFile error: frame \"%s\" of \"%s\" has mesh coordinates "
+                "(%d, %d) outside its %d x %d texture; the frame is skipped",
+                frameName.c_str(), sheet.c_str(), uvs[i], uvs[i + 1], texture->getPixelsWide(),
+                texture->getPixelsHigh());
+            return Mesh::OFF_PAGE;
+        }
     }
 
     const float scale = Director::getInstance()->getContentScaleFactor();
@@ -142,7 +141,7 @@ bool buildMesh(const ValueMap& frameDict, Texture2D* texture, const Size& untrim
     if (!verts || !triangleIndices) {
         log("SpriteFrameCache::addSpriteFramesWithFile error: no memory for the mesh of frame \"%s\"",
             frameName.c_str());
-        return false;
+        return Mesh::UNUSABLE;
     }
     for (int i = 0; i < vertexCount; ++i) {
         VertexPosColorTex& v = verts[i];
@@ -159,7 +158,7 @@ bool buildMesh(const ValueMap& frameDict, Texture2D* texture, const Size& untrim
     triangles.indices = triangleIndices.release();
     info->adoptTriangles(triangles);
     info->rect = Rect(0.0f, 0.0f, untrimmedSize.width, untrimmedSize.height);
-    return true;
+    return Mesh::BUILT;
 }
 
 }  // namespace
@@ -284,7 +283,7 @@ SpriteFrame* SpriteFrameCache::makeFrame(const std::string& name, const ValueMap
     Vec2 offset;
     Size untrimmedSize;
     PolygonInfo mesh;
-    bool hasMesh = false;
+    Mesh meshResult = Mesh::UNUSABLE;
     Vec2 anchor;
     bool hasAnchor = false;
 
@@ -311,15 +310,15 @@ SpriteFrame* SpriteFrameCache::makeFrame(const std::string& name, const ValueMap
         rect = Rect(textureRect.origin, spriteSize);
         rotated = entry(frameDict, "textureRotated").asBool();
         if (frameDict.count("vertices")) {
-            hasMesh = buildMesh(frameDict, texture, untrimmedSize, name, sheet, &mesh);
+            meshResult = buildMesh(frameDict, texture, untrimmedSize, name, sheet, &mesh);
         }
         if (frameDict.count("anchor")) {
             anchor = read.point("anchor");
             hasAnchor = true;
         }
     }
-    if (read.damaged) return nullptr;
-    if (!liesOnPage(rect, rotated, texture)) {
+    if (read.damaged || meshResult == Mesh::OFF_PAGE) return nullptr;
+    if (!SpriteFrame::liesOnTexture(rect, rotated, texture)) {
         log("SpriteFrameCache::addSpriteFramesWithFile error: frame \"%s\" of \"%s\" (%g, %g, %g x %g%s) lies outside "
             "its %d x %d texture; the frame is skipped",
             name.c_str(), sheet.c_str(), static_cast<double>(rect.origin.x), static_cast<double>(rect.origin.y),
@@ -339,7 +338,7 @@ SpriteFrame* SpriteFrameCache::makeFrame(const std::string& name, const ValueMap
 
     SpriteFrame* frame = SpriteFrame::createWithTexture(texture, rect, rotated, offset, untrimmedSize);
     if (!frame) return nullptr;
-    if (hasMesh) frame->setPolygonInfo(mesh);
+    if (meshResult == Mesh::BUILT) frame->setPolygonInfo(mesh);
     if (hasAnchor) frame->setAnchorPoint(anchor);
     return frame;
 }

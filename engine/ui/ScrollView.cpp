@@ -9,6 +9,7 @@
 #include <new>
 
 #include "core/Director.h"
+#include "core/Log.h"
 #include "core/Touch.h"
 #include "core/Tween.h"
 #include "platform/Device.h"
@@ -499,6 +500,24 @@ Destinations destinationsOf(const ScrollView* view) {
     return Destinations{view->getInnerContainerPosition(), view->getContentSize(), view->getInnerContainerSize()};
 }
 
+// A percent is often worked out by the caller (0/0 for a list with no items
+// yet). One that is not a finite number is refused, since a container placed
+// by it could never be found again; a finite one past either end is taken
+// as that end, so the content stays where it can be seen.
+bool usablePercent(const char* operation, float* percent) {
+    if (!std::isfinite(*percent)) {
+        log("ScrollView::%s error: percent %g is not a finite number; the view stays where it is", operation,
+            static_cast<double>(*percent));
+        return false;
+    }
+    *percent = std::max(0.0f, std::min(100.0f, *percent));
+    return true;
+}
+
+bool usablePercents(const char* operation, Vec2* percent) {
+    return usablePercent(operation, &percent->x) && usablePercent(operation, &percent->y);
+}
+
 }  // namespace
 
 void ScrollView::scrollToBottom(float time, bool eased) {
@@ -546,24 +565,36 @@ void ScrollView::scrollToBottomRight(float time, bool eased) {
 }
 
 void ScrollView::scrollToPercentVertical(float percent, float time, bool eased) {
+    if (!usablePercent("scrollToPercentVertical", &percent)) return;
     const Destinations d = destinationsOf(this);
     startAutoScrollToDestination(Vec2(d.position.x, d.percentVertical(percent)), time, eased);
 }
 
 void ScrollView::scrollToPercentHorizontal(float percent, float time, bool eased) {
+    if (!usablePercent("scrollToPercentHorizontal", &percent)) return;
     const Destinations d = destinationsOf(this);
     startAutoScrollToDestination(Vec2(d.percentHorizontal(percent), d.position.y), time, eased);
 }
 
 void ScrollView::scrollToPercentBothDirection(const Vec2& percent, float time, bool eased) {
     if (_direction != Direction::BOTH) return;
+    Vec2 p = percent;
+    if (!usablePercents("scrollToPercentBothDirection", &p)) return;
     const Destinations d = destinationsOf(this);
-    startAutoScrollToDestination(Vec2(d.percentHorizontal(percent.x), d.percentVertical(percent.y)), time, eased);
+    startAutoScrollToDestination(Vec2(d.percentHorizontal(p.x), d.percentVertical(p.y)), time, eased);
 }
 
 void ScrollView::jumpToDestination(const Vec2& destination) {
     _autoScrolling = false;
-    moveInnerContainer(destination - getInnerContainerPosition(), true);
+    // Placed on the axes the view scrolls rather than moved by the
+    // difference: a position once lost to a bad value (not a number) would
+    // stay lost, since every move starts from it.
+    const Vec2& position = getInnerContainerPosition();
+    const Vec2 axes = flattenVectorByDirection(Vec2(1.0f, 1.0f));
+    setInnerContainerPosition(
+        Vec2(axes.x != 0.0f ? destination.x : position.x, axes.y != 0.0f ? destination.y : position.y));
+    // The rest of a move: the bars, a bounce back, and what subclasses follow.
+    moveInnerContainer(Vec2::ZERO, true);
 }
 
 void ScrollView::jumpToBottom() {
@@ -611,19 +642,23 @@ void ScrollView::jumpToBottomRight() {
 }
 
 void ScrollView::jumpToPercentVertical(float percent) {
+    if (!usablePercent("jumpToPercentVertical", &percent)) return;
     const Destinations d = destinationsOf(this);
     jumpToDestination(Vec2(d.position.x, d.percentVertical(percent)));
 }
 
 void ScrollView::jumpToPercentHorizontal(float percent) {
+    if (!usablePercent("jumpToPercentHorizontal", &percent)) return;
     const Destinations d = destinationsOf(this);
     jumpToDestination(Vec2(d.percentHorizontal(percent), d.position.y));
 }
 
 void ScrollView::jumpToPercentBothDirection(const Vec2& percent) {
     if (_direction != Direction::BOTH) return;
+    Vec2 p = percent;
+    if (!usablePercents("jumpToPercentBothDirection", &p)) return;
     const Destinations d = destinationsOf(this);
-    jumpToDestination(Vec2(d.percentHorizontal(percent.x), d.percentVertical(percent.y)));
+    jumpToDestination(Vec2(d.percentHorizontal(p.x), d.percentVertical(p.y)));
 }
 
 // --- Touches ---

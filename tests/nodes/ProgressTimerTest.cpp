@@ -1,13 +1,14 @@
 // The progress timer: radial and bar vertex tables for chosen percentages,
 // centre points and change rates (reversed forms included), rotated texture
 // rectangles, array reuse and drops, the sprite's colour, radial sweeps from
-// every edge and corner read back pixel by pixel, and frames drawn headless
-// through ProgressTo.
+// every edge and corner and from a hair below the top edge read back pixel
+// by pixel, and frames drawn headless through ProgressTo.
 #include "nodes/ProgressTimer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,83 @@ protected:
             EXPECT_NEAR(actual[i].x, expected[i].x, 1e-4f) << "vertex " << i;
             EXPECT_NEAR(actual[i].y, expected[i].y, 1e-4f) << "vertex " << i;
         }
+    }
+
+    // Draws, for each centre, forward and reversed, one timer per percentage
+    // (up to twenty) headless and compares every pixel of each square and a
+    // ring around it with the angle model: a pixel is covered when its angle
+    // from twelve o'clock, seen from the centre and measured clockwise
+    // (counter-clockwise reversed), is below the percentage of a full turn.
+    // Pixels within a pixel of twelve o'clock or of the hand are left to the
+    // rasteriser.
+    void expectSweepsMatchTheAngleModel(const std::vector<Vec2>& centres, const std::vector<float>& percentages) {
+        constexpr int SIDE = 40;   // the timer's square, in pixels
+        constexpr int PITCH = 48;  // between the squares drawn side by side
+        constexpr int COLUMNS = 5;
+        constexpr int LEFT = 8, BOTTOM = 8;
+        constexpr float MARGIN = 1.0f;
+        const float pi = 3.14159265f;
+        ASSERT_LE(percentages.size(), 20u) << "four rows of five fit the surface";
+        Texture2D* white = nodedemo::solidTexture(SIDE, SIDE, Color4B::WHITE);
+        white->retain();  // outlives the timers of each round
+
+        // Distance from d to the ray leaving the origin along the unit vector u.
+        auto rayDistance = [](const Vec2& d, const Vec2& u) {
+            const float along = d.x * u.x + d.y * u.y;
+            return along < 0 ? d.length() : std::fabs(d.x * u.y - d.y * u.x);
+        };
+
+        for (bool reverse : {false, true}) {
+            for (const Vec2& centre : centres) {
+                char where[96];
+                std::snprintf(where, sizeof where, "%scentre (%.8g, %.8g)", reverse ? "reversed, " : "",
+                              static_cast<double>(centre.x), static_cast<double>(centre.y));
+                SCOPED_TRACE(where);
+                scene->removeAllChildren();
+                for (std::size_t i = 0; i < percentages.size(); ++i) {
+                    ProgressTimer* t = ProgressTimer::create(Sprite::createWithTexture(white));
+                    t->setReverseDirection(reverse);
+                    t->setCenterPoint(centre);
+                    t->setProgressPercent(percentages[i]);
+                    t->setAnchorPoint(Vec2(0, 0));
+                    t->setPosition(Vec2(LEFT + (i % COLUMNS) * PITCH, BOTTOM + (i / COLUMNS) * PITCH));
+                    scene->addChild(t);
+                }
+                drawFrame();
+                const std::vector<std::uint8_t> frame = testsupport::headlessSurface()->readFrame();
+
+                for (std::size_t i = 0; i < percentages.size(); ++i) {
+                    const float turn = percentages[i] / 100.0f * 2 * pi;
+                    const float side = reverse ? -1.0f : 1.0f;  // reversed: the mirror image
+                    const Vec2 hand(side * std::sin(turn), std::cos(turn));
+                    const int left = LEFT + int(i % COLUMNS) * PITCH, bottom = BOTTOM + int(i / COLUMNS) * PITCH;
+                    int wrong = 0;
+                    std::string example;
+                    // The square and a ring of four pixels around it.
+                    for (int y = bottom - 4; y < bottom + SIDE + 4; ++y) {
+                        for (int x = left - 4; x < left + SIDE + 4; ++x) {
+                            const Vec2 d(x - left + 0.5f - centre.x * SIDE, y - bottom + 0.5f - centre.y * SIDE);
+                            if (rayDistance(d, Vec2(0, 1)) < MARGIN || rayDistance(d, hand) < MARGIN) continue;
+                            const bool inside = x >= left && x < left + SIDE && y >= bottom && y < bottom + SIDE;
+                            float angle = std::atan2(side * d.x, d.y);
+                            if (angle < 0) angle += 2 * pi;
+                            const bool covered = inside && angle < turn;
+                            const std::size_t row = static_cast<std::size_t>(spritetest::SIZE - 1 - y);
+                            const bool drawn =
+                                frame[(row * spritetest::SIZE + static_cast<std::size_t>(x)) * 4] >= 128;
+                            if (drawn == covered) continue;
+                            if (wrong++ == 0) {
+                                example = "(" + std::to_string(x - left) + ", " + std::to_string(y - bottom) +
+                                          ") is " + (drawn ? "drawn" : "not drawn");
+                            }
+                        }
+                    }
+                    EXPECT_EQ(wrong, 0) << percentages[i] << " %: " << wrong << " pixels wrong, first " << example
+                                        << "; frame saved as " << testsupport::saveFrameForTest();
+                }
+            }
+        }
+        white->release();
     }
 };
 
@@ -125,80 +203,24 @@ TEST_F(ProgressTimerTest, RadialWithTheCentreOnTheSquaresEdge) {
     }
 }
 
-// The radial timer drawn as the angle model says: a pixel of the square is
-// covered when its angle from twelve o'clock, seen from the centre point and
-// measured clockwise (counter-clockwise reversed), is below the percentage
-// of a full turn. Every edge midpoint and corner of the square, a point on
-// the top edge off its middle and the square's centre, each at ten
-// percentages, drawn headless and read back pixel by pixel. Pixels within a
-// pixel of twelve o'clock or of the hand are left to the rasteriser.
+// Every edge midpoint and corner of the square, a point on the top edge off
+// its middle and the square's centre, each at ten percentages.
 TEST_F(ProgressTimerTest, RadialCoversThePixelsTheHandHasSweptFromAnyCentrePoint) {
-    constexpr int SIDE = 40;   // the timer's square, in pixels
-    constexpr int PITCH = 48;  // between the squares drawn side by side
-    constexpr int LEFT = 8, BOTTOM = 8;
-    constexpr float MARGIN = 1.0f;
-    const float pi = 3.14159265f;
-    const Vec2 centres[] = {{0.5f, 0.5f}, {0.5f, 1}, {1, 0.5f}, {0.5f, 0}, {0, 0.5f},
-                            {0, 0},       {1, 0},    {1, 1},    {0, 1},    {0.25f, 1}};
-    const float percentages[] = {5, 12.5f, 25, 37.5f, 50, 60, 75, 87.5f, 95, 100};
-    Texture2D* white = nodedemo::solidTexture(SIDE, SIDE, Color4B::WHITE);
-    white->retain();  // outlives the timers of each round
+    expectSweepsMatchTheAngleModel({{0.5f, 0.5f}, {0.5f, 1}, {1, 0.5f}, {0.5f, 0}, {0, 0.5f},
+                                    {0, 0},       {1, 0},    {1, 1},    {0, 1},    {0.25f, 1}},
+                                   {5, 12.5f, 25, 37.5f, 50, 60, 75, 87.5f, 95, 100});
+}
 
-    // Distance from d to the ray leaving the origin along the unit vector u.
-    auto rayDistance = [](const Vec2& d, const Vec2& u) {
-        const float along = d.x * u.x + d.y * u.y;
-        return along < 0 ? d.length() : std::fabs(d.x * u.y - d.y * u.x);
-    };
-
-    for (bool reverse : {false, true}) {
-        for (const Vec2& centre : centres) {
-            const std::string where = std::string(reverse ? "reversed, " : "") + "centre (" +
-                                      std::to_string(centre.x) + ", " + std::to_string(centre.y) + ")";
-            SCOPED_TRACE(where);
-            scene->removeAllChildren();
-            for (int i = 0; i < 10; ++i) {
-                ProgressTimer* t = ProgressTimer::create(Sprite::createWithTexture(white));
-                t->setReverseDirection(reverse);
-                t->setCenterPoint(centre);
-                t->setProgressPercent(percentages[i]);
-                t->setAnchorPoint(Vec2(0, 0));
-                t->setPosition(Vec2(LEFT + (i % 5) * PITCH, BOTTOM + (i / 5) * PITCH));
-                scene->addChild(t);
-            }
-            drawFrame();
-            const std::vector<std::uint8_t> frame = testsupport::headlessSurface()->readFrame();
-
-            for (int i = 0; i < 10; ++i) {
-                const float turn = percentages[i] / 100.0f * 2 * pi;
-                const float side = reverse ? -1.0f : 1.0f;  // reversed: the mirror image
-                const Vec2 hand(side * std::sin(turn), std::cos(turn));
-                const int left = LEFT + (i % 5) * PITCH, bottom = BOTTOM + (i / 5) * PITCH;
-                int wrong = 0;
-                std::string example;
-                // The square and a ring of four pixels around it.
-                for (int y = bottom - 4; y < bottom + SIDE + 4; ++y) {
-                    for (int x = left - 4; x < left + SIDE + 4; ++x) {
-                        const Vec2 d(x - left + 0.5f - centre.x * SIDE, y - bottom + 0.5f - centre.y * SIDE);
-                        if (rayDistance(d, Vec2(0, 1)) < MARGIN || rayDistance(d, hand) < MARGIN) continue;
-                        const bool inside = x >= left && x < left + SIDE && y >= bottom && y < bottom + SIDE;
-                        float angle = std::atan2(side * d.x, d.y);
-                        if (angle < 0) angle += 2 * pi;
-                        const bool covered = inside && angle < turn;
-                        const std::size_t row = static_cast<std::size_t>(spritetest::SIZE - 1 - y);
-                        const bool drawn = frame[(row * spritetest::SIZE + static_cast<std::size_t>(x)) * 4] >= 128;
-                        if (drawn == covered) continue;
-                        if (wrong++ == 0) {
-                            example = "(" + std::to_string(x - left) + ", " + std::to_string(y - bottom) + ") is " +
-                                      (drawn ? "drawn" : "not drawn");
-                        }
-                    }
-                }
-                EXPECT_EQ(wrong, 0) << percentages[i] << " %: " << wrong << " pixels wrong, first " << example
-                                    << "; frame saved as " << testsupport::saveFrameForTest();
-            }
-        }
+// A centre a hair below the top edge: twelve o'clock meets the top edge a
+// hair above the centre, where its two halves meet, and late in the sweep the
+// hand crosses the top edge there too, on the half it has reached.
+TEST_F(ProgressTimerTest, RadialCoversThePixelsTheHandHasSweptFromJustBelowTheTopEdge) {
+    std::vector<Vec2> centres;
+    for (float x : {0.0f, 0.25f, 0.5f, 1.0f}) {
+        for (float d : {0.0f, 1e-6f, 1e-5f, 2e-5f, 5e-5f, 1e-4f}) centres.emplace_back(x, 1.0f - d);
     }
-    white->release();
+    expectSweepsMatchTheAngleModel(centres, {1,  5,  12.5f, 25, 37.5f, 50, 62.5f, 75, 87.5f, 90,
+                                             93, 94, 95,    96, 97,    98, 99,    99.5f, 99.9f, 100});
 }
 
 TEST_F(ProgressTimerTest, BarVertexTables) {

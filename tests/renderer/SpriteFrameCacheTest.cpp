@@ -252,10 +252,11 @@ TEST_F(SpriteFrameCacheTest, DamagedSheetsLoadWhatIsValidAndLogTheRest) {
 }
 
 // A frame must lie on its texture page (a rotated frame lies on its side,
-// its width running down the page): one reaching past the page would draw
-// whatever the texture coordinates reach, so it is skipped with a log line
-// naming the sheet and the frame. Frames touching the page's edges, rotated
-// frames and trimmed frames with offsets are loaded as they are.
+// its width running down the page), and so must the texture coordinates of
+// its mesh: one reaching past the page would draw whatever the texture
+// coordinates reach, so it is skipped with a log line naming the sheet and
+// the frame. Frames touching the page's edges, rotated frames and trimmed
+// frames with offsets are loaded as they are, meshes included.
 TEST_F(SpriteFrameCacheTest, FramesReachingPastTheirTexturePageAreSkippedWithALogLine) {
     auto format0 = [](const char* x, const char* y, const char* width, const char* height) {
         return sheetText(std::string("<key>f.png</key><dict><key>x</key><real>") + x + "</real><key>y</key><real>" + y +
@@ -275,6 +276,18 @@ TEST_F(SpriteFrameCacheTest, FramesReachingPastTheirTexturePageAreSkippedWithALo
                              "</string><key>textureRotated</key><false/></dict>\n",
                          3);
     };
+    auto format3Mesh = [](const char* textureRect, const char* spriteSize, const char* uvs, bool rotated = false,
+                          const char* offset = "{0,0}", const char* source = "{10,10}") {
+        return sheetText(std::string("<key>f.png</key><dict><key>spriteSize</key><string>") + spriteSize +
+                             "</string><key>spriteOffset</key><string>" + offset +
+                             "</string><key>spriteSourceSize</key><string>" + source +
+                             "</string><key>textureRect</key><string>" + textureRect +
+                             "</string><key>textureRotated</key>" + (rotated ? "<true/>" : "<false/>") +
+                             "<key>vertices</key><string>0 0 10 0 10 10 0 10</string>"
+                             "<key>verticesUV</key><string>" + uvs +
+                             "</string><key>triangles</key><string>0 1 2 2 3 0</string></dict>\n",
+                         3);
+    };
     const struct {
         const char* what;
         int page;  // pixels wide and high
@@ -291,6 +304,14 @@ TEST_F(SpriteFrameCacheTest, FramesReachingPastTheirTexturePageAreSkippedWithALo
         {"format 0, past the top edge", 64, format0("0", "60", "8", "8"), false},
         {"format 0, a negative width reaching left of the page", 64, format0("4", "0", "-8", "8"), false},
         {"format 3, past the right edge", 64, format3("{{60,0},{10,10}}", "{10,10}"), false},
+        {"format 3, mesh coordinates past the right edge", 64,
+         format3Mesh("{{54,0},{10,10}}", "{10,10}", "54 0 65 0 65 10 54 10"), false},
+        {"format 3, mesh coordinates left of the page", 64,
+         format3Mesh("{{0,0},{10,10}}", "{10,10}", "-1 0 9 0 9 10 -1 10"), false},
+        {"format 3, mesh coordinates past the top edge", 64,
+         format3Mesh("{{0,54},{10,10}}", "{10,10}", "0 54 10 54 10 65 0 65"), false},
+        {"format 3, mesh coordinates far off a 1 x 1 page", 1,
+         format3Mesh("{{0,0},{1,1}}", "{1,1}", "0 0 5000 0 5000 5000 0 5000"), false},
         {"the whole page", 64, format2("{{0,0},{64,64}}", false), true},
         {"touching the top-right corner", 64, format2("{{56,56},{8,8}}", false), true},
         {"rotated, lying on its side within the page", 64, format2("{{40,0},{30,8}}", true), true},
@@ -298,6 +319,12 @@ TEST_F(SpriteFrameCacheTest, FramesReachingPastTheirTexturePageAreSkippedWithALo
         {"one pixel on a 1 x 1 page", 1, format2("{{0,0},{1,1}}", false, "{0,0}", "{1,1}"), true},
         {"format 0, touching the bottom-right corner", 64, format0("56", "56", "8", "8"), true},
         {"format 3, touching the right edge", 64, format3("{{54,0},{10,10}}", "{10,10}"), true},
+        {"format 3, a mesh touching the top-right corner", 64,
+         format3Mesh("{{54,54},{10,10}}", "{10,10}", "54 54 64 54 64 64 54 64"), true},
+        {"format 3, rotated, a mesh on its side within the page", 64,
+         format3Mesh("{{40,0},{24,8}}", "{24,8}", "40 0 48 0 48 24 40 24", true, "{0,0}", "{24,8}"), true},
+        {"format 3, trimmed, with an offset and a mesh", 64,
+         format3Mesh("{{0,0},{10,10}}", "{10,10}", "0 0 10 0 10 10 0 10", false, "{2,-2}", "{20,20}"), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,8 +339,9 @@ TEST_F(SpriteFrameCacheTest, FramesReachingPastTheirTexturePageAreSkippedWithALo
             logged = logged || (line.find(named) != std::string::npos && line.find("outside") != std::string::npos);
         }
         if (c.loaded) {
-            EXPECT_NE(frame("f.png"), nullptr);
+            ASSERT_NE(frame("f.png"), nullptr);
             EXPECT_TRUE(lines.empty()) << lines.front();
+            EXPECT_EQ(frame("f.png")->hasPolygonInfo(), c.sheet.find("verticesUV") != std::string::npos);
         } else {
             EXPECT_EQ(frame("f.png"), nullptr);
             EXPECT_TRUE(logged) << "no log line naming the sheet and the frame";

@@ -1,5 +1,6 @@
 // The scroll view driven frame by frame with a hand-set clock: a view 300 x
-// 400 at (100, 100) over a container 1,000 high. Jumps and percent scrolls,
+// 400 at (100, 100) over a container 1,000 high. Jumps and percent scrolls
+// (percents past the ends or not numbers, jumps from a lost position),
 // drags with bounce off and on and their event sequences, inertia gliding to
 // its distance or stopping at the edge, releases after a pause, a child's tap
 // against a drag past the cancel distance, a child that stops hearing its
@@ -10,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -371,6 +373,108 @@ TEST_F(ScrollViewTest, AViewScrollingBothWaysJumpsToCornersAndPercents) {
     EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-300, -525));
     frame(0.5f);
     EXPECT_EQ(view->getInnerContainerPosition(), Vec2(-600, -600));
+}
+
+// A percent that is not a number (0/0 from a list with no items yet) or an
+// infinity is refused with a log line and the view stays where it is; a
+// finite one past either end goes to that end. Either way the container
+// stays where it can be seen, and a later jump to the top lands there.
+TEST_F(ScrollViewTest, PercentsPastTheEndsOrNotNumbersLeaveTheContainerInBounds) {
+    struct Call {
+        const char* what;
+        void (*act)(ScrollView*, float);
+        bool horizontal, vertical;  // the axes the percent moves
+    };
+    const Call calls[] = {
+        {"jumpToPercentVertical", [](ScrollView* v, float p) { v->jumpToPercentVertical(p); }, false, true},
+        {"jumpToPercentHorizontal", [](ScrollView* v, float p) { v->jumpToPercentHorizontal(p); }, true, false},
+        {"jumpToPercentBothDirection", [](ScrollView* v, float p) { v->jumpToPercentBothDirection(Vec2(p, p)); },
+         true, true},
+        {"scrollToPercentVertical", [](ScrollView* v, float p) { v->scrollToPercentVertical(p, 0.5f, true); }, false,
+         true},
+        {"scrollToPercentHorizontal", [](ScrollView* v, float p) { v->scrollToPercentHorizontal(p, 0.5f, true); },
+         true, false},
+        {"scrollToPercentBothDirection",
+         [](ScrollView* v, float p) { v->scrollToPercentBothDirection(Vec2(p, p), 0.5f, false); }, true, true},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float percent;
+        bool refused;
+        float end;  // where the container goes on each moved axis, as a percent
+    } percents[] = {{nan, true, 50}, {inf, true, 50}, {-inf, true, 50}, {1e9f, false, 100}, {-5, false, 0}};
+    // A 300 x 400 view over a 900 x 1000 container: 0 % is the top (left),
+    // 100 % the bottom (right), 600 points away on each axis.
+    auto at = [](float percent) { return -6.0f * percent; };
+    for (bool bounce : {false, true}) {
+        for (const Call& call : calls) {
+            for (const auto& p : percents) {
+                SCOPED_TRACE(std::string(call.what) + "(" + std::to_string(p.percent) + ")" +
+                             (bounce ? ", bounce on" : ""));
+                scene->removeAllChildren();
+                ScrollView* view = makeView();
+                view->setDirection(ScrollView::Direction::BOTH);
+                view->setInnerContainerSize(Size(900, 1000));
+                view->setBounceEnabled(bounce);
+                view->jumpToPercentBothDirection(Vec2(50, 50));
+                ASSERT_EQ(view->getInnerContainerPosition(), Vec2(at(50), -300));
+
+                testing::internal::CaptureStdout();
+                call.act(view, p.percent);
+                for (int i = 0; i < 120 && view->isAutoScrolling(); ++i) frame(1.0f / 30.0f);
+                const std::string logged = testing::internal::GetCapturedStdout();
+                EXPECT_FALSE(view->isAutoScrolling());
+
+                const Vec2 position = view->getInnerContainerPosition();
+                const float x = call.horizontal ? at(p.end) : at(50);
+                const float y = call.vertical ? -600.0f - at(p.end) : -300.0f;
+                EXPECT_NEAR(position.x, x, 1e-3f);
+                EXPECT_NEAR(position.y, y, 1e-3f);
+                if (p.refused) {
+                    EXPECT_NE(logged.find(std::string("ScrollView::") + call.what), std::string::npos) << logged;
+                } else {
+                    EXPECT_EQ(logged, "");
+                }
+
+                view->jumpToTop();
+                EXPECT_EQ(view->getInnerContainerPosition().y, -600.0f);
+            }
+        }
+    }
+}
+
+// A jump places the container where it belongs on the axes it sets, so a
+// position lost to a bad value is found again (a move by the difference
+// from a lost position stays lost).
+TEST_F(ScrollViewTest, AJumpFindsTheContainerAgainFromALostPosition) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const DestinationCase jumps[] = {
+        {"top left", [](ScrollView* v) { v->jumpToTopLeft(); }, Vec2(0, -600)},
+        {"bottom right", [](ScrollView* v) { v->jumpToBottomRight(); }, Vec2(-600, 0)},
+        {"percent both", [](ScrollView* v) { v->jumpToPercentBothDirection(Vec2(50, 25)); }, Vec2(-300, -450)},
+        {"top, then left", [](ScrollView* v) { v->jumpToTop(); v->jumpToLeft(); }, Vec2(0, -600)},
+        {"percent vertical, then right",
+         [](ScrollView* v) {
+             v->jumpToPercentVertical(100);
+             v->jumpToRight();
+         },
+         Vec2(-600, 0)},
+    };
+    for (const Vec2& lost : {Vec2(nan, nan), Vec2(inf, -inf)}) {
+        for (const DestinationCase& c : jumps) {
+            SCOPED_TRACE(std::string(c.what) + " from (" + std::to_string(lost.x) + ", " + std::to_string(lost.y) +
+                         ")");
+            scene->removeAllChildren();
+            ScrollView* view = makeView();
+            view->setDirection(ScrollView::Direction::BOTH);
+            view->setInnerContainerSize(Size(900, 1000));
+            view->setInnerContainerPosition(lost);
+            c.act(view);
+            EXPECT_EQ(view->getInnerContainerPosition(), c.expected);
+        }
+    }
 }
 
 TEST_F(ScrollViewTest, WithBounceAFlickPastTheEdgeIsBrakedAndComesBack) {
