@@ -165,10 +165,10 @@ bool Image::readDimensions(const unsigned char* data, ssize_t dataLen, std::uint
             read = readJpegSize(data, len, width, height);
             break;
         case Format::TIFF: {
-            // ImageWidth and ImageLength, as SHORT, LONG or LONG8.
-            auto integer = [](std::uint32_t type) { return type == 3 || type == 4 || type == 16; };
+            constexpr std::uint32_t kImageWidth = 256, kImageLength = 257;
             std::uint64_t w = 0, h = 0;
-            read = readTiffTag(data, len, 256, integer, &w) && readTiffTag(data, len, 257, integer, &h) &&
+            std::uint32_t type = 0;
+            read = readTiffTag(data, len, kImageWidth, &w, &type) && readTiffTag(data, len, kImageLength, &h, &type) &&
                    w <= UINT32_MAX && h <= UINT32_MAX;
             *width = std::uint32_t(w);
             *height = std::uint32_t(h);

@@ -179,9 +179,9 @@ int tiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) {
 // into grey, so the declared value has to be read from the bytes.
 int declaredTiffPhotometric(const unsigned char* data, std::size_t length) {
     std::uint64_t photometric = 0;
-    const bool found = imagefile::readTiffTag(
-        data, length, TIFFTAG_PHOTOMETRIC, [](std::uint32_t type) { return type == TIFF_SHORT; }, &photometric);
-    return found ? int(photometric) : -1;
+    std::uint32_t type = 0;
+    const bool found = imagefile::readTiffTag(data, length, TIFFTAG_PHOTOMETRIC, &photometric, &type);
+    return found && type == TIFF_SHORT ? int(photometric) : -1;
 }
 
 }  // namespace

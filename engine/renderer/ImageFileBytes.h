@@ -58,15 +58,18 @@ inline bool isValidPkmHeader(const unsigned char* data, std::size_t len) {
            encodedHeight - height < 4;
 }
 
-// The value of the first entry of `tag` whose type `accept(type)` takes in
-// a TIFF file's first directory, read from the bytes themselves (the value
-// field's first number: 2 bytes for SHORT, 4 for LONG, 8 for BigTIFF's
-// LONG8); false when the header, the directory or such an entry is not
-// there. Every offset is checked against the length.
-template <typename Accept>
-bool readTiffTag(const unsigned char* data, std::size_t length, std::uint32_t tag, Accept accept,
-                 std::uint64_t* value) {
-    constexpr std::uint32_t kShort = 3, kLong = 4, kLong8 = 16;
+constexpr std::uint32_t kTiffShort = 3;
+constexpr std::uint32_t kTiffLong = 4;
+constexpr std::uint32_t kTiffLong8 = 16;  // BigTIFF only
+
+// The number in the first entry of `tag` in a TIFF file's first directory,
+// read from the bytes themselves, and its type (SHORT, LONG or LONG8; the
+// value field's first number); false when the header, the directory or the
+// entry is not there or the entry is of another type. Only the first entry
+// counts: libtiff ignores later ones of the same tag. Every offset is
+// checked against the length.
+inline bool readTiffTag(const unsigned char* data, std::size_t length, std::uint32_t tag, std::uint64_t* value,
+                        std::uint32_t* type) {
     if (length < 8 || data[0] != data[1] || (data[0] != 'I' && data[0] != 'M')) {
         return false;
     }
@@ -96,11 +99,11 @@ bool readTiffTag(const unsigned char* data, std::size_t length, std::uint32_t ta
     }
     for (std::uint64_t i = 0; i < count; ++i) {
         const std::uint64_t entry = first + i * entryBytes;
-        const std::uint32_t type = std::uint32_t(read(entry + 2, 2));
-        if (read(entry, 2) != tag || !accept(type)) {
+        if (read(entry, 2) != tag) {
             continue;
         }
-        const int bytes = type == kShort ? 2 : type == kLong ? 4 : type == kLong8 && big ? 8 : 0;
+        *type = std::uint32_t(read(entry + 2, 2));
+        const int bytes = *type == kTiffShort ? 2 : *type == kTiffLong ? 4 : *type == kTiffLong8 && big ? 8 : 0;
         if (bytes == 0) {
             return false;
         }
