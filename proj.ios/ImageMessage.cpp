@@ -2,6 +2,7 @@
 #include "proj.ios/ImageMessage.h"
 
 #include "core/Log.h"
+#include "kit/BoundedJson.h"
 #include "kit/PathNames.h"
 #include "kit/WholeFile.h"
 #include "renderer/Image.h"
@@ -10,6 +11,10 @@ namespace {
 
 // A picture file larger than this is refused before it is decoded.
 constexpr std::uint64_t kMaxPictureBytes = 8u << 20;
+// So is a picture with a wider side (4096 x 4096 at most, 16 M pixels): the
+// card shows it 560 points wide, and a small file can declare a size whose
+// pixels would take gigabytes.
+constexpr std::uint32_t kMaxPictureSide = 4096;
 
 // The member's text; `fallback` when it is missing, and also (with a log
 // line) when it is not text.
@@ -31,13 +36,18 @@ bool ImageMessage::fromAnswer(const rapidjson::Value& message, const std::string
         mosaic::log("ImageMessage::fromAnswer error: the image message is not a JSON object; not shown");
         return false;
     }
-    const std::string picture = textMember(message, "image");
+    // The picture's name is taken whole, as the JSON has it: a NUL inside
+    // must not cut it down to a name that passes.
+    auto image = message.FindMember("image");
+    const bool named = image != message.MemberEnd() && image->value.IsString();
+    const std::string picture = named ? std::string(image->value.GetString(), image->value.GetStringLength())
+                                      : textMember(message, "image");
     if (!picture.empty()) {
         // The name comes from outside: it may name a file beside the
         // answers and nothing else.
         if (!kit::isPlainFileName(picture) || pictureFolder.empty()) {
-            mosaic::log("ImageMessage::fromAnswer error: the picture \"%s\" is not a plain file name; not shown",
-                        picture.c_str());
+            mosaic::log("ImageMessage::fromAnswer error: the picture %s is not a plain file name; not shown",
+                        kit::compactJson(image->value).c_str());
             return false;
         }
         out->picturePath = kit::withTrailingSlash(pictureFolder) + picture;
@@ -76,20 +86,48 @@ bool ImageMessage::fromAnswer(const rapidjson::Value& message, const std::string
 }
 
 bool ImageMessage::fetchResources() {
+    picture.reset();
     if (picturePath.empty()) return true;
+    auto refuse = [this](const char* why) {
+        mosaic::log("ImageMessage::fetchResources error: the picture %s %s; the message is not shown",
+                    picturePath.c_str(), why);
+        return false;
+    };
+    // fromAnswer made the path: the answers' folder, then a plain file name
+    // from outside, which must pick a file of that folder's own.
+    const size_t slash = picturePath.rfind('/');
     std::string bytes;
-    const kit::WholeFileRead read = kit::readWholeFile(picturePath, kMaxPictureBytes, bytes);
-    auto* image = new mosaic::Image();
-    picture.reset(image, [](mosaic::Image* held) { held->release(); });
-    const bool decoded = read == kit::WholeFileRead::Ok &&
-                         image->loadFromData(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                             static_cast<ssize_t>(bytes.size())) &&
-                         !image->isCompressed();
-    if (!decoded) {
-        picture.reset();
-        mosaic::log("ImageMessage::fetchResources error: the picture %s is missing or damaged; the message is not shown",
-                    picturePath.c_str());
+    switch (kit::readWholeFileInFolder(picturePath.substr(0, slash + 1), picturePath.substr(slash + 1),
+                                       kMaxPictureBytes, bytes)) {
+        case kit::WholeFileRead::Ok:
+            break;
+        case kit::WholeFileRead::Linked:
+            return refuse("is a link, not a file of its folder's own");
+        case kit::WholeFileRead::NotRegularFile:
+            return refuse("is not a regular file");
+        case kit::WholeFileRead::TooLarge:
+            return refuse("is larger than 8 MiB");
+        default:
+            return refuse("is missing or damaged");
+    }
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::uint32_t width = 0, height = 0;
+    if (!mosaic::Image::readDimensions(data, static_cast<ssize_t>(bytes.size()), &width, &height)) {
+        return refuse("is missing or damaged");
+    }
+    if (width > kMaxPictureSide || height > kMaxPictureSide) {
+        mosaic::log("ImageMessage::fetchResources error: the picture %s is %u x %u pixels, more than %u a side; the "
+                    "message is not shown",
+                    picturePath.c_str(), width, height, kMaxPictureSide);
         return false;
     }
+    auto* image = new mosaic::Image();
+    std::shared_ptr<mosaic::Image> decoded(image, [](mosaic::Image* held) { held->release(); });
+    // The decoder holds to the same side whatever size it finds.
+    image->setMaxSide(static_cast<int>(kMaxPictureSide));
+    if (!image->loadFromData(data, static_cast<ssize_t>(bytes.size())) || image->isCompressed()) {
+        return refuse("is missing or damaged");
+    }
+    picture = std::move(decoded);
     return true;
 }

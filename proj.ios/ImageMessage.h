@@ -44,10 +44,13 @@ struct ImageMessage {
     static bool fromAnswer(const rapidjson::Value& message, const std::string& pictureFolder, ImageMessage* out);
 
     // Reads and decodes the picture, if the message has one; false (and a
-    // log line) when it is missing or damaged.
+    // log line) when it is missing or damaged, is not a regular file of the
+    // folder's own (a link, or another name of a file elsewhere), is larger
+    // than 8 MiB or has a side of more than 4096 pixels, refused before it
+    // is decoded.
     bool fetchResources();
 
-    std::string picturePath;  // "" when it has none
+    std::string picturePath;  // "" when it has none; else the folder, "/" and a plain file name
     std::string text;
     std::vector<Button> buttons;
     // The decoded picture, once fetched.

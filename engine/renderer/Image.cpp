@@ -54,11 +54,15 @@ bool Image::fail(const char* operation, const char* format, ...) {
 }
 
 bool Image::checkSize(const char* operation, std::int64_t width, std::int64_t height) {
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    if (width <= 0 || height <= 0 || width > _maxSide || height > _maxSide) {
         return fail(operation, "unusable size %lld x %lld (1 to %d pixels a side)", (long long)width,
-                    (long long)height, kMaxSide);
+                    (long long)height, _maxSide);
     }
     return true;
+}
+
+void Image::setMaxSide(int side) {
+    _maxSide = std::max(1, std::min(side, kMaxSide));
 }
 
 bool Image::loadFromFile(const std::string& path) {

@@ -64,6 +64,19 @@ public:
 
     static Format detectDataFormat(const unsigned char* data, ssize_t dataLen);
 
+    // The width and height a picture file's header declares (PNG, JPEG,
+    // TIFF, WebP or TGA), read without decoding, so that a picture too large
+    // for its use is refused before its pixels take any memory. False when
+    // no size can be read: a damaged or cut header, a GPU-compressed format,
+    // or a file wrapped in gzip or TZC (read only by inflating it).
+    static bool readDimensions(const unsigned char* data, ssize_t dataLen, std::uint32_t* width,
+                               std::uint32_t* height);
+
+    // Lowers the widest side this image may load (kMaxSide by default) for
+    // the loads that follow: a picture with a wider side is refused as soon
+    // as its size is read, before its pixels are allocated.
+    void setMaxSide(int side);
+
     // Whether renderFormat is a GPU-compressed format; false for formats
     // outside the pixel-format table.
     bool isCompressed() const;
@@ -124,6 +137,7 @@ private:
     int _numberOfMipmaps = 0;
     bool _hasPremultipliedAlpha = false;
     std::string _filePath;
+    int _maxSide = kMaxSide;  // not cleared with the pixels: it holds for every load
 };
 
 }  // namespace mosaic

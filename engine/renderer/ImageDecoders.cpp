@@ -17,6 +17,7 @@
 #include <tiffio.h>
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdarg>
 #include <cstdlib>
@@ -177,40 +178,10 @@ int tiffWarningHandler(TIFF*, void*, const char*, const char*, va_list) {
 // libtiff quietly turns a palette image whose colour map is missing or cut
 // into grey, so the declared value has to be read from the bytes.
 int declaredTiffPhotometric(const unsigned char* data, std::size_t length) {
-    if (length < 8 || data[0] != data[1] || (data[0] != 'I' && data[0] != 'M')) {
-        return -1;
-    }
-    const bool little = data[0] == 'I';
-    auto read = [&](std::uint64_t at, int bytes) {
-        std::uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i) {
-            const std::uint64_t byte = data[at + std::uint64_t(i)];
-            v |= little ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
-        }
-        return v;
-    };
-    const bool big = read(2, 2) == 43;  // BigTIFF: 8-byte offsets and counts
-    if (big && length < 16) {
-        return -1;
-    }
-    const std::uint64_t directory = big ? read(8, 8) : read(4, 4);
-    const int countBytes = big ? 8 : 2;
-    const std::uint64_t entryBytes = big ? 20 : 12;
-    if (directory > length || length - directory < std::uint64_t(countBytes)) {
-        return -1;
-    }
-    const std::uint64_t count = read(directory, countBytes);
-    const std::uint64_t first = directory + std::uint64_t(countBytes);
-    if (count > (length - first) / entryBytes) {
-        return -1;
-    }
-    for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint64_t entry = first + i * entryBytes;
-        if (read(entry, 2) == TIFFTAG_PHOTOMETRIC && read(entry + 2, 2) == TIFF_SHORT) {
-            return int(read(entry + (big ? 12 : 8), 2));
-        }
-    }
-    return -1;
+    std::uint64_t photometric = 0;
+    std::uint32_t type = 0;
+    const bool found = imagefile::readTiffTag(data, length, TIFFTAG_PHOTOMETRIC, &photometric, &type);
+    return found && type == TIFF_SHORT ? int(photometric) : -1;
 }
 
 }  // namespace
@@ -241,7 +212,7 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
         return fail("decodePng", "%s", context->error);
     }
     png_set_read_fn(png, context.get(), pngReaderCallback);
-    png_set_user_limits(png, kMaxSide, kMaxSide);
+    png_set_user_limits(png, _maxSide, _maxSide);
     // Only IHDR, PLTE, tRNS and IDAT make the pixels. Every other chunk is
     // skipped unread: libpng would otherwise allocate an ancillary chunk's
     // declared length (up to the size of the largest image, 1 GB) before
@@ -541,7 +512,11 @@ bool Image::decodeWebp(const unsigned char* data, std::size_t dataLen) {
 // --- TGA ---
 
 bool Image::decodeTga(const unsigned char* data, std::size_t dataLen) {
-    std::unique_ptr<TGAImageInfo> tga = loadTGA(data, dataLen, std::uint64_t(kMaxDataBytes));
+    // Without a library reading its size first, a TGA is held to the pixel
+    // room of the widest side allowed.
+    const std::uint64_t maxBytes =
+        std::min(std::uint64_t(kMaxDataBytes), std::uint64_t(_maxSide) * std::uint64_t(_maxSide) * 4);
+    std::unique_ptr<TGAImageInfo> tga = loadTGA(data, dataLen, maxBytes);
     if (!tga || tga->status != TGA_OK) {
         return fail("decodeTga", "not a known image format, nor a readable TGA file (status %d)",
                     tga ? tga->status : TGA_ERROR_HEADER_OR_MEMORY);

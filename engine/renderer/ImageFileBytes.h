@@ -23,6 +23,10 @@ inline std::uint32_t readBe16(const unsigned char* p) {
     return (std::uint32_t(p[0]) << 8) | p[1];
 }
 
+inline std::uint32_t readBe32(const unsigned char* p) {
+    return (readBe16(p) << 16) | readBe16(p + 2);
+}
+
 inline bool isPowerOfTwo(std::uint32_t v) {
     return v != 0 && (v & (v - 1)) == 0;
 }
@@ -52,6 +56,61 @@ inline bool isValidPkmHeader(const unsigned char* data, std::size_t len) {
     const std::uint32_t height = readBe16(data + 14);
     return format == 0 && encodedWidth >= width && encodedWidth - width < 4 && encodedHeight >= height &&
            encodedHeight - height < 4;
+}
+
+constexpr std::uint32_t kTiffShort = 3;
+constexpr std::uint32_t kTiffLong = 4;
+constexpr std::uint32_t kTiffLong8 = 16;  // BigTIFF only
+
+// The number in the first entry of `tag` in a TIFF file's first directory,
+// read from the bytes themselves, and its type (SHORT, LONG or LONG8; the
+// value field's first number); false when the header, the directory or the
+// entry is not there or the entry is of another type. Only the first entry
+// counts: libtiff ignores later ones of the same tag. Every offset is
+// checked against the length.
+inline bool readTiffTag(const unsigned char* data, std::size_t length, std::uint32_t tag, std::uint64_t* value,
+                        std::uint32_t* type) {
+    if (length < 8 || data[0] != data[1] || (data[0] != 'I' && data[0] != 'M')) {
+        return false;
+    }
+    const bool little = data[0] == 'I';
+    auto read = [&](std::uint64_t at, int bytes) {
+        std::uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) {
+            const std::uint64_t byte = data[at + std::uint64_t(i)];
+            v |= little ? byte << (8 * i) : byte << (8 * (bytes - 1 - i));
+        }
+        return v;
+    };
+    const bool big = read(2, 2) == 43;  // BigTIFF: 8-byte offsets and counts
+    if (big && length < 16) {
+        return false;
+    }
+    const std::uint64_t directory = big ? read(8, 8) : read(4, 4);
+    const int countBytes = big ? 8 : 2;
+    const std::uint64_t entryBytes = big ? 20 : 12;
+    if (directory > length || length - directory < std::uint64_t(countBytes)) {
+        return false;
+    }
+    const std::uint64_t count = read(directory, countBytes);
+    const std::uint64_t first = directory + std::uint64_t(countBytes);
+    if (count > (length - first) / entryBytes) {
+        return false;
+    }
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const std::uint64_t entry = first + i * entryBytes;
+        if (read(entry, 2) != tag) {
+            continue;
+        }
+        *type = std::uint32_t(read(entry + 2, 2));
+        const int bytes = *type == kTiffShort ? 2 : *type == kTiffLong ? 4 : *type == kTiffLong8 && big ? 8 : 0;
+        if (bytes == 0) {
+            return false;
+        }
+        *value = read(entry + (big ? 12 : 8), bytes);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace imagefile

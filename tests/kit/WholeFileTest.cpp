@@ -1,7 +1,9 @@
 // The whole-file reader under the file utilities and the defaults store:
-// what it reads, and what it refuses without blocking or allocating.
+// what it reads, and what it refuses without blocking or allocating; and its
+// form for a name from outside, which reads only a file of the folder's own.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -60,6 +62,53 @@ TEST(WholeFile, RefusesWhatItShouldNotRead) {
     std::string bytes;
     ASSERT_EQ(kit::readWholeFile(folders.documents() + "missing", 4, bytes), kit::WholeFileRead::OpenFailed);
     EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(WholeFile, ReadInFolderTakesOnlyAPlainRegularFileOfThatFolderWithOneName) {
+    kit::TemporaryFolders folders;
+    const std::string folder = folders.documents();
+    const std::string outside = folders.base() + "outside";
+    testsupport::writeFile(outside, "elsewhere");
+    testsupport::writeFile(folder + "own", "12345");
+    testsupport::writeFile(folder + "big", "123456789");
+    ASSERT_EQ(::symlink(outside.c_str(), (folder + "out").c_str()), 0);
+    ASSERT_EQ(::symlink("own", (folder + "beside").c_str()), 0);
+    ASSERT_EQ(::symlink("gone", (folder + "dangling").c_str()), 0);
+    ASSERT_EQ(::link(outside.c_str(), (folder + "hard").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((folder + "sub").c_str(), 0700), 0);
+    struct Case {
+        std::string name;
+        kit::WholeFileRead expected;
+        int error = 0;  // errno after OpenFailed
+    } cases[] = {
+        {"own", kit::WholeFileRead::Ok},
+        {"out", kit::WholeFileRead::Linked},
+        {"beside", kit::WholeFileRead::Linked},
+        {"dangling", kit::WholeFileRead::Linked},
+        {"hard", kit::WholeFileRead::Linked},
+        {"pipe", kit::WholeFileRead::NotRegularFile},  // and no wait for a writer
+        {"sub", kit::WholeFileRead::NotRegularFile},
+        {"big", kit::WholeFileRead::TooLarge},
+        {"missing", kit::WholeFileRead::OpenFailed, ENOENT},
+        {"../outside", kit::WholeFileRead::OpenFailed, EINVAL},
+        {"sub/../own", kit::WholeFileRead::OpenFailed, EINVAL},
+        {"", kit::WholeFileRead::OpenFailed, EINVAL},
+        {std::string("own\0/../../outside", 18), kit::WholeFileRead::OpenFailed, EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "left over";
+        errno = 0;
+        EXPECT_EQ(kit::readWholeFileInFolder(folder, c.name, 5, bytes), c.expected);
+        if (c.error) {
+            EXPECT_EQ(errno, c.error);
+        }
+        EXPECT_EQ(bytes, c.expected == kit::WholeFileRead::Ok ? "12345" : "");
+    }
+    std::string bytes;
+    EXPECT_EQ(kit::readWholeFileInFolder(folders.base() + "no-folder", "own", 5, bytes),
+              kit::WholeFileRead::OpenFailed);
 }
 
 }  // namespace

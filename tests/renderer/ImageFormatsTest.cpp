@@ -3,10 +3,9 @@
 #include "renderer/Image.h"
 
 #include "renderer/ImageFixtures.h"
+#include "support/MemoryTestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +15,7 @@
 using mosaic::Image;
 using mosaic::PixelFormat;
 using namespace imagefixtures;
+using testsupport::peakMappedBytes;
 
 namespace {
 
@@ -215,17 +215,6 @@ TEST(ImagePng, DamagedPixelDataFails) {
     EXPECT_FALSE(image->loadFromData(file.data(), ssize_t(file.size())));
     EXPECT_EQ(image->getData(), nullptr);
     EXPECT_EQ(image->getDataLen(), 0);
-}
-
-// The most glibc has ever had mapped for large allocations, as malloc_stats
-// reports it; -1 where the allocator (a sanitizer's) keeps no such figure.
-long long peakMappedBytes() {
-    testing::internal::CaptureStderr();
-    malloc_stats();
-    const std::string report = testing::internal::GetCapturedStderr();
-    const std::size_t at = report.find("max mmap bytes");
-    if (at == std::string::npos) return -1;
-    return std::atoll(report.c_str() + report.find('=', at) + 1);
 }
 
 TEST(ImagePng, AHugeAncillaryChunkInASmallFileCostsNoMemory) {
@@ -590,6 +579,127 @@ TEST(ImageDetection, EightBytePngSignatureEndsAsAFailedTgaAttempt) {
     Loaded image;
     EXPECT_FALSE(image->loadFromData(signature.data(), ssize_t(signature.size())));
     EXPECT_EQ(image->getFileType(), Image::Format::UNKNOWN);
+}
+
+// --- Sizes read from the header ---
+
+// A JPEG segment: marker, length, body.
+Bytes jpegSegment(std::uint8_t marker, const Bytes& body) {
+    Bytes b = {0xFF, marker, 0, 0};
+    put16be(b, 2, std::uint32_t(body.size() + 2));
+    append(b, body);
+    return b;
+}
+
+// A JPEG's start, segments given as marker and body, then nothing: enough
+// for its size to be read, not for a decoder.
+Bytes jpegSegments(const std::vector<std::pair<std::uint8_t, Bytes>>& segments) {
+    Bytes b = {0xFF, 0xD8};
+    for (const auto& segment : segments) append(b, jpegSegment(segment.first, segment.second));
+    return b;
+}
+
+// A frame header's body: precision, height, width, one component.
+Bytes jpegFrame(std::uint32_t width, std::uint32_t height) {
+    Bytes body = {8, 0, 0, 0, 0, 1, 1, 0x11, 0};
+    put16be(body, 1, height);
+    put16be(body, 3, width);
+    return body;
+}
+
+Bytes pngHeaderOnly(std::uint32_t width, std::uint32_t height) {
+    Bytes b = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes ihdr(13, 0);
+    put32be(ihdr, 0, width);
+    put32be(ihdr, 4, height);
+    ihdr[8] = 8;
+    ihdr[9] = PNG_COLOR_TYPE_RGB;
+    append(b, pngChunk("IHDR", ihdr));
+    return b;
+}
+
+TEST(ImageDimensions, AreReadFromTheHeaderOfEveryPictureFormatWithoutDecoding) {
+    const Bytes rgb = pattern(W, H, 3);
+    Bytes jpegWithStrays = jpegSegments({{0xE0, Bytes(14, 'j')}, {0xFE, {'h', 'i'}}});
+    append(jpegWithStrays, {0x00, 0x17, 0xFF, 0xFF});  // stray bytes, then fill bytes before the marker
+    append(jpegWithStrays, jpegSegment(0xC2, jpegFrame(30000, 20000)));
+    const Bytes cutPng = pngHeaderOnly(9000, 9000);
+    const Bytes cutJpeg = jpegSegments({{0xC0, jpegFrame(5, 6)}});
+    const struct {
+        const char* what;
+        Bytes file;
+        std::uint32_t width, height;  // 0 x 0: none can be read
+    } cases[] = {
+        {"PNG", encodePng(W, H, rgb, pngOptions(PNG_COLOR_TYPE_RGB, 8)), W, H},
+        {"PNG header alone", pngHeaderOnly(9000, 9000), 9000, 9000},
+        {"PNG cut inside IHDR", Bytes(cutPng.begin(), cutPng.begin() + 23), 0, 0},
+        {"PNG whose first chunk is not IHDR", withBytesAt(33, 0, {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0,
+                                                                 0, 13, 'I', 'D', 'A', 'T', 0, 0, 1}), 0, 0},
+        {"JPEG", encodeJpeg(W, H, rgb, 3), W, H},
+        {"JPEG progressive frame after other segments", jpegWithStrays, 30000, 20000},
+        {"JPEG tables before the frame", jpegSegments({{0xC4, Bytes(20, 0)}, {0xCC, {1, 2}}, {0xC1, jpegFrame(5, 6)}}),
+         5, 6},
+        {"JPEG scan before any frame", jpegSegments({{0xDA, Bytes(10, 0)}, {0xC0, jpegFrame(5, 6)}}), 0, 0},
+        {"JPEG cut inside the frame's width", Bytes(cutJpeg.begin(), cutJpeg.end() - 5), 0, 0},
+        {"JPEG frame of height 0", jpegSegments({{0xC0, jpegFrame(5, 0)}}), 0, 0},
+        {"TIFF little-endian", encodeTiff(W, H, rgb, 3), W, H},
+        {"TIFF big-endian", encodeTiff(W, H, rgb, 3, true), W, H},
+        {"TIFF without a directory", {0x49, 0x49, 0x2A, 0x00, 0xFF, 0, 0, 0}, 0, 0},
+        {"WebP lossy", encodeWebp(W, H, rgb, false, false), W, H},
+        {"WebP lossless", encodeWebp(W, H, pattern(W, H, 4), true, true), W, H},
+        {"TGA", tga(2, W, H, 24, pattern(W, H, 3)), W, H},
+        {"TGA header alone", tga(10, 30000, 30000, 32, {}), 30000, 30000},
+        {"TGA colour-mapped", tga(1, W, H, 8, Bytes(W * H, 0)), 0, 0},
+        {"gzip-wrapped PNG", gzip(encodePng(W, H, rgb, pngOptions(PNG_COLOR_TYPE_RGB, 8))), 0, 0},
+        {"TZC-wrapped PNG", tzc(encodePng(W, H, rgb, pngOptions(PNG_COLOR_TYPE_RGB, 8))), 0, 0},
+        {"DDS", dds(4, 4, "DXT1", 1, Bytes(8, 0)), 0, 0},
+        {"nothing", {1, 2, 3}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t width = 1, height = 1;
+        EXPECT_EQ(Image::readDimensions(c.file.data(), ssize_t(c.file.size()), &width, &height), c.width > 0);
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
+    }
+}
+
+TEST(ImageDimensions, ALoweredSideIsHeldToBeforeAnyPixelIsAllocated) {
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* logged;
+    } cases[] = {
+        // libpng checks the limit itself as it reads IHDR.
+        {"PNG", encodePng(65, 3, pattern(65, 3, 3), pngOptions(PNG_COLOR_TYPE_RGB, 8)),
+         "Image::decodePng: Invalid IHDR data"},
+        {"JPEG", encodeJpeg(3, 65, pattern(3, 65, 3), 3),
+         "Image::decodeJpeg: unusable size 3 x 65 (1 to 64 pixels a side)"},
+        {"TIFF", encodeTiff(65, 3, pattern(65, 3, 3), 3),
+         "Image::decodeTiff: unusable size 65 x 3 (1 to 64 pixels a side)"},
+        {"WebP", encodeWebp(65, 3, pattern(65, 3, 3), false, true),
+         "Image::decodeWebp: unusable size 65 x 3 (1 to 64 pixels a side)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded image;
+        image->setMaxSide(64);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(image->loadFromData(c.file.data(), ssize_t(c.file.size())));
+        const std::string logged = testing::internal::GetCapturedStdout();
+        EXPECT_NE(logged.find(c.logged), std::string::npos) << logged;
+        image->setMaxSide(65);
+        EXPECT_TRUE(image->loadFromData(c.file.data(), ssize_t(c.file.size())));
+    }
+    // A TGA is held to the pixel room of the side: 64 x 64 at four bytes.
+    Loaded image;
+    image->setMaxSide(64);
+    const Bytes wide = tga(2, 4097, 1, 32, pattern(4097, 1, 4));
+    const Bytes square = tga(2, 64, 64, 32, pattern(64, 64, 4));
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(image->loadFromData(wide.data(), ssize_t(wide.size())));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(image->loadFromData(square.data(), ssize_t(square.size())));
 }
 
 }  // namespace

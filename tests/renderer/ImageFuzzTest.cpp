@@ -1,9 +1,10 @@
 // Damaged image files: every fixture format cut short at many lengths, with
 // single bits flipped, and with header words replaced by extreme values.
 // Each load must either fail or give an image whose every byte and level
-// can be read (run it under AddressSanitizer to catch over-reads). The
-// fixtures are also written to test-output/image-corpus, the seed corpus of
-// the libFuzzer target.
+// can be read (run it under AddressSanitizer to catch over-reads), and a
+// size read from the header alone must be the size the picture decodes to.
+// The fixtures are also written to test-output/image-corpus, the seed
+// corpus of the libFuzzer target.
 #include "renderer/Image.h"
 
 #include "renderer/ImageFixtures.h"
@@ -114,9 +115,15 @@ void expectReadable(const Image& image, const std::string& what) {
 }
 
 void load(const Bytes& data, const std::string& what) {
+    std::uint32_t width = 0, height = 0;
+    const bool sized = Image::readDimensions(data.data(), ssize_t(data.size()), &width, &height);
     Image* image = new Image();
     if (image->loadFromData(data.data(), ssize_t(data.size()))) {
         expectReadable(*image, what);
+        if (sized) {
+            EXPECT_EQ(image->getWidth(), std::int64_t(width)) << what;
+            EXPECT_EQ(image->getHeight(), std::int64_t(height)) << what;
+        }
     }
     image->release();
 }
@@ -137,6 +144,18 @@ protected:
 TEST_P(ImageFuzz, IntactFixtureLoads) {
     Image* image = new Image();
     EXPECT_TRUE(image->loadFromData(fixture().data.data(), ssize_t(fixture().data.size()))) << fixture().name;
+    // Every picture format (not a GPU format, not one wrapped in gzip or
+    // TZC) has a size its header tells.
+    const std::string& name = fixture().name;
+    const std::string kind = name.substr(name.rfind('.'));
+    const bool picture = kind == ".png" || kind == ".jpg" || kind == ".tif" || kind == ".webp" || kind == ".tga";
+    std::uint32_t width = 0, height = 0;
+    EXPECT_EQ(Image::readDimensions(fixture().data.data(), ssize_t(fixture().data.size()), &width, &height), picture)
+        << name;
+    if (picture) {
+        EXPECT_EQ(std::int64_t(width), image->getWidth()) << name;
+        EXPECT_EQ(std::int64_t(height), image->getHeight()) << name;
+    }
     image->release();
 }
 
