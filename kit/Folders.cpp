@@ -53,6 +53,7 @@ bool makeFolders(const std::string& path, unsigned mode) {
 }
 
 int folderWriteError(const std::string& path) {
+    errno = 0;
     if (!makeFolders(path, 0700)) {
         const int error = errno;
         struct stat info;

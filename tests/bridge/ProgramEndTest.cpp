@@ -3,9 +3,11 @@
 // video's reward, the reward is in the store, run after run; a hang-up ends
 // it as closing the window does (saved, "gameEnded", status 0); a crash
 // leaves one record with the usage events mirrored so far, which the next
-// launch names, and no other end leaves one; a reader of
+// launch names (a copy refused meanwhile leaves it be), also when it comes
+// while the launch opens the display, and no other end leaves one; a reader of
 // its output that goes away, or standard descriptors closed at start, never
-// end it or reach its files; a store it may not read is left as it is.
+// end it or reach its files; a store it may not read is left as it is; a
+// home nothing can be kept in stops the launch, naming the folder.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 // another, and a stack overflow), and an uncaught exception, leaves exactly one record naming it
 // with the crashing thread's backtrace and the last usage events, and the program still dies of that signal; a clean exit and the
 // signals sent to end a program from outside leave none; the next start
-// names the record, once.
+// names the record, once, and clears a marker that leads to no record; a
+// crash on a full disk leaves no empty record.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
