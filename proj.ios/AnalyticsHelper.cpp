@@ -44,12 +44,12 @@ void AnalyticsHelper::configure() {
     // The service's own first-run event stays off: the game sends "newPlayer".
 }
 
-void AnalyticsHelper::write(const std::string& channel, const std::string& name, const std::string& parameter) {
+void AnalyticsHelper::writeLine(const std::string& channel, const std::string& name, const std::string& parameter) {
     if (_log) _log->append(channel, name, parameter, _now());
 }
 
 void AnalyticsHelper::record(const std::string& channel, const std::string& name, const std::string& parameter) {
-    write(channel, name, parameter);
+    writeLine(channel, name, parameter);
     noteForCrashes(name, parameter);
 }
 
@@ -96,7 +96,7 @@ void AnalyticsHelper::trackEvent(const std::string& name, const std::string& par
 void AnalyticsHelper::trackEventAnalytics(const std::string& name, const std::string& parameter) {
     trackEvent(name, parameter);
     // The mirror has handed the event to the crash reporter already.
-    write("analytics", name, parameter);
+    writeLine("analytics", name, parameter);
 }
 
 void AnalyticsHelper::engagementWithDecisionPoint(const std::string& decisionPoint, const std::string& parameter) {

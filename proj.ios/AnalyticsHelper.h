@@ -63,7 +63,7 @@ private:
     // reporter's last events.
     void record(const std::string& channel, const std::string& name, const std::string& parameter);
     // The line alone, for an event the crash reporter has already.
-    void write(const std::string& channel, const std::string& name, const std::string& parameter);
+    void writeLine(const std::string& channel, const std::string& name, const std::string& parameter);
     void noteForCrashes(const std::string& name, const std::string& parameter);
 
     std::shared_ptr<kit::AnalyticsLog> _log;

@@ -484,7 +484,9 @@ TEST_F(ProgramEndTest, ALaunchThatRunsOutOfMemorySaysSoAndEndsWithStatus1) {
 }
 
 // A store the program may not read (the file's mode, or its folder's) is
-// the player's, not damage: it stays as it is and is not replaced. The tests
+// the player's, not damage: it stays as it is and is not replaced. In a
+// folder the program may not enter nothing could be kept either: the game
+// does not start. The tests
 // may run as root, whom no mode stops; the program then runs as nobody.
 TEST_F(ProgramEndTest, AStoreTheProgramMayNotReadIsLeftAsItIs) {
     const bool root = ::geteuid() == 0;
