@@ -391,6 +391,42 @@ TEST_F(ProgramEndTest, AHomeThatCannotHoldTheStoreRefusesTheLaunchNamingTheFolde
     }
 }
 
+// A one-copy lock that cannot be taken in a folder the program may write
+// (its lock file made a folder, or a link, which it never follows) would
+// let two copies play at once: the launch stops as for a folder nothing can
+// be kept in, and the store is left as it was.
+TEST_F(ProgramEndTest, ALockThatCannotBeTakenRefusesTheLaunch) {
+    const struct {
+        const char* what;
+        const char* make;  // makes the lock file's stand-in, given its path
+    } cases[] = {
+        {"a folder", "mkdir '%s'"},
+        {"a link", "ln -s /dev/null '%s'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshHome home("vantorel-nolock");
+        const std::string folder = home.path() + "/config/mosaic";
+        ASSERT_TRUE(kit::makeFolders(folder, 0700));
+        ASSERT_TRUE(kit::FileDefaultsStore(home.defaultsFile()).save("the player's store"));
+        char make[512];
+        std::snprintf(make, sizeof make, c.make, (folder + "/instance.lock").c_str());
+        ASSERT_EQ(std::system(make), 0);
+
+        RunningProgram game(command(home, {"--frames", "30"}));
+        const int status = game.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << game.seen();
+        EXPECT_NE(game.seen().find("AppDelegate: the game cannot start: the lock " + folder + "/instance.lock"),
+                  std::string::npos)
+            << game.seen();
+        EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: your progress cannot be kept in " +
+                                   folder + "."),
+                  std::string::npos)
+            << game.seen();
+        EXPECT_EQ(testsupport::readFile(home.defaultsFile()), "the player's store");
+    }
+}
+
 // A fatal signal early in the launch, while it opens the display, leaves
 // its record: crash reporting starts as soon as the user folder is known,
 // before the display, the window and the folder's lock. The display is an
