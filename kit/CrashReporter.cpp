@@ -1,4 +1,4 @@
-// The crash reporter: the ring of usage events the analytics mirror fills,
+// The crash reporter: the ring of usage events the analytics helper fills,
 // and the handlers that write a record from it when the program dies.
 #include "kit/CrashReporter.h"
 
@@ -84,20 +84,26 @@ public:
         while (count > 0) text(&digits[--count], 1);
         return *this;
     }
-    void flush() {
+    // False once a write did not take all it was given (a full disk).
+    bool flush() {
         for (size_t done = 0; done < _used;) {
             const ssize_t wrote = ::write(_fd, _buffer + done, _used - done);
             if (wrote < 0 && errno == EINTR) continue;
-            if (wrote <= 0) break;
+            if (wrote <= 0) {
+                _failed = true;
+                break;
+            }
             done += static_cast<size_t>(wrote);
         }
         _used = 0;
+        return !_failed;
     }
 
 private:
     int _fd;
     char _buffer[512];
     size_t _used = 0;
+    bool _failed = false;
 };
 
 // A UTC time's calendar parts by arithmetic alone: gmtime takes a lock.
@@ -162,14 +168,23 @@ FileCrashReporter::~FileCrashReporter() {
 std::string FileCrashReporter::crashFolder() const { return withTrailingSlash(_folder) + "crashes"; }
 
 void FileCrashReporter::takeLastCrash() {
+    _lastCrash.clear();
     std::string marker;
     const WholeFileRead read = readWholeFile(markerPath(), 4096, marker);
     if (read == WholeFileRead::OpenFailed && errno == ENOENT) return;
     while (!marker.empty() && (marker.back() == '\n' || marker.back() == '\r')) marker.pop_back();
-    if (read != WholeFileRead::Ok || !isPlainFileName(marker)) {
-        std::fprintf(stderr, "FileCrashReporter::start error: %s names no crash record\n", markerPath().c_str());
+    const bool named = read == WholeFileRead::Ok && isPlainFileName(marker);
+    const std::string record = crashFolder() + "/" + marker;
+    struct stat info;
+    const bool found = named && ::lstat(record.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (found && info.st_size > 0) {
+        _lastCrash = record;
     } else {
-        _lastCrash = crashFolder() + "/" + marker;
+        // Left by a crash with no room to write (older builds left the
+        // record empty), or by a record removed since: nothing to name.
+        if (found) ::unlink(record.c_str());
+        std::fprintf(stderr, "FileCrashReporter::takeLastCrash: %s names no crash record; cleared\n",
+                     markerPath().c_str());
     }
     // Named once: the run after this one did not crash unless it says so.
     ::unlink(markerPath().c_str());
@@ -177,7 +192,6 @@ void FileCrashReporter::takeLastCrash() {
 
 void FileCrashReporter::start() {
     if (_started) return;
-    takeLastCrash();
     const FileCrashReporter* none = nullptr;
     if (!s_state.reporter.compare_exchange_strong(none, this)) {
         std::fprintf(stderr, "FileCrashReporter::start error: another crash reporter is running\n");
@@ -309,18 +323,31 @@ void FileCrashReporter::writeRecord(int signal, const siginfo_t* info) const {
         }
     }
     ::fsync(fd);
+    // With no room on the disk the file is made but nothing goes into it:
+    // an empty record tells nobody anything.
+    struct stat written;
+    const bool kept = ::fstat(fd, &written) == 0 && written.st_size > 0;
     ::close(fd);
+    if (!kept) {
+        ::unlink(s_state.recordPath);
+        SafeWriter(STDERR_FILENO).text(_program.c_str(), _program.size()).text(
+            " crashed; no crash record could be written in ").text(s_state.crashFolder).text("\n");
+        return;
+    }
 
     // The next start names the record; whoever watches the error stream
-    // sees it now.
+    // sees it now. A marker that did not take its whole line goes: the
+    // record is still there for a person to find.
     const int marker = ::open(s_state.markerPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (marker >= 0) {
+        bool whole = false;
         {
             SafeWriter out(marker);
-            out.text(s_state.recordName).text("\n");
+            whole = out.text(s_state.recordName).text("\n").flush();
         }
-        ::fsync(marker);
+        whole = ::fsync(marker) == 0 && whole;
         ::close(marker);
+        if (!whole) ::unlink(s_state.markerPath);
     }
     SafeWriter(STDERR_FILENO).text(_program.c_str(), _program.size()).text(" crashed; its crash record is ").text(
         s_state.recordPath).text("\n");

@@ -1,10 +1,11 @@
 // The crash-reporting service's stand-in. The application starts it first
-// thing at launch, and the analytics helper mirrors every usage event to it.
+// thing at launch, and the analytics helper hands it every usage event.
 // FileCrashReporter keeps the last usage events in a fixed ring and, when
 // the program dies of SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT (an uncaught
 // exception ends in abort, its type and text noted first), writes one crash
 // record into crashes/ in the user folder: the time, the signal (and the
-// exception), a backtrace of the crashing thread and those events. Then the
+// exception), a backtrace of the crashing thread and those events; a record
+// that could not be written (a full disk) is not left empty. Then the
 // signal ends the process as it would have without it (same status, same
 // core dump). The next start names the record the last run left.
 // RecordingCrashReporter (tests) keeps the events and installs nothing.
@@ -48,10 +49,16 @@ public:
     FileCrashReporter(const FileCrashReporter&) = delete;
     FileCrashReporter& operator=(const FileCrashReporter&) = delete;
 
-    // Takes note of the record the last run left (see lastCrashRecord) and
-    // installs the handlers. One reporter at a time: a second one started
-    // while another runs says so and installs nothing.
+    // Installs the handlers; nothing is read or written in the folder until
+    // a crash. One reporter at a time: a second one started while another
+    // runs says so and installs nothing.
     void start() override;
+    // Takes note of the record the last run left (see lastCrashRecord) and
+    // clears its marker; a marker that leads to no record with something in
+    // it is cleared with a log line (an empty record goes with it). Call it
+    // once the program owns the folder: before, the marker may be another
+    // running copy's to take.
+    void takeLastCrash();
     void logEvent(const std::string& name, const std::string& attributes) override;
     std::string lastCrashRecord() const override { return _lastCrash; }
 
@@ -70,8 +77,6 @@ private:
 
     static void onFatalSignal(int signal, siginfo_t* info, void* context);
     static void onTerminate();
-    // Reads and removes the marker a crash left.
-    void takeLastCrash();
     // Async-signal-safe: the record, then the marker naming it.
     void writeRecord(int signal, const siginfo_t* info) const;
 

@@ -1,7 +1,10 @@
-// The installed folders service and the folder-making helper.
+// The installed folders service and the folder-making and -checking helpers.
 #include "kit/Folders.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <mutex>
@@ -47,6 +50,23 @@ bool makeFolders(const std::string& path, unsigned mode) {
     }
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int folderWriteError(const std::string& path) {
+    errno = 0;
+    if (!makeFolders(path, 0700)) {
+        const int error = errno;
+        struct stat info;
+        if (::stat(path.c_str(), &info) == 0) return ENOTDIR;
+        return error != 0 && error != EEXIST ? error : ENOENT;
+    }
+    // The effective user's rights, as opening a file there would meet them.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return errno;
+    // Where the C library answers the check above from the modes alone (a
+    // kernel without faccessat2), a read-only mount still shows here.
+    struct statvfs system;
+    if (::statvfs(path.c_str(), &system) == 0 && (system.f_flag & ST_RDONLY)) return EROFS;
+    return 0;
 }
 
 }  // namespace kit

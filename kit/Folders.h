@@ -32,4 +32,10 @@ void installFolders(std::shared_ptr<const Folders> folders);
 // mkdir -p: true when the folder exists afterwards.
 bool makeFolders(const std::string& path, unsigned mode = 0755);
 
+// Whether this process can keep files in the folder, made (mode 0700) when
+// missing: 0 when it can, else why not as an errno value (EACCES, EROFS,
+// ENOTDIR, ENOENT, or ENOSPC when there was no room to make it). Nothing is
+// written to find out: a folder that exists on a full disk answers 0.
+int folderWriteError(const std::string& path);
+
 }  // namespace kit

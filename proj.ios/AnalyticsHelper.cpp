@@ -44,8 +44,23 @@ void AnalyticsHelper::configure() {
     // The service's own first-run event stays off: the game sends "newPlayer".
 }
 
-void AnalyticsHelper::record(const std::string& channel, const std::string& name, const std::string& parameter) {
+void AnalyticsHelper::writeLine(const std::string& channel, const std::string& name, const std::string& parameter) {
     if (_log) _log->append(channel, name, parameter, _now());
+}
+
+void AnalyticsHelper::record(const std::string& channel, const std::string& name, const std::string& parameter) {
+    writeLine(channel, name, parameter);
+    noteForCrashes(name, parameter);
+}
+
+void AnalyticsHelper::noteForCrashes(const std::string& name, const std::string& parameter) {
+    if (!_crashes) return;
+    // Text that does not parse (the game's own, or outside text already
+    // checked where it came in) is noted without parameters, as the log
+    // writes it without them, and needs no log line of its own.
+    rapidjson::Document document;
+    const bool parsed = !parameter.empty() && kit::parseBoundedJson(parameter, &document) && document.IsObject();
+    _crashes->logEvent(name, parsed ? kit::compactJson(document) : std::string());
 }
 
 void AnalyticsHelper::registerForRemoteNotificationsWithDeviceToken(const std::string& tokenDescription) {
@@ -76,17 +91,12 @@ void AnalyticsHelper::handlePush(const std::string& payload) {
 
 void AnalyticsHelper::trackEvent(const std::string& name, const std::string& parameter) {
     record("mirror", name, parameter);
-    if (!_crashes) return;
-    // The game's own text: one that does not parse is mirrored without
-    // parameters, as the event is recorded, and needs no log line.
-    rapidjson::Document document;
-    const bool parsed = !parameter.empty() && kit::parseBoundedJson(parameter, &document) && document.IsObject();
-    _crashes->logEvent(name, parsed ? kit::compactJson(document) : std::string());
 }
 
 void AnalyticsHelper::trackEventAnalytics(const std::string& name, const std::string& parameter) {
     trackEvent(name, parameter);
-    record("analytics", name, parameter);
+    // The mirror has handed the event to the crash reporter already.
+    writeLine("analytics", name, parameter);
 }
 
 void AnalyticsHelper::engagementWithDecisionPoint(const std::string& decisionPoint, const std::string& parameter) {

@@ -1,8 +1,9 @@
 // The bridge's analytics: records the game's and the bridge's events on the
-// analytics service (each mirrored to the social network's and the crash
-// reporter's usage events), push tokens and payloads, engagements and their
-// answers (game parameters, image messages shown over the game and the
-// links of their buttons), the install attribution.
+// analytics service (the game's mirrored to the social network's usage
+// events), push tokens and payloads, engagements and their answers (game
+// parameters, image messages shown over the game and the links of their
+// buttons), the install attribution. Every usage event it records also goes
+// to the crash reporter's last events, once.
 // Owned by LinuxPlatform. Main thread only.
 #pragma once
 
@@ -49,7 +50,7 @@ public:
 
     // The mirror of an event to the other services' usage events: the
     // crash reporter gets the parsed parameters, or none when the text is
-    // empty or no JSON object.
+    // empty or no JSON object (as it does for every event recorded).
     void trackEvent(const std::string& name, const std::string& parameter);
     // Records on the attribution service (its custom events and consent).
     void trackAttributionEvent(const std::string& name, const std::string& parameter = "");
@@ -58,7 +59,12 @@ public:
     static std::string cutTo70(const std::string& text);
 
 private:
+    // One line in the analytics log, and the event among the crash
+    // reporter's last events.
     void record(const std::string& channel, const std::string& name, const std::string& parameter);
+    // The line alone, for an event the crash reporter has already.
+    void writeLine(const std::string& channel, const std::string& name, const std::string& parameter);
+    void noteForCrashes(const std::string& name, const std::string& parameter);
 
     std::shared_ptr<kit::AnalyticsLog> _log;
     MainQueuePost _post;

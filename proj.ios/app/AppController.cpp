@@ -1,5 +1,6 @@
 #include "proj.ios/app/AppController.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -40,6 +41,17 @@ const char* const kNoHomeMessage =
 const char* const kAlreadyRunningMessage = "The game is already running.";
 const char* const kNoMemoryMessage = "The game cannot start: there is not enough memory.";
 
+// The message for a user folder nothing can be kept in, naming it as a
+// person would write it (no trailing slash before the full stop).
+std::string unusableFolderMessage(std::string folder) {
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return "The game cannot start: your progress cannot be kept in " + folder + ".";
+}
+
+// A disk with no room left never stops the launch: the store keeps its last
+// good copy, and the player is told while playing.
+bool isLackOfRoom(int error) { return error == ENOSPC || error == EDQUOT; }
+
 }  // namespace
 
 AppController::AppController(AppDelegate* app, Options options) : _app(app), _options(std::move(options)) {}
@@ -49,11 +61,20 @@ AppController::~AppController() {
     PlatformBackend::install(nullptr);
 }
 
+void AppController::startCrashReporting() {
+    if (_crashes) return;
+    const std::shared_ptr<const kit::Folders> folders = kit::currentFolders();
+    // Without a home there is no folder of the player's to keep a record in.
+    if (!folders->hasUserFolders()) return;
+    _crashes = std::make_shared<kit::FileCrashReporter>(folders->documents(), "vantorel");
+    _crashes->start();
+}
+
 bool AppController::claimUserFolder() {
     // The window is made only for the message box to show over.
-    const auto refuse = [this](const std::string& why, const char* message) {
+    const auto refuse = [this](const std::string& why, const std::string& message) {
         makeRootView();
-        _app->failLaunch(why, message);
+        _app->failLaunch(why, message.c_str());
         return false;
     };
     const std::shared_ptr<const kit::Folders> folders = kit::currentFolders();
@@ -62,24 +83,52 @@ bool AppController::claimUserFolder() {
                       "relative, and the password database gives none)",
                       kNoHomeMessage);
     }
+    // A folder that cannot be made or written (a home that is a name only,
+    // its mode, a read-only mount) would lose the whole session without a
+    // word, and leave no lock to keep a second copy out.
+    bool roomless = false;
+    for (const std::string& folder : {folders->preferences(), folders->documents(), folders->caches()}) {
+        const int error = kit::folderWriteError(folder);
+        if (error == 0) continue;
+        if (isLackOfRoom(error)) {
+            roomless = true;
+            mosaic::log("AppController::claimUserFolder: there is no room to make %s (%s)", folder.c_str(),
+                        std::strerror(error));
+            continue;
+        }
+        return refuse("the user folder " + folder + " cannot be made or written (" + std::strerror(error) + ")",
+                      unusableFolderMessage(folder));
+    }
     kit::InstanceLock lock(folders->preferences() + "instance.lock");
     switch (lock.state()) {
         case kit::InstanceLock::State::Held:
             // Never let go while the process lives: the user defaults' last
             // save runs at exit, after main has returned.
             lock.holdUntilExit();
-            return true;
+            break;
         case kit::InstanceLock::State::HeldElsewhere:
             return refuse("another copy of the game is running on the user folder " + folders->preferences(),
                           kAlreadyRunningMessage);
         case kit::InstanceLock::State::Failed:
+            if (!roomless && !isLackOfRoom(lock.error())) {
+                return refuse("the lock " + lock.path() + " that keeps a second copy out cannot be taken (" +
+                                  std::strerror(lock.error()) + ")",
+                              unusableFolderMessage(folders->preferences()));
+            }
+            mosaic::log("AppController::claimUserFolder: cannot lock %s (%s) on a full disk; a second copy of the "
+                        "game would not be kept out",
+                        lock.path().c_str(), std::strerror(lock.error()));
             break;
     }
-    // A folder the game may not write to (its mode, a read-only disk) keeps
-    // nothing anyway: the game runs, as it did before there was a lock.
-    mosaic::log("AppController::claimUserFolder: cannot lock %s (%s); a second copy of the game would not be kept "
-                "out",
-                lock.path().c_str(), std::strerror(lock.error()));
+    // The folder is this copy's now: the record the last run's crash left
+    // is taken (before the lock, it could be a running copy's to take).
+    if (_crashes) {
+        _crashes->takeLastCrash();
+        if (!_crashes->lastCrashRecord().empty()) {
+            mosaic::log("AppController: the last run crashed; its crash record is %s",
+                        _crashes->lastCrashRecord().c_str());
+        }
+    }
     return true;
 }
 
@@ -132,20 +181,16 @@ bool AppController::launch() {
     // and the game goes on under them.
     kit::installAlertBox(std::make_shared<kit::HostAlertBox>());
 
-    // The user folder comes first: without one of the player's own, or
-    // with another copy of the game playing on it, the launch stops here,
-    // having read and written nothing in it.
+    // 1. Crash reporting: a crash leaves a record in the user folder. The
+    // program starts it earlier still, before the display opens.
+    startCrashReporting();
+    // The user folder comes next: without one of the player's own, with
+    // one nothing can be kept in, or with another copy of the game playing
+    // on it, the launch stops here, having read and written nothing in it.
+    // Once it is this copy's, the record the last run's crash left is named.
     if (!claimUserFolder()) return false;
-
-    // 1. Crash reporting: a crash leaves a record in the user folder, and
-    // one the last run left is named here.
     const std::string userFolder = kit::currentFolders()->documents();
-    kit::makeFolders(userFolder);
-    _crashes = std::make_shared<kit::FileCrashReporter>(userFolder, "vantorel");
-    _crashes->start();
-    if (!_crashes->lastCrashRecord().empty()) {
-        mosaic::log("AppController: the last run crashed; its crash record is %s", _crashes->lastCrashRecord().c_str());
-    }
+
     // 2. Analytics before anything can send an event.
     _ads = std::make_shared<kit::LocalAdService>();
     _ads->outcome = _options.adOutcome;

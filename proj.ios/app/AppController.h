@@ -1,5 +1,5 @@
-// The program's answer to the desktop: the launch in its order (the user
-// folder claimed for this one copy of the game, crash reporting, analytics,
+// The program's answer to the desktop: the launch in its order (crash
+// reporting, the user folder claimed for this one copy of the game, analytics,
 // GL attributes, window and GL view, the engine's run, social and ads, the
 // launch push, attribution with its result and its consent report), the
 // application's state changes, termination, and what the local ad service
@@ -39,6 +39,10 @@ public:
     AppController(AppDelegate* app, Options options);
     ~AppController();
 
+    // Crash reporting into the user folder, as soon as it is known: the
+    // program calls it first, before the display opens; the launch calls it
+    // again (once started, it stays). Nothing without a home folder.
+    void startCrashReporting();
     // The launch; false when the window or the engine could not start (the
     // player and the log are told why where the game can say it).
     bool didFinishLaunching();
@@ -47,9 +51,11 @@ public:
 
 private:
     bool launch();
-    // Takes the user folder for this copy of the game (its one-copy lock);
-    // false, the launch failed with the player and the log told why, when
-    // there is none or another copy has it.
+    // Takes the user folder for this copy of the game: its folders made
+    // and writable, its one-copy lock held, the last run's crash record
+    // named. False, the launch failed with the player and the log told why,
+    // when there is none, nothing can be kept in it, or another copy has it.
+    // A disk with no room left is no reason to fail.
     bool claimUserFolder();
     // Launch steps 3 to 6: the window and its GL view, installed.
     bool makeRootView();

@@ -179,11 +179,14 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
+    AppController controller(&s_sharedApplication, options.app);
+    // Crash reporting starts as soon as the user folder is known: a fault
+    // while the display opens leaves its record too.
+    controller.startCrashReporting();
     if (!kit::initVideo(options.offscreen)) return 1;
     // Each run loop turn is then one refresh of game time, taken at once.
     if (options.fixedStep) kit::installClock(std::make_shared<kit::ManualClock>(kit::currentClock()->now()));
 
-    AppController controller(&s_sharedApplication, options.app);
     std::unique_ptr<TapReport> tapReport;
     const int status = kit::runApplication([&] {
         if (!controller.didFinishLaunching()) return false;

@@ -1,10 +1,12 @@
 // The analytics helper: events mirrored then recorded with their parameters
-// (the crash reporter's usage events get the parsed parameters, or none),
+// (every event recorded reaches the crash reporter's usage events once, with
+// its parsed parameters, or none),
 // image messages shown and their links run only when tapped,
 // engagement answers turned into game parameters, the install attribution
 // shaped, pushes recorded and their links run.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,12 +82,44 @@ TEST_F(AnalyticsHelperTest, EventIsMirroredToTheCrashReportersUsageEventsWithIts
         analytics->trackEventAnalytics("dailyRewardClaimed", c.parameter);
         EXPECT_EQ(crashes->events, std::vector<std::string>{c.mirrored});
     }
-    // The bridge's own events go to the analytics service alone.
-    crashes->events.clear();
-    analytics->trackGameEnded();
-    analytics->trackInterstitialAdView();
-    analytics->trackInstallAttribution("{\"tracker\":\"t\"}");
-    EXPECT_TRUE(crashes->events.empty());
+}
+
+// A crash record's last events are the session as the analytics log has
+// it: each usage event the log writes is among them, once (a tracked event's
+// mirror line and its own line are one event).
+TEST_F(AnalyticsHelperTest, EveryUsageEventTheLogWritesReachesTheCrashReporterOnce) {
+    const struct {
+        const char* what;
+        std::function<void(AnalyticsHelper&)> send;
+        std::vector<std::string> events;
+    } cases[] = {
+        {"tracked event", [](AnalyticsHelper& a) { a.trackEventAnalytics("levelUp", "{\"level\":2}"); },
+         {"levelUp {\"level\":2}"}},
+        {"push", [](AnalyticsHelper& a) { a.handlePush("{ \"link\" : \"vtl://nowhere\" }"); },
+         {"push {\"link\":\"vtl://nowhere\"}"}},
+        {"engagement", [](AnalyticsHelper& a) { a.engagementWithDecisionPoint("QuestionStarted", "{\"q\":7}"); },
+         {"QuestionStarted {\"q\":7}"}},
+        {"interstitial view", [](AnalyticsHelper& a) { a.trackInterstitialAdView(); },
+         {"interstitialAdView {\"interstitialViewTimestamp\":\"T\"}"}},
+        {"game ended", [](AnalyticsHelper& a) { a.trackGameEnded(); }, {"gameEnded"}},
+        {"social login", [](AnalyticsHelper& a) { a.trackSocialLogin("a@b.c", "f", "18-24"); },
+         {"socialLogin {\"email\":\"a@b.c\",\"gender\":\"f\",\"ageRange\":\"18-24\"}"}},
+        {"attribution event", [](AnalyticsHelper& a) { a.trackAttributionEvent("consent", "{\"granted\":true}"); },
+         {"consent {\"granted\":true}"}},
+        {"install attribution", [](AnalyticsHelper& a) { a.trackInstallAttribution("{\"tracker\":\"t\"}"); },
+         {"installAttribution {\"acquisitionChannel\":\"Not Available\",\"attrAdID\":\"t\","
+          "\"attrClickID\":\"Not Available\",\"attrSiteID\":\"Not Available\"}"}},
+        // What the log does not write is no usage event.
+        {"refused push", [](AnalyticsHelper& a) { a.handlePush("not json"); }, {}},
+        {"unattributed install", [](AnalyticsHelper& a) { a.trackInstallAttribution("{\"attribution\":\"false\"}"); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        crashes->events.clear();
+        logOf([&] { c.send(*analytics); });
+        EXPECT_EQ(crashes->events, c.events);
+    }
 }
 
 TEST_F(AnalyticsHelperTest, EngagementAnswerReachesTheGameAsParametersOnALaterTurn) {

@@ -3,16 +3,24 @@
 // video's reward, the reward is in the store, run after run; a hang-up ends
 // it as closing the window does (saved, "gameEnded", status 0); a crash
 // leaves one record with the usage events mirrored so far, which the next
-// launch names, and no other end leaves one; a reader of
+// launch names (a copy refused meanwhile leaves it be), also when it comes
+// while the launch opens the display, and no other end leaves one; a reader of
 // its output that goes away, or standard descriptors closed at start, never
-// end it or reach its files; a store it may not read is left as it is.
+// end it or reach its files; a store it may not read is left as it is; a
+// home nothing can be kept in stops the launch, naming the folder.
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -20,6 +28,8 @@
 #include <vector>
 
 #include "kit/FileDefaultsStore.h"
+#include "kit/Folders.h"
+#include "kit/InstanceLock.h"
 #include "platform/PropertyList.h"
 #include "support/FileTestSupport.h"
 #include "support/LocalHttpServer.h"
@@ -179,8 +189,21 @@ TEST_F(ProgramEndTest, ACrashLeavesOneRecordWithTheMirroredEventsAndTheNextLaunc
     EXPECT_EQ(record.rfind("vantorel crashed\n", 0), 0u) << record;
     EXPECT_NE(record.find("\nsignal: SIGSEGV\n"), std::string::npos) << record;
     EXPECT_NE(record.find("\nshare {\"shareTriggeredBy\":"), std::string::npos) << record;
+    EXPECT_NE(record.find("\npush {\"link\":\"vtl://share\"}\n"), std::string::npos) << "the push too: " << record;
 
+    // A second copy meanwhile, refused while another holds the folder,
+    // leaves the record for the copy that owns the folder to name.
     const char* const named = "AppController: the last run crashed; its crash record is ";
+    const std::string marker = testsupport::readFile(home.crashFolder() + "/last-crash");
+    {
+        kit::InstanceLock held(home.path() + "/config/mosaic/instance.lock");
+        ASSERT_EQ(held.state(), kit::InstanceLock::State::Held);
+        RunningProgram refused(command(home, {"--frames", "5"}));
+        const int refusedStatus = refused.wait();
+        EXPECT_TRUE(WIFEXITED(refusedStatus) && WEXITSTATUS(refusedStatus) == 1) << refused.seen();
+        EXPECT_EQ(refused.seen().find(named), std::string::npos) << refused.seen();
+        EXPECT_EQ(testsupport::readFile(home.crashFolder() + "/last-crash"), marker);
+    }
     RunningProgram next(command(home, {"--frames", "5"}));
     EXPECT_TRUE(endedWell(next.wait())) << next.seen();
     EXPECT_NE(next.seen().find(named + path + "\n"), std::string::npos) << next.seen();
@@ -303,6 +326,153 @@ TEST_F(ProgramEndTest, WithNoHomeFolderTheGameRefusesToStartAndMakesNoSharedFold
     EXPECT_EQ(afterStatus, "status 1\n") << "the status, then no folder made in /tmp";
 }
 
+// A home the player cannot keep anything in: the game says so in a message
+// naming the folder and ends with status 1, like a start with no home, and
+// writes nothing anywhere (the tree the homes are in is as it was, to the
+// times of its folders). It runs as nobody, whom modes stop, each time in a
+// mount namespace of its own (the read-only mount's); that needs root.
+TEST_F(ProgramEndTest, AHomeThatCannotHoldTheStoreRefusesTheLaunchNamingTheFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the game run as nobody, and a read-only mount";
+    int status = -1;
+    testsupport::runCommand("unshare --mount true 2>/dev/null", &status);
+    if (status != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    const passwd* nobody = ::getpwuid(65534);
+    const std::string nobodysHome = nobody && nobody->pw_dir ? nobody->pw_dir : "";
+
+    FreshHome base("vantorel-unusable");
+    ASSERT_EQ(::chmod(base.path().c_str(), 0755), 0) << "nobody may pass through";
+    const std::string locked = base.path() + "/locked";  // root's: nothing can be made in it
+    const std::string shared = base.path() + "/shared";  // root's, a home nobody may not write
+    const std::string owned = base.path() + "/owned";    // nobody's, with a player's store
+    for (const std::string& folder : {locked, shared, owned}) ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_TRUE(kit::makeFolders(owned + "/.config/mosaic", 0700));
+    ASSERT_TRUE(kit::FileDefaultsStore(owned + "/.config/mosaic/defaults.plist").save("the player's store"));
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + owned + "'").c_str()), 0);
+
+    const struct {
+        const char* what;
+        std::string home;  // "": HOME unset
+        std::string mount;
+        std::string folder;
+    } cases[] = {
+        {"HOME unset and the password database's home missing", "", "", nobodysHome + "/.config/mosaic"},
+        {"HOME missing and not makeable", locked + "/home", "", locked + "/home/.config/mosaic"},
+        {"HOME not writable", shared, "", shared + "/.config/mosaic"},
+        {"HOME on a read-only mount", owned,
+         "mount --bind '" + owned + "' '" + owned + "' && mount -o remount,bind,ro '" + owned + "' && ",
+         owned + "/.config/mosaic"},
+    };
+    const std::string listing = "find '" + base.path() + "' -printf '%p %y %s %m %U %T@\\n' | sort";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.home.empty() && (nobodysHome.empty() || testsupport::fileExists(nobodysHome))) {
+            std::printf("skipped: nobody's home in the password database (\"%s\") is not a missing folder\n",
+                        nobodysHome.c_str());
+            continue;
+        }
+        const std::string before = testsupport::runCommand(listing, &status);
+        const std::string script =
+            c.mount + "cd / && env -u HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_RUNTIME_DIR "
+            "-u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS " +
+            (c.home.empty() ? std::string() : "HOME='" + c.home + "' ") +
+            "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null "
+            "setpriv --reuid=65534 --regid=65534 --clear-groups \"$0\" --frames 30; echo \"status $?\"";
+        RunningProgram game({"unshare", "--mount", "sh", "-c", script, kProgram});
+        EXPECT_TRUE(endedWell(game.wait())) << game.seen();
+        EXPECT_NE(game.seen().find("AppDelegate: the game cannot start: "), std::string::npos) << game.seen();
+        EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: your progress cannot be kept in " +
+                                   c.folder + "."),
+                  std::string::npos)
+            << game.seen();
+        const size_t said = game.seen().find("status ");
+        EXPECT_EQ(said == std::string::npos ? "" : game.seen().substr(said), "status 1\n") << game.seen();
+        EXPECT_EQ(testsupport::runCommand(listing, &status), before) << "nothing written";
+        if (c.home.empty()) EXPECT_FALSE(testsupport::fileExists(nobodysHome)) << "nothing made";
+    }
+}
+
+// A one-copy lock that cannot be taken in a folder the program may write
+// (its lock file made a folder, or a link, which it never follows) would
+// let two copies play at once: the launch stops as for a folder nothing can
+// be kept in, and the store is left as it was.
+TEST_F(ProgramEndTest, ALockThatCannotBeTakenRefusesTheLaunch) {
+    const struct {
+        const char* what;
+        const char* make;  // makes the lock file's stand-in, given its path
+    } cases[] = {
+        {"a folder", "mkdir '%s'"},
+        {"a link", "ln -s /dev/null '%s'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshHome home("vantorel-nolock");
+        const std::string folder = home.path() + "/config/mosaic";
+        ASSERT_TRUE(kit::makeFolders(folder, 0700));
+        ASSERT_TRUE(kit::FileDefaultsStore(home.defaultsFile()).save("the player's store"));
+        char make[512];
+        std::snprintf(make, sizeof make, c.make, (folder + "/instance.lock").c_str());
+        ASSERT_EQ(std::system(make), 0);
+
+        RunningProgram game(command(home, {"--frames", "30"}));
+        const int status = game.wait();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status << "\n" << game.seen();
+        EXPECT_NE(game.seen().find("AppDelegate: the game cannot start: the lock " + folder + "/instance.lock"),
+                  std::string::npos)
+            << game.seen();
+        EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: your progress cannot be kept in " +
+                                   folder + "."),
+                  std::string::npos)
+            << game.seen();
+        EXPECT_EQ(testsupport::readFile(home.defaultsFile()), "the player's store");
+    }
+}
+
+// A fatal signal early in the launch, while it opens the display, leaves
+// its record: crash reporting starts as soon as the user folder is known,
+// before the display, the window and the folder's lock. The display is an
+// X server that takes the connection and never answers, so the program
+// waits there for the signal.
+TEST_F(ProgramEndTest, AFatalSignalWhileTheLaunchOpensTheDisplayLeavesARecord) {
+    FreshHome home("vantorel-early");
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    int display = -1;
+    for (int number = 150; number < 250 && display < 0; ++number) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) display = number;
+    }
+    ASSERT_GE(display, 0) << "no free X port";
+    ASSERT_EQ(::listen(listener, 4), 0);
+
+    std::vector<std::string> words = testsupport::fatalSignalsLeftToTheProgram();
+    for (const char* word : {"env", "-u", "SDL_VIDEODRIVER", "-u", "WAYLAND_DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"}) {
+        words.push_back(word);
+    }
+    for (const std::string& word : home.environmentWords()) words.push_back(word);
+    for (const std::string& word : {"DISPLAY=127.0.0.1:" + std::to_string(display), std::string("SDL_AUDIODRIVER=dummy"),
+                                    std::string("ALSOFT_DRIVERS=null"), kProgram, std::string("--frames"),
+                                    std::string("5")}) {
+        words.push_back(word);
+    }
+    RunningProgram game(words);
+    pollfd connecting{listener, POLLIN, 0};
+    const bool connected = ::poll(&connecting, 1, int(std::chrono::milliseconds(kLineTimeout).count())) == 1;
+    const int connection = connected ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+    game.signal(SIGSEGV);
+    const int status = game.wait();
+    if (connection >= 0) ::close(connection);
+    ::close(listener);
+    ASSERT_TRUE(connected) << "the program never opened the display: " << game.seen();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << "status " << status << "\n" << game.seen();
+    const std::vector<std::string> records = crashRecords(home);
+    ASSERT_EQ(records.size(), 1u) << folderListing(home.crashFolder());
+    const std::string record = testsupport::readFile(home.crashFolder() + "/" + records[0]);
+    EXPECT_NE(record.find("\nsignal: SIGSEGV\n"), std::string::npos) << record;
+}
+
 // Under a memory limit (ulimit -v) the launch runs out at one step or
 // another, as the limit falls: making the GL context, starting a thread,
 // the renderer's buffers. However it runs out, the program ends with status
@@ -350,7 +520,9 @@ TEST_F(ProgramEndTest, ALaunchThatRunsOutOfMemorySaysSoAndEndsWithStatus1) {
 }
 
 // A store the program may not read (the file's mode, or its folder's) is
-// the player's, not damage: it stays as it is and is not replaced. The tests
+// the player's, not damage: it stays as it is and is not replaced. In a
+// folder the program may not enter nothing could be kept either: the game
+// does not start. The tests
 // may run as root, whom no mode stops; the program then runs as nobody.
 TEST_F(ProgramEndTest, AStoreTheProgramMayNotReadIsLeftAsItIs) {
     const bool root = ::geteuid() == 0;
@@ -378,8 +550,17 @@ TEST_F(ProgramEndTest, AStoreTheProgramMayNotReadIsLeftAsItIs) {
         RunningProgram game(command(home, {"--frames", "30"}, root ? asNobody : std::vector<std::string>{}));
         const int status = game.wait();
         ::chmod(locked.c_str(), c.folder ? 0700 : 0600);
-        EXPECT_TRUE(endedWell(status)) << game.seen();
-        EXPECT_NE(game.seen().find("permission denied"), std::string::npos) << game.seen();
+        if (c.folder) {
+            // Nothing could be kept there either: the game does not start.
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << game.seen();
+            EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: your progress cannot be kept in " +
+                                       folder + "."),
+                      std::string::npos)
+                << game.seen();
+        } else {
+            EXPECT_TRUE(endedWell(status)) << game.seen();
+            EXPECT_NE(game.seen().find("permission denied"), std::string::npos) << game.seen();
+        }
         EXPECT_EQ(testsupport::readFile(home.defaultsFile()), saved) << "untouched";
         EXPECT_FALSE(testsupport::fileExists(home.defaultsFile() + ".corrupt-1")) << "not moved aside";
     }

@@ -3,12 +3,16 @@
 // another, and a stack overflow), and an uncaught exception, leaves exactly one record naming it
 // with the crashing thread's backtrace and the last usage events, and the program still dies of that signal; a clean exit and the
 // signals sent to end a program from outside leave none; the next start
-// names the record, once.
+// names the record, once, and clears a marker that leads to no record; a
+// crash on a full disk leaves no empty record.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -31,11 +35,19 @@ protected:
         if (!testsupport::fileExists(kChild)) GTEST_SKIP() << "mosaic-crash-child is not built";
     }
 
-    // Runs the child in the folder; its wait status, and its output and
-    // process id.
-    int run(const std::string& way, std::string* output = nullptr, pid_t* pid = nullptr) {
+    // The words that run the child in the folder, but for the way it ends.
+    std::vector<std::string> childWords() const {
         std::vector<std::string> words = testsupport::fatalSignalsLeftToTheProgram();
-        for (const std::string& word : {kChild, home.path(), std::string(kEvents), way}) words.push_back(word);
+        for (const std::string& word : {kChild, home.path(), std::string(kEvents)}) words.push_back(word);
+        return words;
+    }
+
+    // Runs the child in the folder; its wait status, and its output (with
+    // its error stream when asked) and process id.
+    int run(const std::string& way, std::string* output = nullptr, pid_t* pid = nullptr, bool withErrors = false) {
+        std::vector<std::string> words = childWords();
+        words.push_back(way);
+        if (withErrors) words.insert(words.begin(), {"sh", "-c", "exec \"$@\" 2>&1", "sh"});
         RunningProgram child(words);
         EXPECT_TRUE(child.started());
         const int status = child.wait();
@@ -142,6 +154,77 @@ TEST_F(CrashReporterTest, TheNextStartNamesTheLastRunsRecordOnce) {
     run("exit", &output);
     EXPECT_EQ(output.find("last crash"), std::string::npos) << "a run that ended well: " << output;
     EXPECT_TRUE(testsupport::fileExists(record)) << "the record stays";
+}
+
+// A marker the next start cannot follow to a record with something in it
+// (left by a crash on a full disk, or by a record removed since) is cleared
+// with a log line, and no record is named; an empty record goes with it.
+TEST_F(CrashReporterTest, TheNextStartClearsAMarkerThatNamesNoRecordAndNamesNone) {
+    const struct {
+        const char* what;
+        const char* marker;
+        const char* emptyRecord;  // the name of an empty record to put there, or nullptr
+    } cases[] = {
+        {"an empty marker", "", nullptr},
+        {"a marker naming a record that is not there", "crash-20250101-000000-1.txt\n", nullptr},
+        {"a marker naming an empty record", "crash-20250101-000000-2.txt\n", "crash-20250101-000000-2.txt"},
+        {"a marker naming no plain file", "../defaults.plist\n", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::system(("rm -rf '" + crashes() + "'").c_str());
+        ASSERT_EQ(::mkdir(crashes().c_str(), 0700), 0);
+        ASSERT_TRUE(testsupport::writeFile(crashes() + "/last-crash", c.marker));
+        if (c.emptyRecord) ASSERT_TRUE(testsupport::writeFile(crashes() + "/" + c.emptyRecord, ""));
+
+        std::string output;
+        EXPECT_TRUE(WIFEXITED(run("exit", &output, nullptr, true)));
+        EXPECT_EQ(output.find("last crash"), std::string::npos) << output;
+        EXPECT_NE(output.find("FileCrashReporter::takeLastCrash: " + crashes() + "/last-crash names no crash record"),
+                  std::string::npos)
+            << output;
+        EXPECT_FALSE(testsupport::fileExists(crashes() + "/last-crash")) << "cleared";
+        EXPECT_TRUE(records().empty()) << "an empty record holds nothing to keep";
+
+        run("exit", &output, nullptr, true);
+        EXPECT_EQ(output, "") << "cleared once";
+    }
+}
+
+// The folder on a file system with no room left: a file can still be made
+// there, but nothing written into it. The crash leaves no empty record and
+// no empty marker, says so on its error stream, and the next start, with
+// room again, names nothing. The memory file system lives in a mount
+// namespace of its own, which needs root.
+TEST_F(CrashReporterTest, OnAFullDiskACrashLeavesNoEmptyRecordAndTheNextStartNamesNone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: a full file system of its own";
+    int status = -1;
+    testsupport::runCommand("unshare --mount true 2>/dev/null", &status);
+    if (status != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    // What the crash left is listed before the namespace, and the file
+    // system with it, goes.
+    const std::string script =
+        "folder=$1; shift; mount -t tmpfs -o size=64k tmpfs \"$folder\" || exit 1; "
+        "dd if=/dev/zero of=\"$folder/fill\" bs=4k 2>/dev/null; "
+        "\"$@\" segv 2>&1; echo \"crash status $?\"; "
+        "for f in \"$folder\"/crashes/*; do [ -e \"$f\" ] && echo \"left $(basename \"$f\") $(stat -c %s \"$f\")\"; done; "
+        "rm \"$folder/fill\"; \"$@\" exit 2>&1; echo \"next status $?\"";
+    std::vector<std::string> words = {"unshare", "--mount", "sh", "-c", script, "sh", home.path()};
+    for (const std::string& word : childWords()) words.push_back(word);
+    RunningProgram run(words);
+    const int ended = run.wait();
+    const std::string& output = run.seen();
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << output;
+    EXPECT_NE(output.find("crash status " + std::to_string(128 + SIGSEGV) + "\n"), std::string::npos) << output;
+    EXPECT_NE(output.find("mosaic-crash-child crashed; no crash record could be written in " + crashes() + "\n"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("left "), std::string::npos) << "no empty record, no empty marker: " << output;
+    const size_t next = output.find("next status 0\n");
+    ASSERT_NE(next, std::string::npos) << output;
+    const size_t crashed = output.find("crash status");
+    EXPECT_EQ(output.find("last crash", crashed), std::string::npos) << output;
+    EXPECT_EQ(output.find("FileCrashReporter", crashed), std::string::npos) << "nothing to clear: " << output;
 }
 
 }  // namespace

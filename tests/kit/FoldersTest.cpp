@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,29 @@ TEST_F(FoldersTest, TemporaryFoldersAreMadeAndRemovedWithEverythingInThem) {
         ASSERT_TRUE(kit::makeFolders(folders.documents() + "deep/er"));
     }
     EXPECT_FALSE(isFolder(base));
+}
+
+// Whether a user folder can hold anything: made when missing, else why not.
+// Modes and read-only mounts, which need another user or a mount of its
+// own, are met by the program's own tests.
+TEST_F(FoldersTest, FolderWriteErrorMakesAMissingFolderAndSaysWhyAnotherCannotBeUsed) {
+    const std::string base = scratch.base();
+    ASSERT_TRUE(std::ofstream(base + "file") << "not a folder");
+    const struct {
+        std::string folder;
+        int error;
+    } cases[] = {
+        {base + "missing/deeper/", 0},
+        {base + "missing/deeper", 0},
+        {base + "file", ENOTDIR},
+        {base + "file/under/", ENOTDIR},
+        {"", ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(kit::folderWriteError(c.folder), c.error) << std::strerror(kit::folderWriteError(c.folder));
+        if (c.error == 0) EXPECT_TRUE(isFolder(c.folder));
+    }
 }
 
 TEST_F(FoldersTest, InstalledFoldersAreWhatEveryoneAsks) {

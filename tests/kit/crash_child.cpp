@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
 
     kit::FileCrashReporter reporter(folder, "mosaic-crash-child");
     reporter.start();
+    reporter.takeLastCrash();
     if (!reporter.lastCrashRecord().empty()) std::printf("last crash: %s\n", reporter.lastCrashRecord().c_str());
     for (int i = 1; i <= events; ++i) {
         reporter.logEvent("event" + std::to_string(i), "{\"n\":" + std::to_string(i) + "}");
