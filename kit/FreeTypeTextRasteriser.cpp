@@ -360,6 +360,7 @@ struct FreeTypeTextRasteriser::Impl {
         for (const Line& line : out->lines) widest = std::max(widest, line.width);
         const size_t count = out->lines.size();
         out->extent.width = int(roundUpToPixels(widest));
+        out->extent.lastLineWidth = float(out->lines.back().width) / 64.0f;
         out->extent.height =
             int(std::ceil(float(count * out->lineHeight) + float(count - 1) * style.lineSpacing));
         return true;

@@ -49,6 +49,10 @@ bool NullTextRasteriser::measure(const std::u32string& text, const TextStyle& st
     for (const std::u32string& line : cells.lines) longest = std::max(longest, line.size());
     const size_t count = cells.lines.size();
     extent->width = int(longest) * cells.width;
+    if (!cells.lines.empty()) {
+        const size_t inked = cells.lines.back().find_last_not_of(U' ') + 1;  // npos + 1 is 0
+        extent->lastLineWidth = float(inked * size_t(cells.width));
+    }
     extent->height = count == 0 ? 0 : int(std::ceil(float(count * cells.height) + float(count - 1) * style.lineSpacing));
     return true;
 }

@@ -33,6 +33,10 @@ struct TextStyle {
 struct TextExtent {
     int width = 0;
     int height = 0;
+    // The last line's width in pixels, up to the end of its last glyph that
+    // is not a space (0 for an empty last line): where a caret after the
+    // text stands, once the line is aligned.
+    float lastLineWidth = 0.0f;
 };
 
 // Premultiplied R, G, B, A bytes, rows top to bottom, width * 4 bytes each.

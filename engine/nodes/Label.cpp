@@ -1069,6 +1069,19 @@ TextDefinition Label::makeTextDefinition() const {
     return definition;
 }
 
+bool Label::getLastLineEnd(float* x) const {
+    if (_fontKind != FontKind::SYSTEM_FONT) return false;
+    if (_utf8Text.empty()) {
+        const float share = _hAlignment == TextHAlignment::LEFT     ? 0.0f
+                            : _hAlignment == TextHAlignment::CENTER ? 0.5f
+                                                                    : 1.0f;
+        *x = _labelWidth * share;
+        return true;
+    }
+    // The text sprite fills the label from its left edge.
+    return Texture2D::lastLineEndOfString(_utf8Text.c_str(), makeTextDefinition(), x);
+}
+
 void Label::createSystemFontSprite(const TextDefinition& definition) {
     _fontKind = FontKind::SYSTEM_FONT;
     if (_utf8Text.empty()) {

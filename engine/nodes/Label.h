@@ -218,6 +218,12 @@ public:
     const std::u32string& getUtf32Text() const { return _utf32Text; }
     int getStringLength() const { return static_cast<int>(_utf32Text.size()); }
     int getStringNumLines();
+    // Where a caret after the text stands: the right edge of the last line's
+    // last glyph, or that line's start when it has none (the text ends in a
+    // line break, or there is no text), in the label's own coordinates.
+    // System font only: false for the other kinds, and when the text cannot
+    // be laid out.
+    bool getLastLineEnd(float* x) const;
     const std::vector<LetterPlacement>& getLetterPlacements() const { return _letters; }
     const std::vector<float>& getLinesWidth() const { return _linesWidth; }
     const std::vector<float>& getLinesOffsetX() const { return _linesOffsetX; }

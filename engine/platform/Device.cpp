@@ -59,12 +59,13 @@ int alignedOffset(int nibble, int bitmapSize, int textSize) {
 kit::TextExtent shrinkTextToFit(kit::TextRasteriser& rasteriser, const std::u32string& text, kit::TextStyle* style,
                                 float boxWidth, float boxHeight, bool wrap) {
     int size = int(style->fontSize) + 1;
+    kit::TextExtent measured;
     float measuredWidth = boxWidth + 1.0f;
     float measuredHeight = boxHeight + 1.0f;
     while (measuredHeight > boxHeight || measuredWidth > boxWidth) {
         --size;
         if (size < 0) {
-            measuredWidth = measuredHeight = 0.0f;
+            measured = {};
             break;
         }
         style->fontSize = float(size);
@@ -75,6 +76,7 @@ kit::TextExtent shrinkTextToFit(kit::TextRasteriser& rasteriser, const std::u32s
         }
         if (boxWidth <= 0.0f) boxWidth = float(extent.width);
         if (boxHeight <= 0.0f) boxHeight = float(extent.height);
+        measured = extent;
         measuredWidth = float(extent.width);
         measuredHeight = float(extent.height);
         if (size == 0) {
@@ -82,7 +84,85 @@ kit::TextExtent shrinkTextToFit(kit::TextRasteriser& rasteriser, const std::u32s
         }
     }
     style->fontSize = float(std::max(size, 0));
-    return {int(std::ceil(measuredWidth)), int(std::ceil(measuredHeight))};
+    return measured;
+}
+
+// How renderTextToBitmap lays a text out: the text and its style, its
+// measured extent, the bitmap's sides and where the text starts in it.
+struct TextPlan {
+    std::u32string text;
+    kit::TextStyle style;
+    kit::TextExtent extent;
+    int bitmapWidth = 0;
+    int bitmapHeight = 0;
+    int offsetX = 0;
+    int offsetY = 0;
+};
+
+// Lays the text out for the definition's font, box and alignment; false,
+// with a log line naming operation, when it cannot be.
+bool planText(kit::TextRasteriser* rasteriser, const char* text, const FontDefinition& definition,
+              std::uint8_t alignment, const char* operation, TextPlan* plan) {
+    const std::string fontName = fontBaseName(definition._fontName);
+    if (!rasteriser || rasteriser->findFont(fontName).empty()) {
+        log("%s error: no font for \"%s\" and no sans-serif fallback", operation, definition._fontName.c_str());
+        return false;
+    }
+    std::u32string& utf32 = plan->text;
+    if (!text || !StringUtils::UTF8ToUTF32(text, utf32)) {
+        log("%s error: the text is missing or not valid UTF-8", operation);
+        return false;
+    }
+
+    kit::TextStyle& style = plan->style;
+    style.fontName = fontName;
+    style.fontSize = float(definition._fontSize);
+    style.lineSpacing = definition._lineSpacing;
+    style.alignment = textAlignmentFromFlags(alignment);
+    style.fill[0] = definition._fontFillColor.r;
+    style.fill[1] = definition._fontFillColor.g;
+    style.fill[2] = definition._fontFillColor.b;
+    style.fill[3] = definition._fontAlpha;
+    if (definition._stroke._strokeEnabled) {
+        style.strokeSize = definition._stroke._strokeSize;
+        style.stroke[0] = definition._stroke._strokeColor.r;
+        style.stroke[1] = definition._stroke._strokeColor.g;
+        style.stroke[2] = definition._stroke._strokeColor.b;
+        style.stroke[3] = definition._stroke._strokeAlpha;
+    }
+
+    // Whole pixels, as the box is counted in; a negative side means none.
+    const float boxWidth = std::floor(std::max(definition._dimensions.width, 0.0f));
+    const float boxHeight = std::floor(std::max(definition._dimensions.height, 0.0f));
+    kit::TextExtent& textSize = plan->extent;
+    if (definition._overflow == 2) {
+        textSize = shrinkTextToFit(*rasteriser, utf32, &style, boxWidth, boxHeight, definition._enableWrap);
+    } else {
+        style.wrapWidth = boxWidth != 0.0f ? boxWidth : kUnbounded;
+        if (definition._overflow == 1 && !definition._enableWrap) {
+            style.wrapWidth = kUnbounded;
+        }
+        if (!rasteriser->measure(utf32, style, &textSize)) {
+            textSize = {};
+        }
+    }
+    if (textSize.width <= 0 || textSize.height <= 0) {
+        log("%s error: a text of %zu characters has no size in font \"%s\" at %d", operation, utf32.size(),
+            fontName.c_str(), int(style.fontSize));
+        return false;
+    }
+
+    const float sideX = boxWidth != 0.0f ? boxWidth : float(textSize.width);
+    const float sideY = boxHeight != 0.0f ? boxHeight : float(textSize.height);
+    if (sideX > float(kMaxBitmapSide) || sideY > float(kMaxBitmapSide)) {
+        log("%s error: a bitmap of %.0f x %.0f is too large", operation, double(sideX), double(sideY));
+        return false;
+    }
+    plan->bitmapWidth = int(sideX);
+    plan->bitmapHeight = int(sideY);
+    plan->offsetX = alignedOffset(alignment & 0x0F, plan->bitmapWidth, textSize.width);
+    plan->offsetY = alignedOffset(alignment >> 4, plan->bitmapHeight, textSize.height);
+    return true;
 }
 
 // Until the first screenDPI call.
@@ -125,66 +205,12 @@ void Device::vibrate(float duration) {
 Data Device::renderTextToBitmap(const char* text, const FontDefinition& definition, std::uint8_t alignment,
                                 int& width, int& height, bool& premultiplied) {
     std::shared_ptr<kit::TextRasteriser> rasteriser = kit::currentTextRasteriser();
-    const std::string fontName = fontBaseName(definition._fontName);
-    if (!rasteriser || rasteriser->findFont(fontName).empty()) {
-        log("Device::renderTextToBitmap error: no font for \"%s\" and no sans-serif fallback",
-            definition._fontName.c_str());
+    TextPlan plan;
+    if (!planText(rasteriser.get(), text, definition, alignment, "Device::renderTextToBitmap", &plan)) {
         return Data();
     }
-    std::u32string utf32;
-    if (!text || !StringUtils::UTF8ToUTF32(text, utf32)) {
-        log("Device::renderTextToBitmap error: the text is missing or not valid UTF-8");
-        return Data();
-    }
-
-    kit::TextStyle style;
-    style.fontName = fontName;
-    style.fontSize = float(definition._fontSize);
-    style.lineSpacing = definition._lineSpacing;
-    style.alignment = textAlignmentFromFlags(alignment);
-    style.fill[0] = definition._fontFillColor.r;
-    style.fill[1] = definition._fontFillColor.g;
-    style.fill[2] = definition._fontFillColor.b;
-    style.fill[3] = definition._fontAlpha;
-    if (definition._stroke._strokeEnabled) {
-        style.strokeSize = definition._stroke._strokeSize;
-        style.stroke[0] = definition._stroke._strokeColor.r;
-        style.stroke[1] = definition._stroke._strokeColor.g;
-        style.stroke[2] = definition._stroke._strokeColor.b;
-        style.stroke[3] = definition._stroke._strokeAlpha;
-    }
-
-    // Whole pixels, as the box is counted in; a negative side means none.
-    const float boxWidth = std::floor(std::max(definition._dimensions.width, 0.0f));
-    const float boxHeight = std::floor(std::max(definition._dimensions.height, 0.0f));
-    kit::TextExtent textSize;
-    if (definition._overflow == 2) {
-        textSize = shrinkTextToFit(*rasteriser, utf32, &style, boxWidth, boxHeight, definition._enableWrap);
-    } else {
-        style.wrapWidth = boxWidth != 0.0f ? boxWidth : kUnbounded;
-        if (definition._overflow == 1 && !definition._enableWrap) {
-            style.wrapWidth = kUnbounded;
-        }
-        if (!rasteriser->measure(utf32, style, &textSize)) {
-            textSize = {};
-        }
-    }
-    if (textSize.width <= 0 || textSize.height <= 0) {
-        log("Device::renderTextToBitmap error: a text of %zu characters has no size in font \"%s\" at %d",
-            utf32.size(), fontName.c_str(), int(style.fontSize));
-        return Data();
-    }
-
-    const float sideX = boxWidth != 0.0f ? boxWidth : float(textSize.width);
-    const float sideY = boxHeight != 0.0f ? boxHeight : float(textSize.height);
-    if (sideX > float(kMaxBitmapSide) || sideY > float(kMaxBitmapSide)) {
-        log("Device::renderTextToBitmap error: a bitmap of %.0f x %.0f is too large", double(sideX), double(sideY));
-        return Data();
-    }
-    const int bitmapWidth = int(sideX);
-    const int bitmapHeight = int(sideY);
-    const int offsetX = alignedOffset(alignment & 0x0F, bitmapWidth, textSize.width);
-    const int offsetY = alignedOffset(alignment >> 4, bitmapHeight, textSize.height);
+    const int bitmapWidth = plan.bitmapWidth;
+    const int bitmapHeight = plan.bitmapHeight;
 
     const size_t length = size_t(bitmapWidth) * size_t(bitmapHeight) * 4;
     auto* pixels = static_cast<unsigned char*>(std::calloc(length, 1));
@@ -193,9 +219,9 @@ Data Device::renderTextToBitmap(const char* text, const FontDefinition& definiti
         return Data();
     }
     const kit::RgbaBitmap target{pixels, bitmapWidth, bitmapHeight};
-    if (!rasteriser->draw(utf32, style, offsetX, offsetY, textSize.width, target)) {
+    if (!rasteriser->draw(plan.text, plan.style, plan.offsetX, plan.offsetY, plan.extent.width, target)) {
         std::free(pixels);
-        log("Device::renderTextToBitmap error: font \"%s\" could not draw the text", fontName.c_str());
+        log("Device::renderTextToBitmap error: font \"%s\" could not draw the text", plan.style.fontName.c_str());
         return Data();
     }
 
@@ -205,6 +231,25 @@ Data Device::renderTextToBitmap(const char* text, const FontDefinition& definiti
     Data data;
     data.adoptBuffer(pixels, ssize_t(length));
     return data;
+}
+
+bool Device::lastLineEnd(const char* text, const FontDefinition& definition, std::uint8_t alignment, float& right) {
+    TextPlan plan;
+    if (!planText(kit::currentTextRasteriser().get(), text, definition, alignment, "Device::lastLineEnd", &plan)) {
+        return false;
+    }
+    // Each line is aligned within the text's extent, as draw is asked to;
+    // the rasteriser starts a line on a whole pixel, half a pixel at most
+    // from this.
+    const float room = float(plan.extent.width) - plan.extent.lastLineWidth;
+    float start = float(plan.offsetX);
+    if (plan.style.alignment == kit::TextAlignment::Right) {
+        start += room;
+    } else if (plan.style.alignment == kit::TextAlignment::Centre) {
+        start += room / 2.0f;
+    }
+    right = start + plan.extent.lastLineWidth;
+    return true;
 }
 
 }  // namespace mosaic

@@ -33,6 +33,12 @@ public:
     // centre). Empty data on failure, leaving the outputs untouched.
     static Data renderTextToBitmap(const char* text, const FontDefinition& definition, std::uint8_t alignment,
                                    int& width, int& height, bool& premultiplied);
+    // Where the last line of the text ends in the bitmap renderTextToBitmap
+    // makes of it: the right edge of the line's last glyph that is not a
+    // space, or the line's start when it has none, in pixels from the
+    // bitmap's left. False (logged) when the text cannot be laid out.
+    static bool lastLineEnd(const char* text, const FontDefinition& definition, std::uint8_t alignment,
+                            float& right);
 };
 
 }  // namespace mosaic

@@ -312,33 +312,60 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     return initWithData(image->getData(), image->getDataLen(), renderFormat, width, height, Size(), premultiplied);
 }
 
-bool Texture2D::initWithString(const char* text, const FontDefinition& definition) {
+namespace {
+
+// What the device is asked to draw for a text texture: the definition in
+// pixels and the alignment flags (low 4 bits horizontal, high 4 vertical).
+// False (logged, naming operation) for no text or an unknown vertical
+// alignment.
+bool deviceRequest(const char* text, const FontDefinition& definition, const char* operation, FontDefinition* pixels,
+                   std::uint8_t* alignment) {
     if (!text || !*text) {
-        log("Texture2D::initWithString error: no text");
+        log("%s error: no text", operation);
         return false;
     }
-    std::uint8_t alignment = 0;
     switch (definition._vertAlignment) {
-        case TextVAlignment::TOP: alignment = 0x10; break;
-        case TextVAlignment::CENTER: alignment = 0x30; break;
-        case TextVAlignment::BOTTOM: alignment = 0x20; break;
+        case TextVAlignment::TOP: *alignment = 0x10; break;
+        case TextVAlignment::CENTER: *alignment = 0x30; break;
+        case TextVAlignment::BOTTOM: *alignment = 0x20; break;
         default:
-            log("Texture2D::initWithString error: vertical alignment %d", int(definition._vertAlignment));
+            log("%s error: vertical alignment %d", operation, int(definition._vertAlignment));
             return false;
     }
     switch (definition._alignment) {
-        case TextHAlignment::LEFT: alignment += 1; break;
-        case TextHAlignment::CENTER: alignment += 3; break;
-        default: alignment += 2; break;
+        case TextHAlignment::LEFT: *alignment += 1; break;
+        case TextHAlignment::CENTER: *alignment += 3; break;
+        default: *alignment += 2; break;
     }
 
     // The platform draws in pixels.
     const float scale = Director::getInstance()->getContentScaleFactor();
-    FontDefinition pixels = definition;
-    pixels._fontSize = int(float(pixels._fontSize) * scale);
-    pixels._dimensions = Size(pixels._dimensions.width * scale, pixels._dimensions.height * scale);
-    pixels._stroke._strokeSize *= scale;
-    pixels._shadow._shadowEnabled = false;
+    *pixels = definition;
+    pixels->_fontSize = int(float(pixels->_fontSize) * scale);
+    pixels->_dimensions = Size(pixels->_dimensions.width * scale, pixels->_dimensions.height * scale);
+    pixels->_stroke._strokeSize *= scale;
+    pixels->_shadow._shadowEnabled = false;
+    return true;
+}
+
+}  // namespace
+
+bool Texture2D::lastLineEndOfString(const char* text, const FontDefinition& definition, float* x) {
+    FontDefinition pixels;
+    std::uint8_t alignment = 0;
+    float right = 0.0f;
+    if (!deviceRequest(text, definition, "Texture2D::lastLineEndOfString", &pixels, &alignment) ||
+        !Device::lastLineEnd(text, pixels, alignment, right)) {
+        return false;
+    }
+    *x = right / Director::getInstance()->getContentScaleFactor();
+    return true;
+}
+
+bool Texture2D::initWithString(const char* text, const FontDefinition& definition) {
+    FontDefinition pixels;
+    std::uint8_t alignment = 0;
+    if (!deviceRequest(text, definition, "Texture2D::initWithString", &pixels, &alignment)) return false;
 
     int width = 0;
     int height = 0;

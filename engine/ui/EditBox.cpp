@@ -88,7 +88,8 @@ void EditBox::onEnter() {
 }
 
 void EditBox::onExit() {
-    _impl->closeKeyboard();
+    // Hidden before its editing ends: a delegate that opens the keyboard
+    // again on hearing of the end is refused, as for a box hidden itself.
     _impl->setVisible(false);
     Widget::onExit();
 }

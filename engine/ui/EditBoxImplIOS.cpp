@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
 #include "core/Log.h"
 #include "core/ScriptEngine.h"
 #include "nodes/Label.h"
@@ -23,6 +26,7 @@ const char* const kFontName = "Helvetica";
 EditBoxImplIOS::EditBoxImplIOS(EditBox* editBox) : _editBox(editBox) {}
 
 EditBoxImplIOS::~EditBoxImplIOS() {
+    watchShownOnScreen(false);
     delete _systemControl;
     _systemControl = nullptr;
 }
@@ -125,10 +129,10 @@ void EditBoxImplIOS::updateFrame(const Rect& viewFrame) {
 }
 
 void EditBoxImplIOS::openKeyboard() {
-    if (!_editBox || !_visible) return;
+    if (!_editBox || _detaching || !_visible) return;
     // Opening first ends another box's editing, whose delegate may drop this
     // box, and with it this object, while the opening goes on.
-    keepAliveUntilFrameEnds(_editBox);
+    keepEditBoxAlive();
     _systemControl->setText(_text);
     _systemControl->setVisible(true);
     _systemControl->openKeyboard();
@@ -138,6 +142,48 @@ void EditBoxImplIOS::openKeyboard() {
 void EditBoxImplIOS::closeKeyboard() { _systemControl->closeKeyboard(); }
 
 bool EditBoxImplIOS::isEditing() const { return _systemControl->editState(); }
+
+void EditBoxImplIOS::detachEditBox() {
+    _detaching = true;
+    closeKeyboard();
+    _editBox = nullptr;
+}
+
+void EditBoxImplIOS::keepEditBoxAlive() {
+    // A reference taken during the destruction would free the box twice.
+    if (!_detaching) keepAliveUntilFrameEnds(_editBox);
+}
+
+// --- Shown on screen ---
+
+bool EditBoxImplIOS::isShownOnScreen() const {
+    for (Node* node = _editBox; node; node = node->getParent()) {
+        if (!node->isVisible()) return false;
+    }
+    return true;
+}
+
+// Hiding the box itself ends its editing at once and removing it ends it on
+// exit; an ancestor can be hidden by any path (a popup's layer, an action),
+// so the box looks before each frame is drawn, after the frame's input and
+// updates: a field no longer shown ends its editing before it is drawn again
+// or takes more typing. Once ended, nothing opens it again but a tap or the
+// program.
+void EditBoxImplIOS::watchShownOnScreen(bool watch) {
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    if (watch && !_shownCheck && dispatcher) {
+        _shownCheck = dispatcher->addCustomEventListener(Director::EVENT_BEFORE_DRAW, [this](EventCustom*) {
+            if (isShownOnScreen()) return;
+            keepEditBoxAlive();
+            closeKeyboard();
+        });
+        _shownCheck->retain();
+    } else if (!watch && _shownCheck) {
+        if (dispatcher) dispatcher->removeEventListener(_shownCheck);
+        _shownCheck->release();
+        _shownCheck = nullptr;
+    }
+}
 
 // --- Notifications from the native side ---
 
@@ -156,14 +202,16 @@ void EditBoxImplIOS::sendScriptEvent(const char* name) {
 // The delegate may drop the box, and with it this object, the native side
 // and the text input that called here, all of which go on after the call.
 void EditBoxImplIOS::notifyEditingBegan() {
-    keepAliveUntilFrameEnds(_editBox);
+    keepEditBoxAlive();
+    watchShownOnScreen(true);
     refreshLabels();
     if (_editBox && _editBox->getDelegate()) _editBox->getDelegate()->editBoxEditingDidBegin(_editBox);
     sendScriptEvent("began");
 }
 
 void EditBoxImplIOS::notifyEditingEnded(const std::string& text, int endAction) {
-    keepAliveUntilFrameEnds(_editBox);
+    keepEditBoxAlive();
+    watchShownOnScreen(false);
     _text = text;
     if (_editBox && _editBox->getDelegate()) {
         EditBoxDelegate* delegate = _editBox->getDelegate();
@@ -177,7 +225,7 @@ void EditBoxImplIOS::notifyEditingEnded(const std::string& text, int endAction) 
 }
 
 void EditBoxImplIOS::notifyTextChanged(const std::string& text) {
-    keepAliveUntilFrameEnds(_editBox);
+    keepEditBoxAlive();
     _text = text;
     if (_editBox && _editBox->getDelegate()) _editBox->getDelegate()->editBoxTextChanged(_editBox, text);
     sendScriptEvent("changed");

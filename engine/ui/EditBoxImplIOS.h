@@ -13,6 +13,7 @@
 
 namespace mosaic {
 
+class EventListenerCustom;
 class Label;
 
 namespace ui {
@@ -69,8 +70,9 @@ public:
     void editBoxEditingDidEnd(const std::string& text);
 
     EditBox* getEditBox() const { return _editBox; }
-    // The box is going away: nothing more reaches it.
-    void detachEditBox() { _editBox = nullptr; }
+    // The box is going away: an editing under way ends first, so that its
+    // delegate hears "ended" with the text; nothing reaches the box after.
+    void detachEditBox();
     UIEditBoxImplIOS_objc* getSystemControl() const { return _systemControl; }
     Label* getLabel() const { return _label; }
     Label* getPlaceholderLabel() const { return _labelPlaceHolder; }
@@ -78,6 +80,13 @@ public:
 private:
     void refreshLabels();
     void sendScriptEvent(const char* name);
+    // Keeps the box to the end of the frame while its delegate is called,
+    // unless its destruction has begun.
+    void keepEditBoxAlive();
+    // The box and every ancestor are visible.
+    bool isShownOnScreen() const;
+    // While editing, the box is checked before each frame is drawn.
+    void watchShownOnScreen(bool watch);
 
     EditBox* _editBox;
     UIEditBoxImplIOS_objc* _systemControl = nullptr;
@@ -94,6 +103,8 @@ private:
     bool _multiline = true;
     bool _secure = false;
     bool _visible = true;
+    bool _detaching = false;
+    EventListenerCustom* _shownCheck = nullptr;  // retained, while editing
     Size _size;
 };
 

@@ -324,7 +324,11 @@ void MoUITextInput::drawCaret() {
     if (!_firstResponder) return;
     const Rect box = _label->getBoundingBox();
     const float height = labelSize(_font);
-    const float x = (_text.empty() && _markedText.empty()) ? box.origin.x : box.getMaxX();
+    // After the last glyph of the last line as the text is laid out: a
+    // multi-line label's box is the view's whole inner width, whatever its
+    // lines hold.
+    float end = 0.0f;
+    const float x = _label->getLastLineEnd(&end) ? box.origin.x + end : box.getMaxX();
     const float y = isMultiline() ? box.origin.y : box.getMidY() - height / 2.0f;
     _caret->drawSolidRect(Vec2(x, y), Vec2(x + kCaretWidth, y + height), Color4F(_textColor));
 }

@@ -110,8 +110,9 @@ public:
     // The inset of the text and editing rectangles on every side, in points
     // (5 design units).
     static float insetInPoints();
-    // The label the text is drawn with (tests read its lines).
+    // The label the text is drawn with and the caret (tests read them).
     Label* textLabel() const { return _label; }
+    DrawNode* caretNode() const { return _caret; }
 
     // Characters (code points) in UTF-8 text, and its first n characters.
     static size_t characterCount(const std::string& utf8);

@@ -36,6 +36,9 @@ UIEditBoxImplIOS_objc::UIEditBoxImplIOS_objc(const Rect& frameRect, EditBoxImplI
 }
 
 UIEditBoxImplIOS_objc::~UIEditBoxImplIOS_objc() {
+    // The implementation object is going away with its box, which has ended
+    // any editing already (its delegate heard "ended"): nothing more reaches
+    // either.
     _editBox = nullptr;
     if (_textInput) {
         _textInput->moui_setDelegate(nullptr);

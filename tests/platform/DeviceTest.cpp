@@ -1,5 +1,6 @@
 // The device's text bitmaps: font names, measuring boxes, shrinking to fit,
-// alignment of the text rectangle, and failures that leave the outputs alone.
+// alignment of the text rectangle, where the last line ends, and failures
+// that leave the outputs alone.
 // Drawn with the predictable null rasteriser, watched through a recorder.
 #include "platform/Device.h"
 
@@ -101,6 +102,31 @@ TEST_F(DeviceTest, AnEmptyBoxTakesTheTextsSize) {
     EXPECT_EQ(height, 40);
     ASSERT_EQ(rasteriser->measured.size(), 1u);
     EXPECT_EQ(rasteriser->measured[0].wrapWidth, 10000.0f);
+}
+
+TEST_F(DeviceTest, TheLastLineEndsWhereItsAlignmentPutsItsLastGlyph) {
+    // Cells 10 wide at 20, in a box 200 wide; each line is aligned within
+    // the text's widest line, which is aligned within the box.
+    struct Case {
+        const char* text;
+        std::uint8_t code;
+        float right;
+    };
+    const Case cases[] = {
+        {"abcdefgh\nab", 0x11, 20.0f}, {"abcdefgh\nab", 0x13, 110.0f}, {"abcdefgh\nab", 0x12, 200.0f},
+        // An empty last line: its start.
+        {"abc\n", 0x11, 0.0f},         {"abc\n", 0x13, 100.0f},         {"abc\n", 0x12, 200.0f},
+        // A trailing space is not a glyph.
+        {"ab ", 0x11, 20.0f},
+    };
+    for (const Case& c : cases) {
+        float right = -1.0f;
+        ASSERT_TRUE(mosaic::Device::lastLineEnd(c.text, font(20, 200, 0), c.code, right)) << c.text;
+        EXPECT_EQ(right, c.right) << c.text << " " << int(c.code);
+    }
+    float right = -1.0f;
+    EXPECT_FALSE(mosaic::Device::lastLineEnd("\xff", font(20, 200, 0), 0x11, right));
+    EXPECT_EQ(right, -1.0f);
 }
 
 TEST_F(DeviceTest, MeasuringWidthFollowsTheOverflowMode) {

@@ -1,7 +1,8 @@
 // The edit box drawn headless: its own labels show the text or the
 // placeholder (in its colour) while not editing; while editing, the text
 // field is drawn over the whole game, above nodes that cover the box, and
-// keeps its text inside its frame, scrolled to the caret.
+// keeps its text inside its frame, scrolled to the caret, which stands after
+// the last glyph.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "nodes/DrawNode.h"
+#include "nodes/Label.h"
 #include "renderer/SpriteTestSupport.h"
 #include "ui/EditBox.h"
 #include "ui/EditBoxImplIOS.h"
@@ -68,6 +70,30 @@ protected:
             }
         }
         return ink;
+    }
+
+    // The pixel columns and rows (GL's upward y) of the last frame's ink,
+    // down to a glyph's faint antialiased edge, inside area and between the
+    // rows rowFrom and rowTo; empty when there is none.
+    struct Bounds {
+        int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+        bool empty() const { return maxX < 0; }
+    };
+    Bounds inkBounds(const Rect& area, int rowFrom = 0, int rowTo = spritetest::SIZE - 1) {
+        const std::vector<std::uint8_t> pixels = surface->readFrame();
+        Bounds bounds;
+        for (int y = std::max(rowFrom, 0); y <= std::min(rowTo, spritetest::SIZE - 1); ++y) {
+            const int row = spritetest::SIZE - 1 - y;
+            for (int x = 0; x < spritetest::SIZE; ++x) {
+                if (pixels[(static_cast<size_t>(row) * spritetest::SIZE + x) * 4] < 32) continue;
+                if (!area.containsPoint(Vec2(x + 0.5f, y + 0.5f))) continue;
+                bounds.minX = std::min(bounds.minX, x);
+                bounds.maxX = std::max(bounds.maxX, x);
+                bounds.minY = std::min(bounds.minY, y);
+                bounds.maxY = std::max(bounds.maxY, y);
+            }
+        }
+        return bounds;
     }
 };
 
@@ -171,6 +197,77 @@ TEST_F(EditBoxRender, ALongTextStaysInsideTheBoxWhileNotEditing) {
         // The text's start is shown.
         EXPECT_GT(inkAround(Rect(28.0f, 100.0f, 40.0f, c.height)).inside, 20);
         box->removeFromParent();
+    }
+}
+
+TEST_F(EditBoxRender, TheCaretOfAMultiLineFieldStandsAfterTheLastGlyph) {
+    const struct {
+        const char* what;
+        std::vector<std::string> typed;  // a line break is typed alone
+        int inkedLines;
+        bool lineBreakLast;
+    } texts[] = {
+        {"one letter", {"M"}, 1, false},
+        {"a short line under a long one", {"MMMMMMMM", "\n", "M"}, 2, false},
+        {"a long word wrapped", {std::string(16, 'M')}, 2, false},
+        {"a line break at the end", {"MMM", "\n"}, 1, true},
+    };
+    const struct {
+        const char* what;
+        TextHAlignment alignment;
+        float lineStart;  // where an empty line starts, in the frame
+    } alignments[] = {
+        {"left", TextHAlignment::LEFT, 33.0f},
+        {"centre", TextHAlignment::CENTER, 128.0f},
+        {"right", TextHAlignment::RIGHT, 223.0f},
+    };
+    const Rect frame(28.0f, 100.0f, 200.0f, 100.0f);
+    for (const auto& text : texts) {
+        for (const auto& alignment : alignments) {
+            SCOPED_TRACE(std::string(text.what) + ", " + alignment.what);
+            EditBox* box = EditBox::create(frame.size);
+            box->setAnchorPoint(Vec2::ZERO);
+            box->setPosition(frame.origin);
+            box->setFontColor(Color4B::WHITE);
+            box->setFontSize(20);
+            box->setTextHorizontalAlignment(alignment.alignment);
+            scene->addChild(box);
+            box->openKeyboard();
+            ui::MoUITextInput* field = box->getImpl()->getSystemControl()->textInput();
+            ASSERT_TRUE(field->isMultiline());
+            for (const std::string& piece : text.typed) field->insertText(piece);
+
+            // The caret alone, then the text alone.
+            field->textLabel()->setVisible(false);
+            drawFrame();
+            const Bounds caret = inkBounds(frame);
+            field->textLabel()->setVisible(true);
+            field->caretNode()->setVisible(false);
+            drawFrame();
+            const Bounds glyphs = inkBounds(frame);
+            const Bounds lastLine = inkBounds(frame, caret.minY, caret.maxY);
+            field->caretNode()->setVisible(true);
+            ASSERT_FALSE(caret.empty());
+            ASSERT_FALSE(glyphs.empty());
+
+            if (text.lineBreakLast) {
+                // A new, empty line under the text, starting where the
+                // alignment puts it.
+                EXPECT_LT(caret.maxY, glyphs.minY);
+                EXPECT_NEAR(float(caret.minX), alignment.lineStart, 2.0f)
+                    << "frame saved as " << testsupport::saveFrameForTest();
+            } else {
+                // On the last line, right after its last glyph.
+                EXPECT_FALSE(lastLine.empty());
+                EXPECT_GE(glyphs.minY, caret.minY - 1);
+                EXPECT_NEAR(float(caret.minX), float(lastLine.maxX + 1), 2.0f)
+                    << "frame saved as " << testsupport::saveFrameForTest();
+            }
+            // A letter is 14 pixels high, two lines of them over 30.
+            EXPECT_EQ(glyphs.maxY - glyphs.minY > 30, text.inkedLines == 2);
+            box->closeKeyboard();
+            box->removeFromParent();
+        }
     }
 }
 

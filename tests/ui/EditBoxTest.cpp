@@ -4,7 +4,8 @@
 // return type; the maximum length with and without composed text, and the
 // same checks for composed text however it is committed (also when the
 // input mode replaces the view); one box editing at a time, and editing
-// ending when the box is hidden or removed; line breaks and wrapping in the
+// ending when the box or an ancestor is hidden, when it is removed or its
+// scene replaced, and when it is destroyed; line breaks and wrapping in the
 // multi-line view; input modes and flags; the placeholder's fade; script
 // events; bad sizes.
 #include "ui/EditBox.h"
@@ -544,6 +545,154 @@ TEST_F(EditBoxTest, HidingOrRemovingTheEditingBoxEndsItsEditing) {
         box->removeFromParent();
         box->release();
     }
+}
+
+TEST_F(EditBoxTest, ABoxNoLongerOnScreenThroughAnAncestorEndsItsEditingOnce) {
+    enum class Leave { PARENT_HIDDEN, GRANDPARENT_HIDDEN, PARENT_REMOVED, SCENE_REPLACED };
+    const struct {
+        const char* what;
+        Leave how;
+    } leaves[] = {{"parent hidden", Leave::PARENT_HIDDEN},
+                  {"grandparent hidden", Leave::GRANDPARENT_HIDDEN},
+                  {"parent removed", Leave::PARENT_REMOVED},
+                  {"scene replaced", Leave::SCENE_REPLACED}};
+    for (const auto& leave : leaves) {
+        for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
+            SCOPED_TRACE(std::string(leave.what) + (mode == EditBox::InputMode::ANY ? ", several lines" : ", one line"));
+            // A popup: a layer holding a panel holding the box, in a scene
+            // of its own.
+            Scene* popupScene = Scene::create();
+            director->replaceScene(popupScene);
+            frame();
+            Node* layer = Node::create();
+            Node* panel = Node::create();
+            popupScene->addChild(layer);
+            layer->addChild(panel);
+            EditBox* box = EditBox::create(Size(600.0f, 200.0f));
+            box->setPosition(Vec2(100.0f, 600.0f));
+            box->setDelegate(&delegate);
+            box->setInputMode(mode);
+            panel->addChild(box);
+            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->retain();
+            frame();
+            box->openKeyboard();
+            type("ab");
+            delegate.take();
+
+            switch (leave.how) {
+                case Leave::PARENT_HIDDEN: panel->setVisible(false); break;
+                case Leave::GRANDPARENT_HIDDEN: layer->setVisible(false); break;
+                case Leave::PARENT_REMOVED: panel->removeFromParent(); break;
+                case Leave::SCENE_REPLACED: director->replaceScene(Scene::create()); break;
+            }
+            frame();
+            EXPECT_EQ(delegate.take(), "endedWith:0 ended return");
+            EXPECT_EQ(box->getText(), "ab");
+            EXPECT_FALSE(box->isEditing());
+            EXPECT_FALSE(textInput->isActive());
+            EXPECT_FALSE(input(box)->isInGLView());
+            type("late");
+            key(SDLK_BACKSPACE);
+            frame();
+            EXPECT_EQ(box->getText(), "ab");
+
+            // Shown again, the box does not reopen by itself.
+            layer->setVisible(true);
+            panel->setVisible(true);
+            frame();
+            frame();
+            EXPECT_FALSE(box->isEditing());
+            type("later");
+            EXPECT_EQ(delegate.take(), "");
+            EXPECT_EQ(box->getText(), "ab");
+            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->release();
+        }
+    }
+}
+
+TEST_F(EditBoxTest, ABoxDestroyedWhileEditingTellsItsDelegateOnce) {
+    // The delegate, on hearing the end, reads the box and tries to edit it
+    // again.
+    class Touching : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override {
+            log.push_back("ended:" + box->getText());
+            box->setText(box->getText() + "!");
+            box->openKeyboard();
+        }
+    };
+    enum class Where { NO_SCENE, A_SCENE_NOT_RUNNING, THE_RUNNING_SCENE };
+    const struct {
+        const char* what;
+        Where where;
+        EditBox::InputMode mode;
+    } cases[] = {
+        {"in no scene, one line", Where::NO_SCENE, EditBox::InputMode::SINGLE_LINE},
+        {"in no scene, several lines", Where::NO_SCENE, EditBox::InputMode::ANY},
+        {"in a scene not running", Where::A_SCENE_NOT_RUNNING, EditBox::InputMode::SINGLE_LINE},
+        {"in the running scene", Where::THE_RUNNING_SCENE, EditBox::InputMode::SINGLE_LINE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Touching touching;
+        EditBox* box = EditBox::create(Size(600.0f, 200.0f));
+        box->setDelegate(&touching);
+        box->setInputMode(c.mode);
+        Scene* holder = nullptr;
+        if (c.where == Where::A_SCENE_NOT_RUNNING) {
+            holder = Scene::create();
+            holder->retain();
+            holder->addChild(box);
+        } else if (c.where == Where::THE_RUNNING_SCENE) {
+            scene->addChild(box);
+            frame();
+        } else {
+            box->retain();
+        }
+        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+        box->openKeyboard();
+        type("ab");
+        compose("c");
+        touching.take();
+
+        // The last reference goes.
+        switch (c.where) {
+            case Where::NO_SCENE: box->release(); break;
+            case Where::A_SCENE_NOT_RUNNING: holder->release(); break;
+            case Where::THE_RUNNING_SCENE: box->removeFromParent(); break;
+        }
+        AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+        EXPECT_EQ(touching.take(), "changed:abc endedWith:0 ended:abc return");
+        EXPECT_FALSE(textInput->isActive());
+        type("late");
+        key(SDLK_BACKSPACE);
+        frame();
+        EXPECT_EQ(touching.take(), "");
+    }
+}
+
+TEST_F(EditBoxTest, ADelegateMayDropTheLastReferenceWhenAnAncestorIsHidden) {
+    class Dropping : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override {
+            RecordingDelegate::editBoxEditingDidEnd(box);
+            box->removeFromParent();
+        }
+    } dropping;
+    Node* panel = Node::create();
+    scene->addChild(panel);
+    EditBox* box = EditBox::create(Size(600.0f, 200.0f));
+    box->setDelegate(&dropping);
+    panel->addChild(box);
+    frame();
+    box->openKeyboard();
+    type("bye");
+    dropping.take();
+    panel->setVisible(false);
+    frame();
+    EXPECT_EQ(dropping.take(), "endedWith:0 ended return");
+    type("more");
+    frame();
 }
 
 TEST_F(EditBoxTest, ChangingTheInputModeWhileComposingEndsTheEditingThroughTheUsualChecks) {
