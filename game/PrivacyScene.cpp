@@ -202,5 +202,10 @@ void PrivacyScene::startGame() {
     } else {
         next = StartScene::createScene();
     }
-    if (next) mosaic::Director::getInstance()->replaceScene(next);
+    if (!next) return;
+    // A consent request pushed the terms over the scene on show: the game
+    // starts again from the next scene alone, with nothing left under it.
+    mosaic::Director* director = mosaic::Director::getInstance();
+    director->popToRootScene();
+    director->replaceScene(next);
 }

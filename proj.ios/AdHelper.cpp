@@ -11,7 +11,8 @@ AdHelper::~AdHelper() {
 }
 
 void AdHelper::configure() {
-    _bannerShown = false;
+    _banner = Banner::None;
+    _bannerWanted = false;
     _service->setListener(this);
     _service->start(kAppKey, {"rewardedvideo", "interstitial", "banner"});
     loadInterstitialAd();
@@ -32,14 +33,20 @@ void AdHelper::showInterstitialAd() {
 }
 
 void AdHelper::showBannerAd() {
-    if (!_bannerShown) _service->loadBanner("SMART");
+    _bannerWanted = true;
+    // One loading is enough: it is placed when it arrives.
+    if (_banner != Banner::None) return;
+    _banner = Banner::Loading;
+    _service->loadBanner("SMART");
 }
 
 void AdHelper::hideBannerAd() {
+    _bannerWanted = false;
     _post([this] {
-        if (!_bannerShown) return;
+        // A show since this hide was asked keeps the banner.
+        if (_bannerWanted || _banner != Banner::Shown) return;
         _service->destroyBanner();
-        _bannerShown = false;
+        _banner = Banner::None;
         NativeHelper::_handleBannerAdLoaded(0, 0);
     });
 }
@@ -64,13 +71,26 @@ void AdHelper::rewardStep() {
 }
 
 void AdHelper::bannerLoaded(int width, int height) {
-    _post([this, width, height] {
-        _bannerShown = true;
-        int points = height;
-        if (bottomSafeAreaInset > 0.0f) points = static_cast<int>(static_cast<float>(points) + bottomSafeAreaInset);
-        const int pixels = static_cast<int>(screenScale * static_cast<float>(points));
-        NativeHelper::_handleBannerAdLoaded(width, pixels);
-    });
+    _post([this, width, height] { placeBanner(width, height); });
 }
 
-void AdHelper::bannerLoadFailed() { NativeHelper::_handleBannerAdLoaded(0, 0); }
+void AdHelper::placeBanner(int width, int height) {
+    if (!_bannerWanted) {
+        // Hidden while it loaded (the coin bank, the terms page): it never
+        // shows, and the game hears of no banner to keep a strip for.
+        _service->destroyBanner();
+        _banner = Banner::None;
+        return;
+    }
+    _banner = Banner::Shown;
+    int points = height;
+    if (bottomSafeAreaInset > 0.0f) points = static_cast<int>(static_cast<float>(points) + bottomSafeAreaInset);
+    const int pixels = static_cast<int>(screenScale * static_cast<float>(points));
+    NativeHelper::_handleBannerAdLoaded(width, pixels);
+}
+
+void AdHelper::bannerLoadFailed() {
+    _banner = Banner::None;
+    // Height 0 leaves the game its thin strip; a hidden banner leaves none.
+    if (_bannerWanted) NativeHelper::_handleBannerAdLoaded(0, 0);
+}

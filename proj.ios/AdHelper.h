@@ -1,8 +1,10 @@
 // The bridge's ads over the ad service: rewarded videos (completed only once
 // both the reward and the close have come, in either order), interstitials
 // (the next one requested after each close or failed show) and the bottom
-// banner, whose height goes to the game in pixels. Owned by LinuxPlatform.
-// Main thread only; the banner's work hops to the main queue.
+// banner, whose height goes to the game in pixels. The banner follows the
+// game's last word: one still loading when the game hides it is destroyed on
+// arrival, and a show while one loads asks for no other. Owned by
+// LinuxPlatform. Main thread only; the banner's work hops to the main queue.
 #pragma once
 
 #include <memory>
@@ -35,7 +37,8 @@ public:
 
     int rewardSuccessEventCount = 0;
     std::string rewardVideoPlacement;
-    bool hasBanner() const { return _bannerShown; }
+    // A banner is placed: from its placement until it is hidden.
+    bool hasBanner() const { return _banner == Banner::Shown; }
 
     // --- The service's answers ---
     void interstitialShown() override;
@@ -47,10 +50,16 @@ public:
     void bannerLoadFailed() override;
 
 private:
+    enum class Banner { None, Loading, Shown };
+
     void rewardStep();
+    void placeBanner(int width, int height);
 
     std::shared_ptr<kit::AdService> _service;
     AnalyticsHelper* _analytics;
     MainQueuePost _post;
-    bool _bannerShown = false;
+    Banner _banner = Banner::None;
+    // What the game asked last, show or hide; a banner arriving or a queued
+    // hide running later acts on this, not on what was asked at the time.
+    bool _bannerWanted = false;
 };

@@ -6,8 +6,10 @@
 
 #include "core/Director.h"
 #include "game/KLabel.h"
+#include "kit/AdService.h"
 #include "nodes/LayerColor.h"
 #include "platform/GLView.h"
+#include "proj.ios/AdHelper.h"
 #include "proj.ios/DirectorOverlay.h"
 
 using mosaic::Size;
@@ -45,6 +47,11 @@ void BannerPlaceholder::show(const Size& banner) {
 
 void BannerPlaceholder::hide() {
     if (mosaic::Node* holder = mosaic::Director::getInstance()->getFrameOverlayNode()) holder->removeChildByName(kName);
+}
+
+void BannerPlaceholder::follow(const AdHelper& ads) {
+    if (!ads.hasBanner()) return hide();
+    show(Size(kit::LocalAdService::kBannerWidth * ads.screenScale, kit::LocalAdService::kBannerHeight * ads.screenScale));
 }
 
 bool BannerPlaceholder::build() {

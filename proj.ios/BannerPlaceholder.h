@@ -3,7 +3,7 @@
 // in frame pixels, outside the design): a black band of the banner's size
 // with a thin frame and "Ad banner" in the game's font, so that the player
 // sees what the strip is for. Used by the program's controller, which shows
-// it while the service shows a banner, and by the screens tool.
+// it while the ad helper has a banner placed, and by the screens tool.
 // Main thread only.
 #pragma once
 
@@ -14,6 +14,7 @@ namespace mosaic {
 class LayerColor;
 }  // namespace mosaic
 
+class AdHelper;
 class KLabel;
 
 class BannerPlaceholder : public mosaic::Node {
@@ -27,6 +28,10 @@ public:
     // again only when the banner's or the window's size changed.
     static void show(const mosaic::Size& banner);
     static void hide();
+    // Shows the local ad service's banner while the helper has one placed
+    // (the banner is on the window from its placement, not from its
+    // arrival, which the game may have hidden already); hides it otherwise.
+    static void follow(const AdHelper& ads);
 
     // The placeholder on the window now; null when none shows.
     static BannerPlaceholder* shown();

@@ -612,21 +612,38 @@ void Director::replaceScene(Scene* scene) {
         log("Director::replaceScene: a transition is running, it is cut short");
     }
 
+    // The pending scene never runs.
     if (_nextScene) {
-        // The pending scene never runs; it only gives back what it holds.
-        // One that is on stage (the running scene itself, or one the running
-        // transition holds) leaves with whatever put it there.
-        const bool onStage = _nextScene == _runningScene || (transition && transition->holds(_nextScene));
-        if (!onStage) {
-            if (_nextScene->isRunning()) _nextScene->onExit();
-            _nextScene->cleanup();
-        }
+        letGoOfOffStageScene(_nextScene);
         _nextScene = nullptr;
     }
 
     _sendCleanupToScene = true;
     _sceneStack.replace(_sceneStack.size() - 1, scene);
     _nextScene = scene;
+}
+
+void Director::popToRootScene() {
+    if (_sceneStack.size() <= 1) return;
+    while (_sceneStack.size() > 1) {
+        letGoOfOffStageScene(_sceneStack.back());
+        _sceneStack.popBack();
+    }
+    Scene* root = _sceneStack.back();
+    if (root == _runningScene) {
+        // Only a pending push was above it: the root never left the stage.
+        _nextScene = nullptr;
+        return;
+    }
+    _sendCleanupToScene = true;
+    _nextScene = root;
+}
+
+void Director::letGoOfOffStageScene(Scene* scene) {
+    auto* transition = dynamic_cast<TransitionScene*>(_runningScene);
+    if (scene == _runningScene || (transition && transition->holds(scene))) return;
+    if (scene->isRunning()) scene->onExit();
+    scene->cleanup();
 }
 
 void Director::switchToNextScene() {

@@ -105,6 +105,11 @@ public:
     void startWithScene(Scene* scene);
     void pushScene(Scene* scene);
     void replaceScene(Scene* scene);
+    // Leaves only the bottom scene on the stack; it runs again from the next
+    // frame. The scenes above it never show again: each gives back what it
+    // holds (the running one as it leaves). A scene replaced right after
+    // takes the bottom one's place, which then never runs again either.
+    void popToRootScene();
     Scene* getRunningScene() const { return _runningScene; }
     Scene* getNextScene() const { return _nextScene; }
     bool isSendCleanupToScene() const { return _sendCleanupToScene; }
@@ -179,6 +184,10 @@ protected:
     std::vector<Mat4>* stackFor(MatrixStackType type);
     std::vector<Mat4>* projectionStack(size_t index);
     void dispatch(EventCustom* event);
+    // For a scene taken off the stack that will never run: it gives back
+    // what it holds, unless it is on stage (the running scene, or one the
+    // running transition holds), which leaves with whatever put it there.
+    void letGoOfOffStageScene(Scene* scene);
 
     bool _purgeRequested = false;
     // Each stack's top is its last element.

@@ -254,13 +254,7 @@ bool AppController::launch() {
 void AppController::frame(float dt) {
     _platform->update(dt);
     // The banner's stand-in, in the strip the banner takes under the design.
-    if (_ads->isShowingBanner()) {
-        const float scale = _platform->adHelper().screenScale;
-        BannerPlaceholder::show(
-            Size(kit::LocalAdService::kBannerWidth * scale, kit::LocalAdService::kBannerHeight * scale));
-    } else {
-        BannerPlaceholder::hide();
-    }
+    BannerPlaceholder::follow(_platform->adHelper());
     if (_ads->isShowingVideo()) {
         showOverlay("Rewarded video\n" + std::to_string(_ads->videoSecondsLeft()));
     } else if (_ads->isShowingInterstitial()) {

@@ -3,6 +3,7 @@
 // show; the banner's height reaches the game in pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,6 +121,7 @@ TEST_F(AdHelperTest, BannerHeightReachesTheGameInPixels) {
         SCOPED_TRACE(c.reported);
         ads->hideBannerAd();
         queue.run();
+        ads->showBannerAd();
         ads->screenScale = c.scale;
         ads->bottomSafeAreaInset = c.inset;
         ads->bannerLoaded(320, c.points);
@@ -130,27 +132,60 @@ TEST_F(AdHelperTest, BannerHeightReachesTheGameInPixels) {
     }
 }
 
-TEST_F(AdHelperTest, BannerIsRequestedOnlyWithoutOneAndHiddenOnlyWhenThere) {
-    service->requests.clear();
-    ads->showBannerAd();
-    ads->showBannerAd();  // still loading: asks again
-    EXPECT_EQ(service->requests, (std::vector<std::string>{"loadBanner SMART", "loadBanner SMART"}));
-
-    ads->hideBannerAd();
-    EXPECT_EQ(countOf(logOf([&] { queue.run(); }), "handleBannerAdLoaded"), 0u) << "no banner: nothing reported";
-
-    ads->bannerLoaded(320, 50);
-    queue.run();
-    service->requests.clear();
-    ads->showBannerAd();
-    EXPECT_TRUE(service->requests.empty()) << "one is shown already";
-    ads->hideBannerAd();
-    const std::string logged = logOf([&] { queue.run(); });
-    EXPECT_NE(logged.find("handleBannerAdLoaded: 0 x 0"), std::string::npos) << logged;
-    EXPECT_EQ(service->requests, std::vector<std::string>{"destroyBanner"});
-    EXPECT_FALSE(ads->hasBanner());
-
-    EXPECT_EQ(countOf(logOf([&] { ads->bannerLoadFailed(); }), "handleBannerAdLoaded: 0 x 0"), 1u);
+// The banner follows the game's last word, whenever the load answers: a
+// banner hidden while it loads never shows and reports no height, a show
+// while one loads asks for no second one, and one wanted again before it
+// arrives is placed. Steps: 's' show, 'h' hide, 'l' the banner loaded, 'f'
+// its load failed, 'q' the main queue runs.
+TEST_F(AdHelperTest, BannerFollowsTheGamesLastRequestWhileItLoads) {
+    const struct {
+        const char* what;
+        const char* steps;
+        int loads;
+        int destroys;
+        std::vector<std::string> reported;
+        bool placed;
+    } cases[] = {
+        {"show, hide, loaded", "shqlq", 1, 1, {}, false},
+        {"show, hide, loaded before the hide ran", "shlq", 1, 1, {}, false},
+        {"show, show, loaded", "sslq", 1, 0, {"320 x 100"}, true},
+        {"hide with none", "hq", 0, 0, {}, false},
+        {"show, hide, show again while it loads", "shqslq", 1, 0, {"320 x 100"}, true},
+        {"show, hide, show before the hide ran", "shslq", 1, 0, {"320 x 100"}, true},
+        {"placed, then show", "slqsq", 1, 0, {"320 x 100"}, true},
+        {"placed, then hide", "slqhq", 1, 1, {"320 x 100", "0 x 0"}, false},
+        {"placed, hide, show before the hide ran", "slqhsq", 1, 0, {"320 x 100"}, true},
+        {"placed, hidden, shown again", "slqhqsq", 2, 1, {"320 x 100", "0 x 0"}, false},
+        {"load failed", "sfs", 2, 0, {"0 x 0"}, false},
+        {"load failed after a hide", "shqf", 1, 0, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AdHelper helper(service, analytics.get(), queue.post());
+        helper.configure();
+        service->requests.clear();
+        const std::string logged = logOf([&] {
+            for (const char* step = c.steps; *step; ++step) {
+                switch (*step) {
+                    case 's': helper.showBannerAd(); break;
+                    case 'h': helper.hideBannerAd(); break;
+                    case 'l': helper.bannerLoaded(320, 50); break;
+                    case 'f': helper.bannerLoadFailed(); break;
+                    case 'q': queue.run(); break;
+                }
+            }
+        });
+        std::vector<std::string> reported;
+        const std::string prefix = "handleBannerAdLoaded: ";
+        for (size_t at = logged.find(prefix); at != std::string::npos; at = logged.find(prefix, at + 1)) {
+            reported.push_back(logged.substr(at + prefix.size(), logged.find('\n', at) - at - prefix.size()));
+        }
+        const auto& asked = service->requests;
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "loadBanner SMART"), c.loads);
+        EXPECT_EQ(std::count(asked.begin(), asked.end(), "destroyBanner"), c.destroys);
+        EXPECT_EQ(reported, c.reported) << logged;
+        EXPECT_EQ(helper.hasBanner(), c.placed);
+    }
 }
 
 // The program's stand-in: the video counts down in frame time, then the

@@ -2,15 +2,24 @@
 // black band of the banner's size centred along the window's bottom, with a
 // thin frame and its text, in the strip the game keeps out of the design;
 // the design is drawn above the strip, and the band goes when it is hidden.
+// It shows while the ad helper has a banner placed, never one the game hid
+// while it loaded.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "core/Director.h"
+#include "kit/AdService.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
+#include "proj.ios/AdHelper.h"
+#include "proj.ios/AnalyticsHelper.h"
 #include "proj.ios/BannerPlaceholder.h"
 #include "proj.ios/PlatformHandlers.h"
 #include "support/GameTestSupport.h"
 #include "support/HeadlessGL.h"
+#include "tests/bridge/BridgeTestSupport.h"
 
 namespace {
 
@@ -86,6 +95,46 @@ TEST_F(BannerPlaceholderTest, FollowsTheWindowAndTheBannersSize) {
     BannerPlaceholder::show(mosaic::Size(1000, 100));
     EXPECT_EQ(placeholder->getPosition(), mosaic::Vec2(0, 0));
     EXPECT_TRUE(placeholder->getContentSize().equals(mosaic::Size(800, 100))) << "never wider than the window";
+}
+
+// Frames as the program runs them: the ad service moves on, the placeholder
+// follows the helper, the frame is drawn, then the main queue runs.
+TEST_F(BannerPlaceholderTest, HiddenWhileItLoadsNeitherBannerNorStripIsDrawn) {
+    bridgetest::ManualQueue queue;
+    auto service = std::make_shared<kit::LocalAdService>();
+    AnalyticsHelper analytics(nullptr, queue.post(), [] { return std::string(); });
+    AdHelper ads(service, &analytics, queue.post());
+    ads.screenScale = 1.0f;
+    ads.configure();
+    auto frame = [&] {
+        service->update(1.0f / 60.0f);
+        BannerPlaceholder::follow(ads);
+        step();
+        queue.run();
+    };
+    const Rgba grey{18, 18, 18, 255}, frameColour{70, 90, 120, 255};
+
+    // A screen that shows the banner gives way, before it arrives, to one
+    // that must have none.
+    ads.showBannerAd();
+    ads.hideBannerAd();
+    const std::string logged = bridgetest::logOf([&] {
+        for (int i = 0; i < 3; ++i) {
+            frame();
+            EXPECT_EQ(BannerPlaceholder::shown(), nullptr) << "frame " << i;
+            expectPixel(400, 25, grey);
+        }
+    });
+    EXPECT_EQ(logged.find("handleBannerAdLoaded"), std::string::npos) << logged;
+    EXPECT_FALSE(service->isShowingBanner());
+
+    // Asked for again, it comes, with its strip.
+    ads.showBannerAd();
+    frame();
+    frame();
+    ASSERT_NE(BannerPlaceholder::shown(), nullptr);
+    step();
+    expectPixel(241, 25, frameColour);
 }
 
 }  // namespace

@@ -256,6 +256,56 @@ TEST_F(DirectorTest, SceneSwitchesEnterAndExitInOrderAndKeepThePushedScenes) {
     EXPECT_EQ(joined(log), "G.exit G.cleanup G.deleted B.deleted");
 }
 
+TEST_F(DirectorTest, PopToRootSceneLetsTheScenesAboveGoAndRunsTheRootAgain) {
+    struct Step {
+        const char* what;
+        std::function<void(Director*, CallLog*)> act;
+        const char* expected;  // the log of the act and the frame after it
+    };
+    const std::vector<Step> steps = {
+        {"the covered scene goes at once, the running one as it leaves, and the root enters again",
+         [](Director* d, CallLog*) { d->popToRootScene(); },
+         "B.cleanup B.deleted C.exitStart C.exit C.cleanup C.deleted A.enter A.enterDone"},
+        {"the root alone stays as it is", [](Director* d, CallLog*) { d->popToRootScene(); }, ""},
+        {"a push still pending never runs and the root never leaves",
+         [](Director* d, CallLog* l) {
+             d->pushScene(RecordingScene::create("D", l));
+             d->popToRootScene();
+         },
+         "D.cleanup D.deleted"},
+        {"a scene replaced right after takes the root's place, and the root never runs again",
+         [](Director* d, CallLog* l) {
+             d->runFrameWithDelta(0.1f);
+             d->pushScene(RecordingScene::create("E", l));
+             d->runFrameWithDelta(0.1f);
+             d->popToRootScene();
+             d->replaceScene(RecordingScene::create("F", l));
+         },
+         "A.exitStart A.exit E.enter E.enterDone A.cleanup A.deleted E.exitStart E.exit E.cleanup E.deleted F.enter "
+         "F.enterDone"},
+    };
+
+    // Two scenes pushed over the root.
+    director->startWithScene(RecordingScene::create("A", &log));
+    director->runFrameWithDelta(0.1f);
+    director->pushScene(RecordingScene::create("B", &log));
+    director->runFrameWithDelta(0.1f);
+    director->pushScene(RecordingScene::create("C", &log));
+    director->runFrameWithDelta(0.1f);
+    ASSERT_EQ(director->getSceneStack().size(), 3u);
+    takeLog(&log);
+
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act(director, &log);
+        director->runFrameWithDelta(0.1f);
+        EXPECT_EQ(joined(takeLog(&log)), step.expected);
+        ASSERT_EQ(director->getSceneStack().size(), 1u);
+        EXPECT_EQ(director->getRunningScene(), director->getSceneStack().front());
+        EXPECT_EQ(director->getNextScene(), nullptr);
+    }
+}
+
 TEST_F(DirectorTest, ReplaceWithoutARunningSceneStartsTheFrameTimer) {
     director->stopFrameTimer();
     director->replaceScene(RecordingScene::create("A", &log));

@@ -4,7 +4,8 @@
 // pending coins, position, paid hints and daily claims is on disk a quarter
 // of a second after it; coins waiting to be claimed are offered when the
 // play screen first shows; a terms screen pushed over the solve's flying
-// coin keeps it; no sum of coins wraps.
+// coin keeps it, and answering it pays that coin no second time; no sum of
+// coins wraps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "nodes/LayerColor.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformHandlers.h"
+#include "renderer/SpriteFrameCache.h"
 #include "support/FileTestSupport.h"
 #include "tests/game/PlayTestSupport.h"
 #include "ui/ImageView.h"
@@ -361,6 +363,38 @@ TEST_F(PlayerData, TermsPushedOverTheSolvesFlyingCoinKeepIt) {
     ASSERT_NE(next, nullptr);
     director->replaceScene(next);
     advance(0.5);
+    EXPECT_EQ(next->getCoinsLabel()->getString(), "32");
+}
+
+// Answering those terms lets the covered play screen go for good (its owed
+// coin was paid when it was covered): the coin counts once, and the new play
+// screen is the only scene left.
+TEST_F(PlayerData, TermsAnsweredOverTheSolveLetTheCoveredScreenGoWithTheCoinPaidOnce) {
+    mosaic::SpriteFrameCache::getInstance()->addSpriteFramesWithFile("consent.plist", "consent.png");
+    defaults()->setStringForKey("user_account", "player-7");  // the answer leads back to play
+    GameScene* scene = start();
+    ASSERT_NE(scene, nullptr);
+    solve(scene);  // question 0 paid: 31
+    spell(scene, scene->getAnswer());
+    advance(0.6);
+    tap(continueButton(scene));
+    step(5);  // the coin is in the air
+    KGame::getInstance()->startFlowDone = 1;
+    handlePromptConsent();
+    step();
+    PrivacyScene* terms = runningPrivacy();
+    ASSERT_NE(terms, nullptr);
+    tap(terms->getChildByName("terms_accept"));
+    step();
+    tap(terms->getChildByName("accept"));
+    step();
+
+    GameScene* next = runningGame();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(director->getSceneStack().size(), 1u);
+    advance(0.5);
+    EXPECT_EQ(coins(), 32);
+    EXPECT_EQ(onDiskAQuarterSecondLater("coins"), 32);
     EXPECT_EQ(next->getCoinsLabel()->getString(), "32");
 }
 

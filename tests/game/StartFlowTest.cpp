@@ -190,6 +190,62 @@ TEST_F(StartFlow, LaterConsentRequestPushesTheTermsSceneOnce) {
     EXPECT_EQ(director->getSceneStack().size(), 2u) << "the terms scene on show is not pushed again";
 }
 
+// However the terms came (routed at launch in place of the start scene, or
+// pushed over the scene on show by a later consent request), the answer
+// leaves the game's next scene alone on the director's stack: the covered
+// scene is let go, never left under the game for the rest of the run.
+struct TermsRoute {
+    const char* what;
+    bool account;
+    bool pushed;
+};
+
+void PrintTo(const TermsRoute& route, std::ostream* os) { *os << route.what; }
+
+class StartFlowTerms : public StartFlow, public ::testing::WithParamInterface<TermsRoute> {};
+
+TEST_P(StartFlowTerms, AnsweredTermsLeaveTheNextSceneAloneOnTheStack) {
+    const TermsRoute& route = GetParam();
+    if (route.account) storeAccount();
+    if (!route.pushed) mosaic::UserDefault::getInstance()->setBoolForKey("show_terms", true);
+    launch();
+    advance(2.1);
+    mosaic::Scene* covered = nullptr;
+    if (route.pushed) {
+        covered = keep(director->getRunningScene());
+        handlePromptConsent();
+        step();
+        ASSERT_EQ(director->getSceneStack().size(), 2u);
+    }
+    PrivacyScene* terms = runningPrivacy();
+    ASSERT_NE(terms, nullptr);
+    tapNamed(terms, "terms_accept");
+    tapNamed(terms, "accept");
+    step();
+
+    EXPECT_EQ(director->getSceneStack().size(), 1u);
+    mosaic::Scene* next = director->getRunningScene();
+    if (route.account) {
+        EXPECT_NE(dynamic_cast<GameScene*>(next), nullptr);
+    } else {
+        auto* start = dynamic_cast<StartScene*>(next);
+        ASSERT_NE(start, nullptr);
+        EXPECT_NE(start->getWelcomePanel(), nullptr);
+    }
+    if (covered) {
+        EXPECT_NE(covered, next);
+        EXPECT_FALSE(covered->isRunning());
+        EXPECT_EQ(covered->getReferenceCount(), 1u) << "only this test holds the covered scene";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, StartFlowTerms,
+                         ::testing::Values(TermsRoute{"PushedOverPlay", true, true},
+                                           TermsRoute{"PushedOverWelcome", false, true},
+                                           TermsRoute{"RoutedAtLaunchWithAccount", true, false},
+                                           TermsRoute{"RoutedAtLaunchAsGuest", false, false}),
+                         [](const ::testing::TestParamInfo<TermsRoute>& info) { return std::string(info.param.what); });
+
 TEST_F(StartFlow, DataSettingsReopenTheConsentPage) {
     storeAccount();
     // As the start scene's preloading leaves it.
