@@ -23,7 +23,8 @@ public:
 
     virtual LoadResult load(std::string& bytes) = 0;
     // Replaces the saved bytes in one step: after a crash at any moment,
-    // load gives the old bytes or the new ones, never a mix.
+    // load gives the old bytes or the new ones, never a mix. False when they
+    // could not be saved, with errno saying why (ENOSPC, EDQUOT: no room).
     virtual bool save(const std::string& bytes) = 0;
     // Moves saved bytes that proved unusable out of the way, so that the
     // next save does not destroy what might still be recovered by hand.

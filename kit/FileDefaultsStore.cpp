@@ -58,7 +58,10 @@ DefaultsStore::LoadResult FileDefaultsStore::load(std::string& bytes) {
 
 bool FileDefaultsStore::save(const std::string& bytes) {
     if (!makeFolders(_folder, 0700)) {
-        std::fprintf(stderr, "kit::FileDefaultsStore::save: cannot make %s\n", _folder.c_str());
+        const int error = errno;
+        std::fprintf(stderr, "kit::FileDefaultsStore::save: cannot make %s: %s\n", _folder.c_str(),
+                     std::strerror(error));
+        errno = error;
         return false;
     }
     return writeFileAtomically(_path, bytes.data(), bytes.size(), 0600);

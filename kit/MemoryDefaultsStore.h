@@ -3,6 +3,8 @@
 // Not thread-safe.
 #pragma once
 
+#include <cerrno>
+
 #include "kit/DefaultsStore.h"
 
 namespace kit {
@@ -18,6 +20,7 @@ public:
     bool hasBytes = false;
     std::string bytes;
     bool failSaves = false;
+    int saveError = EIO;  // the errno of a failed save
     bool failLoads = false;
     bool denyLoads = false;
     bool failSetAside = false;

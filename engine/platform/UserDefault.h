@@ -76,6 +76,15 @@ public:
     // Seconds from a change to its background save.
     static constexpr float kSaveDelay = 1.0f;
 
+    // Dispatched by the director's event dispatcher on the engine thread
+    // when saves start failing for want of room on the disk (ENOSPC,
+    // EDQUOT), so the player can be told: once, and again only after a save
+    // has worked and then failed so anew. The values stay in memory and
+    // every change tries again. It comes when the failed background save's
+    // worker is done; a flush that fails so is told with the next background
+    // save.
+    static const char* const EVENT_NO_ROOM_TO_SAVE;
+
 private:
     // What a background save shares with the instance, which may be gone
     // by the time the save runs.

@@ -94,10 +94,12 @@ TEST_F(FileDefaultsStoreTest, SaveMakesTheFolderItNeeds) {
     EXPECT_EQ(loaded, "x");
 }
 
-TEST_F(FileDefaultsStoreTest, ASaveThatCannotFinishLeavesTheOldFileWhole) {
+// The failure's errno comes back with it: the engine tells the player when
+// it means the disk is full.
+TEST_F(FileDefaultsStoreTest, ASaveThatCannotFinishLeavesTheOldFileWholeAndSaysWhy) {
     ASSERT_TRUE(store.save("the old values"));
     const std::string large(64 * 1024, 'n');
-    EXPECT_TRUE(inChildWithFileSizeLimit(1024, [&] { return !store.save(large); }));
+    EXPECT_TRUE(inChildWithFileSizeLimit(1024, [&] { return !store.save(large) && errno == EFBIG; }));
     std::string loaded;
     EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Loaded);
     EXPECT_EQ(loaded, "the old values");
@@ -264,7 +266,10 @@ TEST(MemoryDefaultsStore, KeepsBytesAndFailsWhenTold) {
     EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Missing);
     ASSERT_TRUE(store.save("one"));
     store.failSaves = true;
+    store.saveError = ENOSPC;
+    errno = 0;
     EXPECT_FALSE(store.save("two"));
+    EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Loaded);
     EXPECT_EQ(bytes, "one");
     EXPECT_EQ(store.setAside(), "memory-aside");
