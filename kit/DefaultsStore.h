@@ -30,6 +30,11 @@ public:
     // next save does not destroy what might still be recovered by hand.
     // Returns where they went, or the empty string.
     virtual std::string setAside() = 0;
+    // Where the last copy setAside kept is, while the player has not been
+    // told of it: remembered across runs (a run ended before it told them
+    // leaves it owed) until setAsideTold. Empty when nothing is owed.
+    virtual std::string untoldSetAside() { return ""; }
+    virtual void setAsideTold() {}
     // Where the bytes live, for log lines.
     virtual std::string location() const = 0;
 };

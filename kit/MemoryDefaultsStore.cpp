@@ -38,7 +38,8 @@ std::string MemoryDefaultsStore::setAside() {
     setAsideBytes = bytes;
     bytes.clear();
     hasBytes = false;
-    return "memory-aside";
+    untold = "memory-aside";
+    return untold;
 }
 
 }  // namespace kit

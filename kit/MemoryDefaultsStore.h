@@ -14,6 +14,8 @@ public:
     LoadResult load(std::string& bytes) override;
     bool save(const std::string& bytes) override;
     std::string setAside() override;
+    std::string untoldSetAside() override { return untold; }
+    void setAsideTold() override { untold.clear(); }
     std::string location() const override { return "memory"; }
 
     // What a test arranges and inspects.
@@ -26,6 +28,7 @@ public:
     bool failSetAside = false;
     int saveCount = 0;
     std::string setAsideBytes;  // the last bytes moved aside
+    std::string untold;         // "memory-aside" from a set-aside until told
 };
 
 }  // namespace kit

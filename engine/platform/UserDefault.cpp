@@ -280,6 +280,13 @@ UserDefault::~UserDefault() {
 }
 
 void UserDefault::load() {
+    loadValues();
+    if (_setAsidePath.empty()) {
+        _setAsidePath = _store->untoldSetAside();
+    }
+}
+
+void UserDefault::loadValues() {
     std::string bytes;
     switch (_store->load(bytes)) {
         case kit::DefaultsStore::LoadResult::Missing:
@@ -317,6 +324,16 @@ void UserDefault::setStoreAside(const char* reason) {
     _setAsidePath = aside;
     log("UserDefault::load: the store %s %s; kept it as %s and started empty",
         _store->location().c_str(), reason, aside.c_str());
+}
+
+void UserDefault::setAsideTold() {
+    if (_setAsidePath.empty()) {
+        return;
+    }
+    _setAsidePath.clear();
+    // A background save may be using the store.
+    std::lock_guard<std::mutex> lock(_saveState->mutex);
+    _store->setAsideTold();
 }
 
 // --- Saving ---

@@ -69,9 +69,14 @@ public:
 
     // Where the old XML file is looked for.
     const std::string& getLegacyPath() const { return _legacy.path(); }
-    // Where this instance kept the damaged store it could not read (it then
-    // started empty); empty when there was none.
+    // Where the damaged store that could not be read was kept (the values
+    // then started empty), while the player has not been told: set aside by
+    // this instance or by a run that ended before telling them. Empty when
+    // nothing is owed.
     const std::string& getSetAsidePath() const { return _setAsidePath; }
+    // The player has been told of that copy: the store forgets it, so no
+    // later run tells them again.
+    void setAsideTold();
 
     // Seconds from a change to its background save.
     static constexpr float kSaveDelay = 1.0f;
@@ -94,7 +99,9 @@ private:
 
     UserDefault();
 
+    // The values, then the copy of a damaged store still owed to the player.
     void load();
+    void loadValues();
     void setStoreAside(const char* reason);
     // The stored value of key after moving any old-file value in; null when
     // there is none.

@@ -574,6 +574,25 @@ TEST_F(UserDefaultTest, ADamagedStoreIsKeptAsideAndTheValuesStartEmpty) {
     EXPECT_EQ(saved("coins")->getInteger(), 10);
 }
 
+// The copy stays owed to the player through instances (runs) that end
+// without telling them, and through saves, until one is told.
+TEST_F(UserDefaultTest, AKeptCopyStaysOwedThroughRunsUntilThePlayerIsTold) {
+    EXPECT_EQ(defaults()->getSetAsidePath(), "");
+    store->bytes = "damaged";
+    store->hasBytes = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(reopen()->getSetAsidePath(), "memory-aside");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reopen()->getSetAsidePath(), "memory-aside") << "a run that ended before telling";
+    defaults()->setIntegerForKey("coins", 3);
+    defaults()->flush();
+    EXPECT_EQ(reopen()->getSetAsidePath(), "memory-aside");
+    defaults()->setAsideTold();
+    EXPECT_EQ(defaults()->getSetAsidePath(), "");
+    EXPECT_EQ(reopen()->getSetAsidePath(), "");
+    EXPECT_EQ(defaults()->getIntegerForKey("coins", 0), 3);
+}
+
 TEST_F(UserDefaultTest, AFailedSaveKeepsTheOldBytesAndTriesAgainLater) {
     UserDefault* d = defaults();
     d->setIntegerForKey("coins", 1);
