@@ -106,7 +106,13 @@ std::string FileDefaultsStore::setAside() {
 std::string FileDefaultsStore::untoldSetAside() {
     std::string name;
     const WholeFileRead read = readWholeFile(untoldPath(), kMaxUntoldSize, name);
-    if (read == WholeFileRead::OpenFailed && errno == ENOENT) {
+    if (read == WholeFileRead::OpenFailed) {
+        // None, or one this process may not read (a folder it may not
+        // read): not damage, and not for it to remove.
+        if (errno != ENOENT) {
+            std::fprintf(stderr, "kit::FileDefaultsStore::untoldSetAside: cannot open %s: %s\n",
+                         untoldPath().c_str(), std::strerror(errno));
+        }
         return "";
     }
     // Only a copy of this store that is still there is told of; anything
