@@ -2,13 +2,13 @@
 // property list, with the old XML file moved in key by key.
 #include "platform/UserDefault.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
