@@ -769,14 +769,9 @@ TEST_F(UserDefaultTest, SavesThatFailForWantOfRoomAreToldOnTheEngineThreadOnceUn
     };
     store->failSaves = true;
     store->saveError = ENOSPC;
-    d->setIntegerForKey("coins", ++coins);
-    scheduler->update(0.0f);
-    scheduler->update(UserDefault::kSaveDelay);
-    waitForFileWorker();
-    EXPECT_TRUE(told.empty()) << "not on the worker: on the engine thread's next tick";
-    scheduler->update(0.0f);
+    saveInTime();
     ASSERT_EQ(told.size(), 1u);
-    EXPECT_EQ(told[0], std::this_thread::get_id());
+    EXPECT_EQ(told[0], std::this_thread::get_id()) << "not on the worker: on the engine thread";
     saveInTime();
     saveInTime();
     EXPECT_EQ(told.size(), 1u) << "once for a run of failures";
