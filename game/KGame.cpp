@@ -8,13 +8,17 @@
 #include "core/EventCustom.h"
 #include "core/EventDispatcher.h"
 #include "core/EventListenerCustom.h"
+#include "core/Log.h"
 #include "core/Scheduler.h"
 #include "game/GameConstants.h"
 #include "kit/NotificationCenter.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformCaller.h"
+#include "renderer/Types.h"
 
 KGame* KGame::s_KGame = nullptr;
+const char* const KGame::kNoRoomToSaveMessage =
+    "Your progress cannot be saved until there is room on the disk. Free some space and it will be saved.";
 
 KGame* KGame::getInstance() {
     if (!s_KGame) s_KGame = new KGame();
@@ -56,13 +60,22 @@ KGame::KGame() {
     };
     _directorResetListener = eventDispatcher->addCustomEventListener(mosaic::Director::EVENT_RESET, onReset);
     if (_directorResetListener) _directorResetListener->retain();
+    // The values stay in memory and every change tries again, but a player
+    // who quits before there is room loses them: they must know.
+    _noRoomToSaveListener = eventDispatcher->addCustomEventListener(
+        mosaic::UserDefault::EVENT_NO_ROOM_TO_SAVE, [](mosaic::EventCustom*) {
+            mosaic::log("KGame: the disk has no room to save the player's progress; the player is told");
+            mosaic::showAlertBox(kNoRoomToSaveMessage, APP_NAME.c_str());
+        });
+    if (_noRoomToSaveListener) _noRoomToSaveListener->retain();
 }
 
 KGame::~KGame() {
     kit::NotificationCenter::defaultCenter().removeObserver(this);
-    if (_directorResetListener) {
-        eventDispatcher->removeEventListener(_directorResetListener);
-        _directorResetListener->release();
+    for (mosaic::EventListenerCustom* listener : {_directorResetListener, _noRoomToSaveListener}) {
+        if (!listener) continue;
+        eventDispatcher->removeEventListener(listener);
+        listener->release();
     }
     saveNow();
 }

@@ -1,7 +1,8 @@
 // The game-state singleton: coin balance, sound and ads switches (kept in the
-// user defaults), the deferred save of the user defaults, the sending of game
-// events, the screen-height class and the start-up flags shared by the start
-// scene and the consent handler. Main thread only.
+// user defaults), the deferred save of the user defaults (and the word to the
+// player when the disk has no room for it), the sending of game events, the
+// screen-height class and the start-up flags shared by the start scene and
+// the consent handler. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,10 @@ public:
     // application goes to the background, when it terminates and when the
     // director ends, so no change waits for a frame that will never come.
     void saveNow();
+    // Told over whatever screen is up, the game going on, when saves start
+    // failing for want of room on the disk: once, and again only if a save
+    // works in between and they fail anew.
+    static const char* const kNoRoomToSaveMessage;
     bool isSavePending() const { return savePending; }
 
     // 1 to 5 from the visible height over width; 5 for the tallest screens.
@@ -121,6 +126,7 @@ private:
     // Retained: the director's reset removes every listener, and ours must
     // still be safe to remove afterwards.
     mosaic::EventListenerCustom* _directorResetListener = nullptr;
+    mosaic::EventListenerCustom* _noRoomToSaveListener = nullptr;
     int coinsInFlight = 0;
     // Lives as long as this object: a queued save checks it first.
     std::shared_ptr<char> _alive = std::make_shared<char>(0);

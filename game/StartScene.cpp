@@ -179,10 +179,14 @@ void StartScene::loadingStep() {
 }
 
 void StartScene::tellOfUnreadableSave() {
-    // The store was damaged and the game starts afresh: without a word the
-    // player would take it for a first launch, the copy for lost.
+    // The store was damaged and the game started afresh: without a word the
+    // player would take it for a first launch, the copy for lost. The word
+    // stays owed, even past a run that ended before the first screen, until
+    // it is told; the debt is paid before the message shows, so a run ended
+    // after it never tells it again.
     const std::string copy = userDefault->getSetAsidePath();
     if (copy.empty()) return;
+    userDefault->setAsideTold();
     mosaic::log("StartScene: the saved game could not be read; the player is told that a copy was kept at %s",
                 copy.c_str());
     const std::string message = "Your saved game could not be read. A copy was kept at " + copy + ".";

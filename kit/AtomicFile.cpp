@@ -233,6 +233,7 @@ bool writeFileAtomically(const std::string& path, const void* bytes, size_t size
     }
     std::fprintf(stderr, "kit::writeFileAtomically: %s of \"%s\" failed: %s\n", file.failedStep(),
                  path.c_str(), std::strerror(file.error()));
+    errno = file.error();
     return false;
 }
 

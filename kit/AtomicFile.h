@@ -47,7 +47,8 @@ private:
     int _error = 0;
 };
 
-// The whole file in one call; on failure one line goes to standard error.
+// The whole file in one call; on failure one line goes to standard error and
+// errno says why (ENOSPC: the disk is full).
 bool writeFileAtomically(const std::string& path, const void* bytes, size_t size,
                          unsigned mode = 0644);
 

@@ -23,12 +23,18 @@ public:
 
     virtual LoadResult load(std::string& bytes) = 0;
     // Replaces the saved bytes in one step: after a crash at any moment,
-    // load gives the old bytes or the new ones, never a mix.
+    // load gives the old bytes or the new ones, never a mix. False when they
+    // could not be saved, with errno saying why (ENOSPC, EDQUOT: no room).
     virtual bool save(const std::string& bytes) = 0;
     // Moves saved bytes that proved unusable out of the way, so that the
     // next save does not destroy what might still be recovered by hand.
     // Returns where they went, or the empty string.
     virtual std::string setAside() = 0;
+    // Where the last copy setAside kept is, while the player has not been
+    // told of it: remembered across runs (a run ended before it told them
+    // leaves it owed) until setAsideTold. Empty when nothing is owed.
+    virtual std::string untoldSetAside() { return ""; }
+    virtual void setAsideTold() {}
     // Where the bytes live, for log lines.
     virtual std::string location() const = 0;
 };

@@ -21,6 +21,12 @@ namespace {
 
 // Large enough for any real set of preferences; a bigger file is not ours.
 constexpr off_t kMaxStoreSize = 64 * 1024 * 1024;
+// The untold file holds one file name.
+constexpr off_t kMaxUntoldSize = 4096;
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 }  // namespace
 
@@ -58,7 +64,10 @@ DefaultsStore::LoadResult FileDefaultsStore::load(std::string& bytes) {
 
 bool FileDefaultsStore::save(const std::string& bytes) {
     if (!makeFolders(_folder, 0700)) {
-        std::fprintf(stderr, "kit::FileDefaultsStore::save: cannot make %s\n", _folder.c_str());
+        const int error = errno;
+        std::fprintf(stderr, "kit::FileDefaultsStore::save: cannot make %s: %s\n", _folder.c_str(),
+                     std::strerror(error));
+        errno = error;
         return false;
     }
     return writeFileAtomically(_path, bytes.data(), bytes.size(), 0600);
@@ -71,6 +80,13 @@ std::string FileDefaultsStore::setAside() {
         struct stat info;
         if (::lstat(aside.c_str(), &info) == 0) {
             continue;
+        }
+        // Owed before the copy exists: a process ended in between leaves the
+        // store where it was, and the next run keeps it under this same name.
+        const std::string name = aside.substr(_folder.size());
+        if (!writeFileAtomically(untoldPath(), name.data(), name.size(), 0600)) {
+            std::fprintf(stderr, "kit::FileDefaultsStore::setAside: cannot note %s as untold; only this run "
+                                 "can tell the player of it\n", aside.c_str());
         }
         if (::rename(_path.c_str(), aside.c_str()) != 0) {
             std::fprintf(stderr, "kit::FileDefaultsStore::setAside: cannot rename %s: %s\n",
@@ -87,15 +103,54 @@ std::string FileDefaultsStore::setAside() {
     return "";
 }
 
+std::string FileDefaultsStore::untoldSetAside() {
+    std::string name;
+    const WholeFileRead read = readWholeFile(untoldPath(), kMaxUntoldSize, name);
+    if (read == WholeFileRead::OpenFailed) {
+        // None, or one this process may not read (a folder it may not
+        // read): not damage, and not for it to remove.
+        if (errno != ENOENT) {
+            std::fprintf(stderr, "kit::FileDefaultsStore::untoldSetAside: cannot open %s: %s\n",
+                         untoldPath().c_str(), std::strerror(errno));
+        }
+        return "";
+    }
+    // Only a copy of this store that is still there is told of; anything
+    // else (a damaged note, a copy the player removed) is dropped.
+    const std::string prefix = _fileName + ".corrupt-";
+    struct stat info;
+    if (read != WholeFileRead::Ok || name.compare(0, prefix.size(), prefix) != 0 ||
+        !isDigits(name.substr(prefix.size())) || ::lstat((_folder + name).c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "kit::FileDefaultsStore::untoldSetAside: %s names no kept copy; removed\n",
+                     untoldPath().c_str());
+        setAsideTold();
+        return "";
+    }
+    return _folder + name;
+}
+
+void FileDefaultsStore::setAsideTold() {
+    if (::unlink(untoldPath().c_str()) == 0) {
+        syncFolder(_folder);
+    } else if (errno != ENOENT) {
+        std::fprintf(stderr, "kit::FileDefaultsStore::setAsideTold: cannot remove %s: %s\n", untoldPath().c_str(),
+                     std::strerror(errno));
+    }
+}
+
 void FileDefaultsStore::removeStaleTemporaries() const {
     DIR* folder = ::opendir(_folder.c_str());
     if (!folder) {
         return;
     }
-    const std::string prefix = _fileName + ".tmp-";
+    // The store's and the untold note's.
+    const std::string prefixes[] = {_fileName + ".tmp-", _fileName + ".untold.tmp-"};
     while (const dirent* entry = ::readdir(folder)) {
-        if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
-            removeIfAbandoned(_folder + entry->d_name);
+        for (const std::string& prefix : prefixes) {
+            if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) {
+                removeIfAbandoned(_folder + entry->d_name);
+            }
         }
     }
     ::closedir(folder);

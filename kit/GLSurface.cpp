@@ -2,6 +2,7 @@
 #include "kit/GLSurface.h"
 #include "kit/AddressSpace.h"
 #include "kit/PngWriter.h"
+#include "kit/ShaderCache.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -52,6 +53,9 @@ bool initVideo(bool forceOffscreen) {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
         return true;
     }
+    // The driver reads where its cache goes when it starts, with the first
+    // window or context.
+    placeShaderCache();
     if (!forceOffscreen && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         return true;
     }

@@ -1,6 +1,8 @@
 // The in-memory defaults store.
 #include "kit/MemoryDefaultsStore.h"
 
+#include <cerrno>
+
 namespace kit {
 
 DefaultsStore::LoadResult MemoryDefaultsStore::load(std::string& out) {
@@ -20,6 +22,7 @@ DefaultsStore::LoadResult MemoryDefaultsStore::load(std::string& out) {
 
 bool MemoryDefaultsStore::save(const std::string& newBytes) {
     if (failSaves) {
+        errno = saveError;
         return false;
     }
     bytes = newBytes;
@@ -35,7 +38,8 @@ std::string MemoryDefaultsStore::setAside() {
     setAsideBytes = bytes;
     bytes.clear();
     hasBytes = false;
-    return "memory-aside";
+    untold = "memory-aside";
+    return untold;
 }
 
 }  // namespace kit

@@ -3,6 +3,8 @@
 // Not thread-safe.
 #pragma once
 
+#include <cerrno>
+
 #include "kit/DefaultsStore.h"
 
 namespace kit {
@@ -12,17 +14,21 @@ public:
     LoadResult load(std::string& bytes) override;
     bool save(const std::string& bytes) override;
     std::string setAside() override;
+    std::string untoldSetAside() override { return untold; }
+    void setAsideTold() override { untold.clear(); }
     std::string location() const override { return "memory"; }
 
     // What a test arranges and inspects.
     bool hasBytes = false;
     std::string bytes;
     bool failSaves = false;
+    int saveError = EIO;  // the errno of a failed save
     bool failLoads = false;
     bool denyLoads = false;
     bool failSetAside = false;
     int saveCount = 0;
     std::string setAsideBytes;  // the last bytes moved aside
+    std::string untold;         // "memory-aside" from a set-aside until told
 };
 
 }  // namespace kit

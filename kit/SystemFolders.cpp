@@ -47,8 +47,8 @@ std::string programFolder() {
     return program.substr(0, program.find_last_of('/') + 1);
 }
 
-// The password database's home folder of the user running the program;
-// empty when it has no entry for them.
+}  // namespace
+
 std::string passwordDatabaseHome() {
     const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
@@ -60,6 +60,8 @@ std::string passwordDatabaseHome() {
     }
     return found && found->pw_dir ? found->pw_dir : "";
 }
+
+namespace {
 
 // An XDG base folder: the variable when it holds an absolute path (the
 // standard says relative values are to be ignored), else home + fallback;

@@ -45,4 +45,8 @@ private:
     bool _hasUserFolders = true;
 };
 
+// The password database's home folder of the user running the program;
+// empty when it has no entry for them.
+std::string passwordDatabaseHome();
+
 }  // namespace kit

@@ -2,6 +2,7 @@
 // property list, with the old XML file moved in key by key.
 #include "platform/UserDefault.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -15,6 +16,7 @@
 #include "core/BackgroundTaskPool.h"
 #include "core/Base64Utils.h"
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "core/StringUtils.h"
@@ -24,6 +26,7 @@
 namespace mosaic {
 
 UserDefault* UserDefault::s_instance = nullptr;
+const char* const UserDefault::EVENT_NO_ROOM_TO_SAVE = "user_default_no_room_to_save";
 
 struct UserDefault::SaveState {
     std::shared_ptr<kit::DefaultsStore> store;
@@ -38,21 +41,39 @@ struct UserDefault::SaveState {
     // once, and saves that fail again stay quiet (a full disk would
     // otherwise log at every change).
     bool failing = false;
+    // A save has failed for want of room and none has worked since.
+    bool lackingRoom = false;
+    // EVENT_NO_ROOM_TO_SAVE is to be dispatched; taken on the engine thread
+    // without the mutex, which a save holds for as long as the disk takes.
+    std::atomic<bool> roomNoticeOwed{false};
 
     // Writes the bytes; false (logged once per run of failures) when the
     // store could not take them. Call with the mutex held.
     bool write(const std::string& bytes, uint64_t changes) {
         if (!store->save(bytes)) {
+            const int error = errno;
             if (!failing) {
                 log("UserDefault::flush: could not save the values to %s; they are kept and saving is tried "
                     "again at the next change", store->location().c_str());
             }
             failing = true;
+            if ((error == ENOSPC || error == EDQUOT) && !lackingRoom) {
+                lackingRoom = true;
+                roomNoticeOwed = true;
+            }
             return false;
         }
         failing = false;
+        lackingRoom = false;
         savedChanges = changes;
         return true;
+    }
+
+    // Engine thread, with a director: dispatches the notice if one is owed.
+    void tellOfMissingRoom() {
+        if (roomNoticeOwed.exchange(false)) {
+            Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(EVENT_NO_ROOM_TO_SAVE);
+        }
     }
 };
 
@@ -259,6 +280,13 @@ UserDefault::~UserDefault() {
 }
 
 void UserDefault::load() {
+    loadValues();
+    if (_setAsidePath.empty()) {
+        _setAsidePath = _store->untoldSetAside();
+    }
+}
+
+void UserDefault::loadValues() {
     std::string bytes;
     switch (_store->load(bytes)) {
         case kit::DefaultsStore::LoadResult::Missing:
@@ -296,6 +324,16 @@ void UserDefault::setStoreAside(const char* reason) {
     _setAsidePath = aside;
     log("UserDefault::load: the store %s %s; kept it as %s and started empty",
         _store->location().c_str(), reason, aside.c_str());
+}
+
+void UserDefault::setAsideTold() {
+    if (_setAsidePath.empty()) {
+        return;
+    }
+    _setAsidePath.clear();
+    // A background save may be using the store.
+    std::lock_guard<std::mutex> lock(_saveState->mutex);
+    _store->setAsideTold();
 }
 
 // --- Saving ---
@@ -352,10 +390,11 @@ void UserDefault::saveInBackground() {
         log("UserDefault::flush: could not encode the values for %s", _store->location().c_str());
         return;
     }
-    // Only the write, with its fsyncs, leaves the engine thread.
+    // Only the write, with its fsyncs, leaves the engine thread. Its
+    // completion comes back to it, through the director's scheduler.
     std::shared_ptr<SaveState> state = _saveState;
     BackgroundTaskPool::getInstance()->pushTask(
-        BackgroundTaskPool::FILE_OPERATIONS, nullptr, nullptr,
+        BackgroundTaskPool::FILE_OPERATIONS, [state](void*) { state->tellOfMissingRoom(); }, nullptr,
         [state, changes, bytes = std::move(bytes)] {
             std::lock_guard<std::mutex> lock(state->mutex);
             if (state->closed || state->savedChanges >= changes) {

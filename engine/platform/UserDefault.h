@@ -69,12 +69,26 @@ public:
 
     // Where the old XML file is looked for.
     const std::string& getLegacyPath() const { return _legacy.path(); }
-    // Where this instance kept the damaged store it could not read (it then
-    // started empty); empty when there was none.
+    // Where the damaged store that could not be read was kept (the values
+    // then started empty), while the player has not been told: set aside by
+    // this instance or by a run that ended before telling them. Empty when
+    // nothing is owed.
     const std::string& getSetAsidePath() const { return _setAsidePath; }
+    // The player has been told of that copy: the store forgets it, so no
+    // later run tells them again.
+    void setAsideTold();
 
     // Seconds from a change to its background save.
     static constexpr float kSaveDelay = 1.0f;
+
+    // Dispatched by the director's event dispatcher on the engine thread
+    // when saves start failing for want of room on the disk (ENOSPC,
+    // EDQUOT), so the player can be told: once, and again only after a save
+    // has worked and then failed so anew. The values stay in memory and
+    // every change tries again. It comes when the failed background save's
+    // worker is done; a flush that fails so is told with the next background
+    // save.
+    static const char* const EVENT_NO_ROOM_TO_SAVE;
 
 private:
     // What a background save shares with the instance, which may be gone
@@ -85,7 +99,9 @@ private:
 
     UserDefault();
 
+    // The values, then the copy of a damaged store still owed to the player.
     void load();
+    void loadValues();
     void setStoreAside(const char* reason);
     // The stored value of key after moving any old-file value in; null when
     // there is none.

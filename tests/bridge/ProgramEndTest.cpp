@@ -7,7 +7,8 @@
 // while the launch opens the display, and no other end leaves one; a reader of
 // its output that goes away, or standard descriptors closed at start, never
 // end it or reach its files; a store it may not read is left as it is; a
-// home nothing can be kept in stops the launch, naming the folder.
+// home nothing can be kept in stops the launch, naming the folder; an
+// unreadable store is told of exactly once, wherever kill -9 ends a run.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -563,6 +564,49 @@ TEST_F(ProgramEndTest, AStoreTheProgramMayNotReadIsLeftAsItIs) {
         }
         EXPECT_EQ(testsupport::readFile(home.defaultsFile()), saved) << "untouched";
         EXPECT_FALSE(testsupport::fileExists(home.defaultsFile() + ".corrupt-1")) << "not moved aside";
+    }
+}
+
+// A damaged store, and a first run killed with kill -9 at once (before it
+// sets the store aside, as good as always), once it has kept the copy
+// (before its first screen) or once it has told the player; then two runs
+// more. Across them all the player is told exactly once.
+TEST_F(ProgramEndTest, AnUnreadableStoreIsToldExactlyOnceWhereverAKillEndsARun) {
+    const std::string damaged = "bplist00 damaged";
+    const char* const told = "Alert: Vantorel: Your saved game could not be read. A copy was kept at ";
+    const struct {
+        const char* what;
+        const char* killAt;  // the line to kill at; null: at once
+    } cases[] = {
+        {"killed at once", nullptr},
+        {"killed once the copy is kept", "and started empty"},
+        {"killed once the player is told", told},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshHome home("vantorel-unreadable");
+        ASSERT_TRUE(kit::FileDefaultsStore(home.defaultsFile()).save(damaged));
+        std::string seen;
+        {
+            RunningProgram first(command(home, {"--frames", kRunLong}));
+            if (c.killAt) {
+                EXPECT_TRUE(first.waitForLine(c.killAt, kLineTimeout)) << first.seen();
+            }
+            first.signal(SIGKILL);
+            first.wait();
+            seen += first.seen();
+        }
+        // Past the splash, after which the first screen tells.
+        for (int run = 0; run < 2; ++run) {
+            RunningProgram next(command(home, {"--frames", "240", "--fixed-step"}));
+            EXPECT_TRUE(endedWell(next.wait())) << next.seen();
+            seen += next.seen();
+        }
+        size_t times = 0;
+        for (size_t at = seen.find(told); at != std::string::npos; at = seen.find(told, at + 1)) ++times;
+        EXPECT_EQ(times, 1u) << seen;
+        EXPECT_NE(seen.find(told + home.defaultsFile() + ".corrupt-1."), std::string::npos) << seen;
+        EXPECT_EQ(testsupport::readFile(home.defaultsFile() + ".corrupt-1"), damaged);
     }
 }
 

@@ -5,7 +5,8 @@
 // of a second after it; coins waiting to be claimed are offered when the
 // play screen first shows; a terms screen pushed over the solve's flying
 // coin keeps it, and answering it pays that coin no second time; no sum of
-// coins wraps.
+// coins wraps; a disk with no room for the store is told once, over the play
+// screen, while the game goes on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,6 +22,8 @@
 #include "game/DailyRewardsDialog.h"
 #include "game/GameClock.h"
 #include "game/PrivacyScene.h"
+#include "kit/MemoryDefaultsStore.h"
+#include "kit/RecordingAlertBox.h"
 #include "nodes/LayerColor.h"
 #include "platform/UserDefault.h"
 #include "proj.ios/PlatformHandlers.h"
@@ -396,6 +399,55 @@ TEST_F(PlayerData, TermsAnsweredOverTheSolveLetTheCoveredScreenGoWithTheCoinPaid
     EXPECT_EQ(coins(), 32);
     EXPECT_EQ(onDiskAQuarterSecondLater("coins"), 32);
     EXPECT_EQ(next->getCoinsLabel()->getString(), "32");
+}
+
+// The store's disk fills up during play: the player is told once, in a
+// message box over the play screen, and plays on with every coin kept in
+// memory; once there is room the next change saves them all. A disk that
+// fills up again after that is told again.
+TEST_F(PlayerData, ADiskWithNoRoomToSaveIsToldOnceOverThePlayScreenAndTheGameGoesOn) {
+    auto store = std::make_shared<kit::MemoryDefaultsStore>();
+    kit::installDefaultsStore(store);
+    mosaic::UserDefault::destroyInstance();
+    auto alerts = std::make_shared<kit::RecordingAlertBox>();
+    kit::installAlertBox(alerts);
+    struct PutBackTheAlertBox {
+        ~PutBackTheAlertBox() { kit::installAlertBox(nullptr); }
+    } putBack;
+    GameScene* scene = start();
+    ASSERT_NE(scene, nullptr);
+    advance(1.5);
+    ASSERT_TRUE(store->hasBytes);
+    const int before = coins();
+    // A change, its save on the file worker, and the frames after it.
+    const auto earn = [&](int amount) {
+        KGame::getInstance()->addCoins(amount);
+        step(2);
+        testsupport::waitForFileWorker();
+        step(2);
+    };
+
+    store->failSaves = true;
+    store->saveError = ENOSPC;
+    earn(5);
+    ASSERT_EQ(alerts->shown.size(), 1u);
+    EXPECT_EQ(alerts->shown[0].message, KGame::kNoRoomToSaveMessage);
+    EXPECT_EQ(alerts->shown[0].title, APP_NAME);
+    earn(5);
+    earn(5);
+    EXPECT_EQ(alerts->shown.size(), 1u) << "once while the disk stays full";
+    EXPECT_EQ(director->getRunningScene(), scene) << "the game goes on";
+    EXPECT_EQ(coins(), before + 15);
+    EXPECT_EQ(scene->getCoinsLabel()->getString(), std::to_string(before + 15));
+
+    store->failSaves = false;
+    earn(1);
+    mosaic::PropertyList saved;
+    ASSERT_TRUE(mosaic::PropertyList::parse(store->bytes.data(), store->bytes.size(), saved));
+    EXPECT_EQ(saved.getDictionary().at("coins").getInteger(), before + 16) << "room again: all of it saved";
+    store->failSaves = true;
+    earn(1);
+    EXPECT_EQ(alerts->shown.size(), 2u) << "full again after a save worked";
 }
 
 }  // namespace

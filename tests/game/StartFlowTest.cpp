@@ -2,8 +2,14 @@
 // play route, the terms and consent scene (terms, accept, decline, consent
 // either way), the consent request before and after the routing, the
 // data-settings dialog reopening the consent page, and the first screen
-// telling the player once that a saved game could not be read.
+// telling the player once that a saved game could not be read, however the
+// runs before it ended.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "game/DataSettingsDialog.h"
 #include "kit/RecordingAlertBox.h"
@@ -326,6 +332,52 @@ TEST_F(StartFlow, AnUnreadableSavedGameIsToldOnceOnTheFirstScreen) {
     launch();
     advance(0.5);
     EXPECT_EQ(alerts->shown.size(), 1u);
+}
+
+// A damaged store, and a run that ends as kill -9 ends it (nothing more
+// written) before the store is set aside, after that but before the first
+// screen, or after the message; then two runs more. Across them all the
+// player is told exactly once.
+TEST_F(StartFlow, AnUnreadableSavedGameIsToldExactlyOnceWhereverARunEnds) {
+    auto alerts = std::make_shared<kit::RecordingAlertBox>();
+    kit::installAlertBox(alerts);
+    struct PutBackTheAlertBox {
+        ~PutBackTheAlertBox() { kit::installAlertBox(nullptr); }
+    } putBack;
+    const auto runToTheFirstScreen = [this] {
+        StartScene::splashShownFlag() = false;
+        mosaic::UserDefault::destroyInstance();
+        launch();
+        advance(2.1);
+    };
+    const std::string copy = defaultsPath() + ".corrupt-1";
+    const struct {
+        const char* endedAt;
+        std::function<void()> killedRun;
+    } cases[] = {
+        {"before the set-aside", [] {}},
+        {"after the set-aside, before the first screen",
+         [] {
+             mosaic::UserDefault::destroyInstance();
+             mosaic::UserDefault::getInstance();
+         }},
+        {"after the message", runToTheFirstScreen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.endedAt);
+        mosaic::UserDefault::destroyInstance();
+        for (const char* leftover : {"", ".corrupt-1", ".untold"}) ::unlink((defaultsPath() + leftover).c_str());
+        alerts->shown.clear();
+        testsupport::writeFile(defaultsPath(), "bplist00 damaged");
+        testing::internal::CaptureStdout();
+        c.killedRun();
+        runToTheFirstScreen();
+        runToTheFirstScreen();
+        testing::internal::GetCapturedStdout();
+        ASSERT_EQ(alerts->shown.size(), 1u);
+        EXPECT_EQ(alerts->shown[0].message, "Your saved game could not be read. A copy was kept at " + copy + ".");
+        EXPECT_EQ(testsupport::readFile(copy), "bplist00 damaged");
+    }
 }
 
 TEST(StartSceneLayout, WelcomePanelHeightAndScale) {

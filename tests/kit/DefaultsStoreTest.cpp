@@ -1,6 +1,6 @@
 // The defaults store's file back end and atomic replacement: what a save
-// leaves on disk, what a failed save leaves, and how an unusable file is
-// kept aside.
+// leaves on disk, what a failed save leaves, how an unusable file is kept
+// aside, and how the kept copy stays owed to the player across runs.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -94,10 +94,12 @@ TEST_F(FileDefaultsStoreTest, SaveMakesTheFolderItNeeds) {
     EXPECT_EQ(loaded, "x");
 }
 
-TEST_F(FileDefaultsStoreTest, ASaveThatCannotFinishLeavesTheOldFileWhole) {
+// The failure's errno comes back with it: the engine tells the player when
+// it means the disk is full.
+TEST_F(FileDefaultsStoreTest, ASaveThatCannotFinishLeavesTheOldFileWholeAndSaysWhy) {
     ASSERT_TRUE(store.save("the old values"));
     const std::string large(64 * 1024, 'n');
-    EXPECT_TRUE(inChildWithFileSizeLimit(1024, [&] { return !store.save(large); }));
+    EXPECT_TRUE(inChildWithFileSizeLimit(1024, [&] { return !store.save(large) && errno == EFBIG; }));
     std::string loaded;
     EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Loaded);
     EXPECT_EQ(loaded, "the old values");
@@ -113,6 +115,11 @@ TEST_F(FileDefaultsStoreTest, TemporariesOfAKilledSaveAreRemovedOnLoad) {
     EXPECT_EQ(loaded, "good");
     EXPECT_EQ(folderEntries(folder),
               (std::vector<std::string>{"defaults.plist", "unrelated.tmp-abc123"}));
+    writeFile(path + ".untold.tmp-abc123", "defaults.plist.corr");
+    EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Loaded);
+    EXPECT_EQ(folderEntries(folder),
+              (std::vector<std::string>{"defaults.plist", "unrelated.tmp-abc123"}))
+        << "the untold note's temporaries too";
 }
 
 // A save still being written (by another process on the same folder, or by
@@ -140,6 +147,44 @@ TEST_F(FileDefaultsStoreTest, SetAsideKeepsEveryDamagedFileUnderItsOwnName) {
     std::string loaded;
     EXPECT_EQ(store.load(loaded), kit::DefaultsStore::LoadResult::Missing);
     EXPECT_EQ(store.setAside(), "");  // nothing left to move
+}
+
+// Each store object stands for a run. The kept copy is owed to the player
+// from before it exists (a run ended between the note and the rename keeps
+// the same name next time) until a run tells them, whatever ends the runs
+// in between.
+TEST_F(FileDefaultsStoreTest, AKeptCopyIsOwedToThePlayerAcrossRunsUntilTold) {
+    EXPECT_EQ(store.untoldSetAside(), "") << "nothing kept, nothing owed";
+    writeFile(path, "damaged");
+    // Ended after the note, before the rename: the copy is not there yet.
+    writeFile(path + ".untold", "defaults.plist.corrupt-1");
+    EXPECT_EQ(kit::FileDefaultsStore(path).untoldSetAside(), "");
+    EXPECT_EQ(kit::FileDefaultsStore(path).setAside(), path + ".corrupt-1");
+    EXPECT_EQ(kit::FileDefaultsStore(path).untoldSetAside(), path + ".corrupt-1");
+    ASSERT_TRUE(kit::FileDefaultsStore(path).save("a new game"));
+    EXPECT_EQ(kit::FileDefaultsStore(path).untoldSetAside(), path + ".corrupt-1") << "saves leave it owed";
+    kit::FileDefaultsStore(path).setAsideTold();
+    EXPECT_EQ(kit::FileDefaultsStore(path).untoldSetAside(), "");
+    EXPECT_EQ(folderEntries(folder), (std::vector<std::string>{"defaults.plist", "defaults.plist.corrupt-1"}));
+}
+
+// The note is a file anyone may have changed: it is believed only when it
+// names a copy of this store that is still there, and dropped otherwise.
+TEST_F(FileDefaultsStoreTest, AnUntoldNoteThatNamesNoKeptCopyIsDropped) {
+    writeFile(path + ".corrupt-1", "kept");
+    ASSERT_EQ(::mkdir((path + ".corrupt-2").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink((path + ".corrupt-1").c_str(), (path + ".corrupt-3").c_str()), 0);
+    const std::string notes[] = {"defaults.plist.corrupt-4", "defaults.plist.corrupt-2", "defaults.plist.corrupt-3",
+                                 "defaults.plist.corrupt-", "defaults.plist.corrupt-1/..", "../../etc/passwd",
+                                 "other.plist.corrupt-1", std::string("defaults.plist.corrupt-1\0", 25),
+                                 "defaults.plist.corrupt-1\n"};
+    for (const std::string& note : notes) {
+        writeFile(path + ".untold", note);
+        EXPECT_EQ(store.untoldSetAside(), "") << note;
+        EXPECT_FALSE(testsupport::fileExists(path + ".untold")) << note;
+    }
+    writeFile(path + ".untold", "defaults.plist.corrupt-1");
+    EXPECT_EQ(store.untoldSetAside(), path + ".corrupt-1");
 }
 
 TEST_F(FileDefaultsStoreTest, SomethingThatIsNotAFileFailsToLoad) {
@@ -264,11 +309,18 @@ TEST(MemoryDefaultsStore, KeepsBytesAndFailsWhenTold) {
     EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Missing);
     ASSERT_TRUE(store.save("one"));
     store.failSaves = true;
+    store.saveError = ENOSPC;
+    errno = 0;
     EXPECT_FALSE(store.save("two"));
+    EXPECT_EQ(errno, ENOSPC);
     EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Loaded);
     EXPECT_EQ(bytes, "one");
+    EXPECT_EQ(store.untoldSetAside(), "");
     EXPECT_EQ(store.setAside(), "memory-aside");
     EXPECT_EQ(store.setAsideBytes, "one");
+    EXPECT_EQ(store.untoldSetAside(), "memory-aside");
+    store.setAsideTold();
+    EXPECT_EQ(store.untoldSetAside(), "");
     EXPECT_EQ(store.load(bytes), kit::DefaultsStore::LoadResult::Missing);
 }
 

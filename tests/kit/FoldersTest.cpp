@@ -14,6 +14,7 @@
 #include "kit/Folders.h"
 #include "kit/SystemFolders.h"
 #include "kit/TemporaryFolders.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
@@ -22,42 +23,11 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// Sets environment variables for one test and puts the old values back.
-class Environment {
-public:
-    void set(const char* name, const char* value) {
-        const char* old = std::getenv(name);
-        _saved.push_back({name, old ? old : "", old != nullptr});
-        if (value) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~Environment() {
-        for (auto it = _saved.rbegin(); it != _saved.rend(); ++it) {
-            if (it->existed) {
-                ::setenv(it->name.c_str(), it->value.c_str(), 1);
-            } else {
-                ::unsetenv(it->name.c_str());
-            }
-        }
-    }
-
-private:
-    struct Saved {
-        std::string name;
-        std::string value;
-        bool existed;
-    };
-    std::vector<Saved> _saved;
-};
-
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_FALSE(scratch.base().empty()); }
     kit::TemporaryFolders scratch;  // a place for the XDG folders of each test
-    Environment environment;
+    testsupport::ScopedEnvironment environment;
 };
 
 TEST_F(FoldersTest, XdgFoldersHoldOneFolderPerApplication) {

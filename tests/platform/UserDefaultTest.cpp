@@ -1,8 +1,9 @@
 // UserDefault: every kind of value, conversions between kinds, defaults,
 // moving the old XML file's values in without ever losing one or letting one
 // come back over a newer value (also where the old file cannot be rewritten),
-// damaged and failing stores, saving a second after a change on a worker, and
-// a writer killed in the middle of saving.
+// damaged and failing stores, saving a second after a change on a worker, the
+// word that saves fail for want of room, and a writer killed in the middle
+// of saving.
 #include <dirent.h>
 #include <ftw.h>
 #include <gtest/gtest.h>
@@ -24,6 +25,8 @@
 
 #include "core/BackgroundTaskPool.h"
 #include "core/Director.h"
+#include "core/EventDispatcher.h"
+#include "core/EventListenerCustom.h"
 #include "core/Scheduler.h"
 
 #include "kit/FileDefaultsStore.h"
@@ -571,6 +574,25 @@ TEST_F(UserDefaultTest, ADamagedStoreIsKeptAsideAndTheValuesStartEmpty) {
     EXPECT_EQ(saved("coins")->getInteger(), 10);
 }
 
+// The copy stays owed to the player through instances (runs) that end
+// without telling them, and through saves, until one is told.
+TEST_F(UserDefaultTest, AKeptCopyStaysOwedThroughRunsUntilThePlayerIsTold) {
+    EXPECT_EQ(defaults()->getSetAsidePath(), "");
+    store->bytes = "damaged";
+    store->hasBytes = true;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(reopen()->getSetAsidePath(), "memory-aside");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(reopen()->getSetAsidePath(), "memory-aside") << "a run that ended before telling";
+    defaults()->setIntegerForKey("coins", 3);
+    defaults()->flush();
+    EXPECT_EQ(reopen()->getSetAsidePath(), "memory-aside");
+    defaults()->setAsideTold();
+    EXPECT_EQ(defaults()->getSetAsidePath(), "");
+    EXPECT_EQ(reopen()->getSetAsidePath(), "");
+    EXPECT_EQ(defaults()->getIntegerForKey("coins", 0), 3);
+}
+
 TEST_F(UserDefaultTest, AFailedSaveKeepsTheOldBytesAndTriesAgainLater) {
     UserDefault* d = defaults();
     d->setIntegerForKey("coins", 1);
@@ -719,6 +741,69 @@ TEST_F(UserDefaultTest, AChangeIsSavedASecondLaterOnAWorkerWithoutAFlush) {
     waitForFileWorker();
     EXPECT_EQ(store->saveCount, 3);
     EXPECT_EQ(saved("coins")->getInteger(), 8);
+    mosaic::BackgroundTaskPool::destroyInstance();
+}
+
+// Saves on a full disk: the engine thread hears of it once, when the
+// failed save's worker is done, and again only after a save has worked and
+// they fail anew. A flush that fails so is told with the next background
+// save; failures of another kind are only logged.
+TEST_F(UserDefaultTest, SavesThatFailForWantOfRoomAreToldOnTheEngineThreadOnceUntilOneWorks) {
+    mosaic::Director* director = mosaic::Director::getInstance();
+    mosaic::Scheduler* scheduler = director->getScheduler();
+    // Without a GL view the director leaves its dispatcher off.
+    const bool dispatching = director->getEventDispatcher()->isEnabled();
+    director->getEventDispatcher()->setEnabled(true);
+    std::vector<std::thread::id> told;
+    mosaic::EventListenerCustom* listener = director->getEventDispatcher()->addCustomEventListener(
+        UserDefault::EVENT_NO_ROOM_TO_SAVE, [&told](mosaic::EventCustom*) { told.push_back(std::this_thread::get_id()); });
+    UserDefault* d = defaults();
+    int coins = 0;
+    // A change, its save a second later, and the save's completion.
+    const auto saveInTime = [&] {
+        d->setIntegerForKey("coins", ++coins);
+        scheduler->update(0.0f);
+        scheduler->update(UserDefault::kSaveDelay);
+        waitForFileWorker();
+        scheduler->update(0.0f);
+    };
+    store->failSaves = true;
+    store->saveError = ENOSPC;
+    saveInTime();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::this_thread::get_id()) << "not on the worker: on the engine thread";
+    saveInTime();
+    saveInTime();
+    EXPECT_EQ(told.size(), 1u) << "once for a run of failures";
+
+    store->failSaves = false;
+    saveInTime();
+    EXPECT_EQ(saved("coins")->getInteger(), coins) << "room again: everything kept is saved";
+    store->failSaves = true;
+    saveInTime();
+    EXPECT_EQ(told.size(), 2u) << "full again after a save worked";
+
+    store->failSaves = false;
+    saveInTime();
+    store->failSaves = true;
+    d->setIntegerForKey("coins", ++coins);
+    d->flush();
+    scheduler->update(0.0f);
+    EXPECT_EQ(told.size(), 2u);
+    saveInTime();
+    EXPECT_EQ(told.size(), 3u) << "a failed flush is told with the next background save";
+
+    store->failSaves = false;
+    saveInTime();
+    store->saveError = EIO;
+    store->failSaves = true;
+    testing::internal::CaptureStdout();
+    saveInTime();
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(told.size(), 3u) << "not a lack of room";
+    EXPECT_NE(logged.find("could not save"), std::string::npos) << logged;
+    director->getEventDispatcher()->removeEventListener(listener);
+    director->getEventDispatcher()->setEnabled(dispatching);
     mosaic::BackgroundTaskPool::destroyInstance();
 }
 
