@@ -159,7 +159,9 @@ TEST_F(FoldersTest, FolderWriteErrorMakesAMissingFolderAndSaysWhyAnotherCannotBe
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
         EXPECT_EQ(kit::folderWriteError(c.folder), c.error) << std::strerror(kit::folderWriteError(c.folder));
-        if (c.error == 0) EXPECT_TRUE(isFolder(c.folder));
+        if (c.error == 0) {
+            EXPECT_TRUE(isFolder(c.folder));
+        }
     }
 }
 
