@@ -13,7 +13,7 @@ namespace {
 
 // Every text handled here comes from outside: it is held to the message
 // limits, and what is not taken is named in the log ("" stands for none).
-bool parseObject(const char* what, const std::string& text, rapidjson::Document* document) {
+bool parseObject(const char* what, const std::string& text, kit::JsonDocument* document) {
     if (text.empty()) return false;
     std::string error;
     if (!kit::parseBoundedJson(text, document, &error)) {
@@ -62,7 +62,7 @@ void AnalyticsHelper::registerForRemoteNotificationsWithDeviceToken(const std::s
 
 void AnalyticsHelper::handlePush(const std::string& payload) {
     if (payload.empty()) return;
-    rapidjson::Document document;
+    kit::JsonDocument document;
     if (!parseObject("push payload", payload, &document)) return;
     record("push", "push", payload);
     auto link = document.FindMember("link");
@@ -79,7 +79,7 @@ void AnalyticsHelper::trackEvent(const std::string& name, const std::string& par
     if (!_crashes) return;
     // The game's own text: one that does not parse is mirrored without
     // parameters, as the event is recorded, and needs no log line.
-    rapidjson::Document document;
+    kit::JsonDocument document;
     const bool parsed = !parameter.empty() && kit::parseBoundedJson(parameter, &document) && document.IsObject();
     _crashes->logEvent(name, parsed ? kit::compactJson(document) : std::string());
 }
@@ -103,7 +103,7 @@ void AnalyticsHelper::engagementWithDecisionPoint(const std::string& decisionPoi
 }
 
 void AnalyticsHelper::handleEngagementResponse(const std::string& decisionPoint, const std::string& answer) {
-    rapidjson::Document document;
+    kit::JsonDocument document;
     if (!parseObject("engagement answer", answer, &document)) return;
     auto message = document.FindMember("imageMessage");
     if (message != document.MemberEnd()) {
@@ -164,7 +164,7 @@ std::string AnalyticsHelper::cutTo70(const std::string& text) {
 }
 
 void AnalyticsHelper::trackInstallAttribution(const std::string& result) {
-    rapidjson::Document document;
+    kit::JsonDocument document;
     if (!parseObject("attribution result", result, &document)) return;
     auto text = [&document](const char* key, std::string* out) {
         auto found = document.FindMember(key);
