@@ -1,10 +1,11 @@
 // Runs the test's own process out of memory for a while, as a machine that
 // has none left: the address-space limit comes down to what the process maps
-// now and the free room of the heap is taken, but for some holes of 4 KiB
-// kept for small allocations (a log line), so that any allocation larger than
-// that fails. Undone when it goes out of scope. Not under a sanitizer, whose
-// allocator maps from room it reserved at start, which the limit does not
-// see. Test thread only; the test's other threads should be idle meanwhile.
+// now and the free room of the heap is taken, but for some holes (4 KiB
+// unless asked otherwise) kept for small allocations (a log line, a glyph's
+// bitmap), so that any allocation larger than a hole fails. Undone when it
+// goes out of scope. Not under a sanitizer, whose allocator maps from room it
+// reserved at start, which the limit does not see. Test thread only; the
+// test's other threads should be idle meanwhile.
 #pragma once
 
 #include <sys/resource.h>
@@ -17,7 +18,7 @@ namespace testsupport {
 
 class MemoryExhaustion {
 public:
-    MemoryExhaustion() {
+    explicit MemoryExhaustion(size_t hole = 4096) : _hole(hole) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         exhaust();
 #endif
@@ -35,9 +36,6 @@ public:
     // test should skip.
     bool active() const { return _active; }
 
-    // The largest allocation that may still succeed.
-    static constexpr size_t kHole = 4096;
-
 private:
     static constexpr int kHoles = 32;
     static constexpr size_t kMostBlocks = size_t(1) << 18;
@@ -47,15 +45,17 @@ private:
         touchStack();
         // Every pointer has its place before the limit comes down.
         _blocks.reserve(kMostBlocks);
-        for (int i = 0; i < 2 * kHoles; ++i) _blocks.push_back(std::malloc(kHole));
+        for (int i = 0; i < 2 * kHoles; ++i) _blocks.push_back(std::malloc(_hole));
         const long mapped = mappedBytes();
         if (mapped <= 0) return;
         rlimit lowered = _saved;
         lowered.rlim_cur = static_cast<rlim_t>(mapped);
         if (::setrlimit(RLIMIT_AS, &lowered) != 0) return;
         _active = true;
-        for (size_t size : {size_t(1) << 20, size_t(64) << 10, kHole}) {
-            while (_blocks.size() < kMostBlocks) {
+        // Large blocks first, then ever smaller ones down to a hole's size,
+        // so that the little room left between them holds no hole's worth.
+        for (size_t size : {size_t(1) << 20, size_t(64) << 10, _hole}) {
+            while (size >= _hole && _blocks.size() < kMostBlocks) {
                 void* block = std::malloc(size);
                 if (!block) break;
                 _blocks.push_back(block);
@@ -89,6 +89,7 @@ private:
         for (size_t at = 0; at < sizeof room; at += 4096) room[at] = 0;
     }
 
+    size_t _hole;
     rlimit _saved{};
     std::vector<void*> _blocks;
     bool _active = false;
