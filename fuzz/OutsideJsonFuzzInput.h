@@ -32,7 +32,7 @@ public:
 protected:
     void write(const std::string& line) override {
         // A line holds the parameters one level down, escaped.
-        rapidjson::Document document;
+        kit::JsonDocument document;
         const kit::JsonLimits limits{16 * kit::JsonLimits::kMessageBytes, kit::JsonLimits::kMessageDepth + 1};
         if (!kit::parseBoundedJson(line, &document, nullptr, limits) || !document.IsObject()) ++badLines;
     }

@@ -101,7 +101,7 @@ std::string LevelHelper::member(int i, const char* name) const {
 }
 
 std::string LevelHelper::documentMember(rapidjson::SizeType element, const char* name) const {
-    const rapidjson::Value& question = document[element];
+    const kit::JsonValue& question = document[element];
     if (!question.IsObject()) return "";
     const auto found = question.FindMember(name);
     if (found == question.MemberEnd() || !found->value.IsString()) return "";

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include "kit/BoundedJson.h"
 
 namespace mosaic {
 class UserDefault;
@@ -74,7 +74,7 @@ public:
     int pos = 0;
     mosaic::UserDefault* userDefault = nullptr;
     KGame* game = nullptr;
-    rapidjson::Document document;
+    kit::JsonDocument document;
 
     static LevelHelper* s_LevelHelper;
 

@@ -25,13 +25,14 @@ constexpr std::size_t kAnswersFileBytes = 1024 * 1024;
 // parameters come from outside, so they are held to the message limits.
 std::string compactObject(const std::string& name, const std::string& params) {
     if (params.empty()) return "{}";
-    rapidjson::Document document;
+    JsonDocument document;
     std::string error;
     if (!parseBoundedJson(params, &document, &error)) {
         std::fprintf(stderr, "AnalyticsLog: the parameters of \"%s\" are left out: %s\n", name.c_str(), error.c_str());
         return "{}";
     }
-    return document.IsObject() ? compactJson(document) : "{}";
+    const std::string compact = document.IsObject() ? compactJson(document) : std::string();
+    return compact.empty() ? "{}" : compact;
 }
 
 // The length of the valid UTF-8 sequence at text[i], or 0 when none starts
@@ -191,7 +192,7 @@ std::string FileAnalyticsLog::engagementAnswer(const std::string& decisionPoint)
             std::fprintf(stderr, "FileAnalyticsLog::engagementAnswer error: engagements.json cannot be read\n");
             return "";
     }
-    rapidjson::Document document;
+    JsonDocument document;
     std::string error;
     if (!parseBoundedJson(all, &document, &error, JsonLimits{kAnswersFileBytes, JsonLimits::kMessageDepth})) {
         std::fprintf(stderr, "FileAnalyticsLog::engagementAnswer error: engagements.json is refused: %s\n",

@@ -1,6 +1,11 @@
+// Outside JSON parsed under a size and depth bound and written back with a
+// stack of its own, every allocation checked.
 #include "kit/BoundedJson.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include <rapidjson/encodedstream.h>
@@ -12,13 +17,36 @@
 
 namespace kit {
 
+void* JsonAllocator::Malloc(std::size_t size) {
+    if (size == 0) return nullptr;
+    void* block = std::malloc(size);
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void* JsonAllocator::Realloc(void* block, std::size_t, std::size_t newSize) {
+    if (newSize == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    // On failure the block stays its owner's, which frees it.
+    void* grown = std::realloc(block, newSize);
+    if (!grown) throw std::bad_alloc();
+    return grown;
+}
+
+void JsonAllocator::Free(void* block) { std::free(block); }
+
 namespace {
+
+using JsonBuffer = rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonAllocator>;
+using JsonWriter = rapidjson::Writer<JsonBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator>;
 
 // Hands the reader's events on to the document, counting the objects and
 // arrays open at once; past the limit it stops the parse.
 class DepthLimitedHandler {
 public:
-    DepthLimitedHandler(rapidjson::Document& document, unsigned maxDepth)
+    DepthLimitedHandler(JsonDocument& document, unsigned maxDepth)
         : _document(document), _maxDepth(maxDepth) {}
 
     bool tooDeep() const { return _tooDeep; }
@@ -55,13 +83,13 @@ private:
         return false;
     }
 
-    rapidjson::Document& _document;
+    JsonDocument& _document;
     unsigned _maxDepth;
     unsigned _depth = 0;
     bool _tooDeep = false;
 };
 
-void writeScalar(const rapidjson::Value& value, rapidjson::Writer<rapidjson::StringBuffer>& writer) {
+void writeScalar(const JsonValue& value, JsonWriter& writer) {
     // The number kinds in the order the library's own Accept tries them.
     if (value.IsNull()) {
         writer.Null();
@@ -84,7 +112,7 @@ void writeScalar(const rapidjson::Value& value, rapidjson::Writer<rapidjson::Str
 
 }  // namespace
 
-bool parseBoundedJson(const std::string& text, rapidjson::Document* document, std::string* error, JsonLimits limits) {
+bool parseBoundedJson(const std::string& text, JsonDocument* document, std::string* error, JsonLimits limits) {
     document->SetNull();
     if (text.size() > limits.maxBytes) {
         if (error) *error = "longer than " + std::to_string(limits.maxBytes) + " bytes";
@@ -94,18 +122,27 @@ bool parseBoundedJson(const std::string& text, rapidjson::Document* document, st
     rapidjson::ParseResult result;
     // The iterative reader keeps its own stack on the heap; the handler
     // bounds what it builds.
-    auto generate = [&](rapidjson::Document&) {
+    auto generate = [&](JsonDocument&) {
         rapidjson::MemoryStream bytes(text.data(), text.size());
         rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(bytes);
-        rapidjson::Reader reader;
+        rapidjson::GenericReader<rapidjson::UTF8<>, rapidjson::UTF8<>, JsonAllocator> reader;
         result = reader.Parse<rapidjson::kParseIterativeFlag>(input, handler);
         return !result.IsError();
     };
-    document->Populate(generate);
-    if (!result.IsError()) return true;
+    bool outOfMemory = false;
+    try {
+        // Populate empties the document's stack on the way out, whichever
+        // way that is; the values half-built in its pool need no freeing.
+        document->Populate(generate);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    if (!outOfMemory && !result.IsError()) return true;
     document->SetNull();
     if (error) {
-        if (handler.tooDeep()) {
+        if (outOfMemory) {
+            *error = "out of memory";
+        } else if (handler.tooDeep()) {
             *error = "nested deeper than " + std::to_string(limits.maxDepth) + " levels";
         } else {
             *error = std::string(rapidjson::GetParseError_En(result.Code())) + " (offset " +
@@ -115,17 +152,20 @@ bool parseBoundedJson(const std::string& text, rapidjson::Document* document, st
     return false;
 }
 
-std::string compactJson(const rapidjson::Value& value) {
-    rapidjson::StringBuffer buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+namespace {
+
+// compactJson's work; throws std::bad_alloc when it finds no memory.
+std::string writeCompact(const JsonValue& value) {
+    JsonBuffer buffer;
+    JsonWriter writer(buffer);
     // One entry per open object or array: which of its members or elements
     // comes next.
     struct Open {
-        const rapidjson::Value* container;
+        const JsonValue* container;
         rapidjson::SizeType next;
     };
     std::vector<Open> open;
-    auto begin = [&](const rapidjson::Value& item) {
+    auto begin = [&](const JsonValue& item) {
         if (item.IsObject()) {
             writer.StartObject();
             open.push_back({&item, 0});
@@ -138,7 +178,7 @@ std::string compactJson(const rapidjson::Value& value) {
     };
     begin(value);
     while (!open.empty()) {
-        const rapidjson::Value& container = *open.back().container;
+        const JsonValue& container = *open.back().container;
         const rapidjson::SizeType index = open.back().next++;
         if (container.IsObject()) {
             if (index == container.MemberCount()) {
@@ -159,6 +199,17 @@ std::string compactJson(const rapidjson::Value& value) {
         }
     }
     return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+}  // namespace
+
+std::string compactJson(const JsonValue& value) {
+    try {
+        return writeCompact(value);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "kit::compactJson: no memory for the text\n");
+        return std::string();
+    }
 }
 
 }  // namespace kit

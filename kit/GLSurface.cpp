@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 
 namespace kit {
 
@@ -69,19 +68,6 @@ bool initVideo(bool forceOffscreen) {
     return false;
 }
 
-// The address space Mesa's software rasteriser (llvmpipe) maps while it
-// makes a context, as measured with one malloc arena: some 230 MiB (LLVM,
-// the driver, its buffers) and some 16 MiB for each of its threads (one per
-// processor unless LP_NUM_THREADS says, at most 32), with a margin.
-static std::size_t contextAddressSpace() {
-    constexpr std::size_t kMiB = std::size_t(1) << 20;
-    long threads = long(std::thread::hardware_concurrency());
-    if (const char* chosen = std::getenv("LP_NUM_THREADS")) threads = std::strtol(chosen, nullptr, 10);
-    if (threads < 0) threads = 0;
-    if (threads > 32) threads = 32;
-    return (256 + 16 * std::size_t(threads)) * kMiB;
-}
-
 static void setContextAttributes(const GLSurfaceAttributes& a) {
     SDL_GL_ResetAttributes();
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -100,13 +86,15 @@ static void setContextAttributes(const GLSurfaceAttributes& a) {
 
 std::unique_ptr<GLSurface> GLSurface::create(const GLSurfaceAttributes& attributes,
                                              const GLSurfaceOptions& options) {
-    // Under an address-space limit the driver may not get the room it maps
-    // while it makes the window and the context, and it does not check
-    // every allocation: a launch without that room fails here, as an
-    // allocation does, not with a fault inside the driver.
-    if (!addressSpaceLeft(contextAddressSpace())) {
-        std::fprintf(stderr, "kit::GLSurface::create: not enough address space left for a GL context under the "
-                             "process's limit\n");
+    // Under an address-space limit the driver (and the audio library) may
+    // not get the room they map while the game makes its window and draws
+    // its first screens, and they do not check every allocation: a launch
+    // without that room fails here, as an allocation does, not later with a
+    // fault inside a library.
+    const std::size_t room = addressSpaceToPlay();
+    if (!addressSpaceLeft(room)) {
+        std::fprintf(stderr, "kit::GLSurface::create: not enough address space left under the process's limit to "
+                             "draw (%zu MiB)\n", room >> 20);
         throw std::bad_alloc();
     }
     if (!initVideo(options.forceOffscreen)) {

@@ -13,7 +13,7 @@ namespace {
 
 // Every text handled here comes from outside: it is held to the message
 // limits, and what is not taken is named in the log ("" stands for none).
-bool parseObject(const char* what, const std::string& text, rapidjson::Document* document) {
+bool parseObject(const char* what, const std::string& text, kit::JsonDocument* document) {
     if (text.empty()) return false;
     std::string error;
     if (!kit::parseBoundedJson(text, document, &error)) {
@@ -58,7 +58,7 @@ void AnalyticsHelper::noteForCrashes(const std::string& name, const std::string&
     // Text that does not parse (the game's own, or outside text already
     // checked where it came in) is noted without parameters, as the log
     // writes it without them, and needs no log line of its own.
-    rapidjson::Document document;
+    kit::JsonDocument document;
     const bool parsed = !parameter.empty() && kit::parseBoundedJson(parameter, &document) && document.IsObject();
     _crashes->logEvent(name, parsed ? kit::compactJson(document) : std::string());
 }
@@ -77,7 +77,7 @@ void AnalyticsHelper::registerForRemoteNotificationsWithDeviceToken(const std::s
 
 void AnalyticsHelper::handlePush(const std::string& payload) {
     if (payload.empty()) return;
-    rapidjson::Document document;
+    kit::JsonDocument document;
     if (!parseObject("push payload", payload, &document)) return;
     record("push", "push", payload);
     auto link = document.FindMember("link");
@@ -113,7 +113,7 @@ void AnalyticsHelper::engagementWithDecisionPoint(const std::string& decisionPoi
 }
 
 void AnalyticsHelper::handleEngagementResponse(const std::string& decisionPoint, const std::string& answer) {
-    rapidjson::Document document;
+    kit::JsonDocument document;
     if (!parseObject("engagement answer", answer, &document)) return;
     auto message = document.FindMember("imageMessage");
     if (message != document.MemberEnd()) {
@@ -174,7 +174,7 @@ std::string AnalyticsHelper::cutTo70(const std::string& text) {
 }
 
 void AnalyticsHelper::trackInstallAttribution(const std::string& result) {
-    rapidjson::Document document;
+    kit::JsonDocument document;
     if (!parseObject("attribution result", result, &document)) return;
     auto text = [&document](const char* key, std::string* out) {
         auto found = document.FindMember(key);

@@ -18,7 +18,7 @@ constexpr std::uint32_t kMaxPictureSide = 4096;
 
 // The member's text; `fallback` when it is missing, and also (with a log
 // line) when it is not text.
-std::string textMember(const rapidjson::Value& object, const char* key, const char* fallback = "") {
+std::string textMember(const kit::JsonValue& object, const char* key, const char* fallback = "") {
     auto found = object.FindMember(key);
     if (found == object.MemberEnd()) return fallback;
     if (!found->value.IsString()) {
@@ -30,7 +30,7 @@ std::string textMember(const rapidjson::Value& object, const char* key, const ch
 
 }  // namespace
 
-bool ImageMessage::fromAnswer(const rapidjson::Value& message, const std::string& pictureFolder, ImageMessage* out) {
+bool ImageMessage::fromAnswer(const kit::JsonValue& message, const std::string& pictureFolder, ImageMessage* out) {
     *out = ImageMessage();
     if (!message.IsObject()) {
         mosaic::log("ImageMessage::fromAnswer error: the image message is not a JSON object; not shown");
@@ -60,7 +60,7 @@ bool ImageMessage::fromAnswer(const rapidjson::Value& message, const std::string
         if (!list->value.IsArray()) {
             mosaic::log("ImageMessage::fromAnswer error: \"buttons\" is not a list; left out");
         } else {
-            for (const rapidjson::Value& button : list->value.GetArray()) {
+            for (const kit::JsonValue& button : list->value.GetArray()) {
                 if (!button.IsObject() || !button.HasMember("action")) {
                     mosaic::log("ImageMessage::fromAnswer error: a button without an action; left out");
                     continue;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <rapidjson/document.h>
+#include "kit/BoundedJson.h"
 
 namespace mosaic {
 class Image;
@@ -41,7 +41,7 @@ struct ImageMessage {
     // The message the answer's "imageMessage" describes, its picture looked
     // for in `pictureFolder`; false (and a log line) when nothing of it can
     // be shown or its picture is no plain file name.
-    static bool fromAnswer(const rapidjson::Value& message, const std::string& pictureFolder, ImageMessage* out);
+    static bool fromAnswer(const kit::JsonValue& message, const std::string& pictureFolder, ImageMessage* out);
 
     // Reads and decodes the picture, if the message has one; false (and a
     // log line) when it is missing or damaged, is not a regular file of the

@@ -40,7 +40,7 @@ void addPendingCoins(int coins) {
 }
 
 // A string member's text, or "" (a member of another type is logged).
-std::string stringMember(const rapidjson::Value& object, const char* name) {
+std::string stringMember(const kit::JsonValue& object, const char* name) {
     auto member = object.FindMember(name);
     if (member == object.MemberEnd()) return "";
     if (!member->value.IsString()) {
@@ -103,7 +103,7 @@ void handleLoginSuccess(std::string userAccount, std::string email) {
 void handleGameParameterChanged(std::string decisionPoint, std::string parameters) {
     mosaic::log("handleGameParameterChanged: \"%s\" \"%s\"", decisionPoint.c_str(), parameters.c_str());
     KGame* game = KGame::getInstance();
-    rapidjson::Document document;
+    kit::JsonDocument document;
     std::string error;
     if (!kit::parseBoundedJson(parameters, &document, &error) || !document.IsObject()) {
         mosaic::log("handleGameParameterChanged: the parameters are not a JSON object (%s), ignored",

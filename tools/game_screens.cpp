@@ -520,7 +520,7 @@ int main(int argc, char** argv) {
 
         // An image message of the analytics service over the play screen:
         // picture, text, two buttons and the close button.
-        rapidjson::Document answer;
+        kit::JsonDocument answer;
         answer.Parse(R"({"image":"1.webp","text":"Classical week: every song this week is a classic. Can you name them all?",)"
                      R"("buttons":[{"name":"Play now","action":"link","value":"vtl://videoad5"},)"
                      R"({"name":"Tell a friend","action":"link","value":"vtl://share"}]})");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ const char* const FontAtlas::CMD_RESET_FONTATLAS = "__mo_RESET_FONTATLAS";
 namespace {
 
 const iconv_t kNoIconv = reinterpret_cast<iconv_t>(-1);
+
+// A page is a quarter or half a megabyte (a page of its own more): under
+// memory exhaustion its allocation is the one that fails, and it must fail
+// that page only.
+std::unique_ptr<unsigned char[]> newPagePixels(std::size_t bytes) {
+    return std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[bytes]());
+}
 
 }  // namespace
 
@@ -128,27 +136,42 @@ int FontAtlas::nextPageSlot() const {
     return _textures.empty() ? 0 : static_cast<int>(_textures.rbegin()->first) + 1;
 }
 
-void FontAtlas::setUpPage() {
-    _currentPageDataSize = CacheTextureWidth * CacheTextureHeight * (isOutlined() ? 2 : 1);
-    _currentPageData.reset(new unsigned char[_currentPageDataSize]());
+bool FontAtlas::setUpPage(int slot) {
+    const int bytes = CacheTextureWidth * CacheTextureHeight * (isOutlined() ? 2 : 1);
+    std::unique_ptr<unsigned char[]> pixels = newPagePixels(static_cast<std::size_t>(bytes));
+    if (!pixels) {
+        log("FontAtlas::setUpPage error: no memory for page %d; the glyphs that need it wait for a later layout",
+            slot);
+        return false;
+    }
+    _currentPage = slot;
+    _currentPageDataSize = bytes;
+    _currentPageData = std::move(pixels);
     auto* texture = new Texture2D();
     if (!initPageTexture(texture, _currentPageData.get(), CacheTextureWidth, CacheTextureHeight)) {
         log("FontAtlas::setUpPage error: page %d cannot be made into a texture", _currentPage);
     }
     addTexture(texture, _currentPage);
     texture->release();
+    return true;
 }
 
 bool FontAtlas::addPageOfItsOwn(char32_t code, unsigned char* bitmap, long bitmapWidth, long bitmapHeight,
                                 GlyphDefinition& def) {
     const int width = static_cast<int>(std::ceil(def.width));
     const int height = static_cast<int>(std::ceil(def.height));
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * (isOutlined() ? 2 : 1), 0);
+    const std::unique_ptr<unsigned char[]> pixels =
+        newPagePixels(static_cast<std::size_t>(width) * height * (isOutlined() ? 2 : 1));
+    if (!pixels) {
+        log("FontAtlas::prepareLetterDefinitions error: no memory for the page of glyph U+%04X (%d x %d); it is not "
+            "drawn",
+            static_cast<unsigned int>(code), width, height);
+        return false;
+    }
     const int halfEdge = _letterEdgeExtend / 2;
-    _fontFreeType->renderCharAt(pixels.data(), width, height, halfEdge, halfEdge, bitmap, bitmapWidth,
-                                bitmapHeight);
+    _fontFreeType->renderCharAt(pixels.get(), width, height, halfEdge, halfEdge, bitmap, bitmapWidth, bitmapHeight);
     auto* texture = new Texture2D();
-    if (!initPageTexture(texture, pixels.data(), width, height)) {
+    if (!initPageTexture(texture, pixels.get(), width, height)) {
         // Past the GPU's largest texture.
         log("FontAtlas::prepareLetterDefinitions error: glyph U+%04X (%d x %d) cannot be made into a texture; it "
             "is not drawn",
@@ -178,16 +201,17 @@ void FontAtlas::uploadRows(int fromY, int height) {
                          CacheTextureWidth, height);
 }
 
-void FontAtlas::openNewPage(int& startY) {
+bool FontAtlas::openNewPage(int& startY) {
     uploadRows(startY, CacheTextureHeight - startY);
+    // After the pages of their own that glyphs too large for a page took.
+    // Without memory for it the pen stays on the current page, whose rows
+    // the caller uploads again at its end.
+    if (!setUpPage(nextPageSlot())) return false;
     _currentPageOrigX = 0;
     _currentPageOrigY = 0;
     _currentRowHeight = 0;
-    // After the pages of their own that glyphs too large for a page took.
-    _currentPage = nextPageSlot();
-    // setUpPage starts from a zeroed buffer of the same size.
-    setUpPage();
     startY = 0;
+    return true;
 }
 
 // --- Rendering glyphs ---
@@ -219,7 +243,7 @@ bool FontAtlas::collectNewCodes(const std::u32string& text, std::unordered_map<c
 
 bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
     if (_fontFreeType == nullptr) return false;
-    if (!_currentPageData) setUpPage();
+    if (!_currentPageData && !setUpPage(_currentPage)) return false;
 
     std::unordered_map<char32_t, unsigned int> codes;
     if (!collectNewCodes(text, codes)) return false;
@@ -241,6 +265,7 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
     int startY = static_cast<int>(_currentPageOrigY);
     const float csf = Director::getInstance()->getContentScaleFactor();
 
+    bool paged = true;
     for (const auto& entry : ordered) {
         long bitmapWidth = 0;
         long bitmapHeight = 0;
@@ -277,7 +302,10 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
             // whenever this glyph itself would not fit below the pen.
             if ((rowBroken && _currentPageOrigY + _lineHeight + padding + edge >= CacheTextureHeight) ||
                 _currentPageOrigY + def.height > CacheTextureHeight) {
-                openNewPage(startY);
+                // This glyph and the rest stay undefined, so that a later
+                // layout renders them.
+                paged = openNewPage(startY);
+                if (!paged) break;
             }
             _currentRowHeight = std::max(_currentRowHeight, static_cast<int>(std::ceil(def.height)));
 
@@ -302,7 +330,7 @@ bool FontAtlas::prepareLetterDefinitions(const std::u32string& text) {
     }
 
     uploadRows(startY, static_cast<int>(_currentPageOrigY) - startY + _currentRowHeight);
-    return true;
+    return paged;
 }
 
 void FontAtlas::mapToGBK(const std::u32string& text, std::unordered_map<char32_t, unsigned int>& codes) {
@@ -362,7 +390,9 @@ void FontAtlas::purgeTexturesAtlas() {
     _currentPageOrigX = 0;
     _currentPageOrigY = 0;
     _letterDefinitions.clear();
-    setUpPage();
+    // Without memory for it now, the next text's layout makes it.
+    _currentPageData.reset();
+    setUpPage(0);
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     dispatcher->dispatchCustomEvent(CMD_PURGE_FONTATLAS, this);
     dispatcher->dispatchCustomEvent(CMD_RESET_FONTATLAS, this);

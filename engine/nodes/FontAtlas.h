@@ -62,7 +62,9 @@ public:
     // its validDefinition.
     bool getLetterDefinitionForChar(char32_t code, GlyphDefinition& out) const;
     // Renders the glyphs of the text's new code points into the pages
-    // (TrueType fonts only); false when there was nothing to render.
+    // (TrueType fonts only); false when there was nothing to render, or no
+    // memory for a page it needed (logged): the glyphs that needed it stay
+    // undefined, for a later call to render.
     bool prepareLetterDefinitions(const std::u32string& text);
     // Multiplies sizes and offsets by scale and truncates the advances (the
     // label's shrink loop scales a copy and puts the original back).
@@ -117,13 +119,17 @@ private:
     bool initPageTexture(Texture2D* texture, const unsigned char* pixels, int width, int height) const;
     // The page number after the last page.
     int nextPageSlot() const;
-    void setUpPage();
+    // Makes slot the current page, zeroed, with its texture; false (logged)
+    // and the atlas as it was when there is no memory for it.
+    bool setUpPage(int slot);
     // Renders a glyph larger than a page into a page sized to it and points
     // def (sized in pixels) at it; false (logged) when the page cannot be
-    // made (larger than the GPU's largest texture).
+    // made (larger than the GPU's largest texture, or no memory for it).
     bool addPageOfItsOwn(char32_t code, unsigned char* bitmap, long bitmapWidth, long bitmapHeight,
                          GlyphDefinition& def);
-    void openNewPage(int& startY);
+    // Uploads the current page's rows from startY and moves the pen to the
+    // top of a new page; false (logged) when there is no memory for one.
+    bool openNewPage(int& startY);
     void uploadRows(int fromY, int height);
     bool collectNewCodes(const std::u32string& text, std::unordered_map<char32_t, unsigned int>& codes);
 

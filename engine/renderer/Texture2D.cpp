@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "core/Configuration.h"
 #include "core/Director.h"
@@ -116,7 +117,15 @@ PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, size_t dat
     if (!data || dataLen / inBytes < pixelCount) {
         return originFormat;  // the upload refuses the short data itself
     }
-    converted->resize(pixelCount * outBytes);
+    // An image's worth of pixels: under memory exhaustion this is the
+    // allocation that fails, and it must fail this texture only.
+    try {
+        converted->resize(pixelCount * outBytes);
+    } catch (const std::bad_alloc&) {
+        log("Texture2D::convertDataToFormat error: no memory for %zu pixels in pixel format %d", pixelCount,
+            int(format));
+        return PixelFormat::NONE;
+    }
     const bool alphaFromLuminance = originFormat == PixelFormat::RGB888;
     unsigned char* out = converted->data();
     for (size_t i = 0; i < pixelCount; ++i) {
@@ -305,6 +314,7 @@ bool Texture2D::initWithImage(Image* image, PixelFormat format) {
     std::vector<unsigned char> converted;
     const PixelFormat uploaded = convertDataToFormat(image->getData(), size_t(std::max<ssize_t>(image->getDataLen(), 0)),
                                                      size_t(width) * size_t(height), renderFormat, wanted, &converted);
+    if (uploaded == PixelFormat::NONE) return false;
     if (uploaded != renderFormat) {
         return initWithData(converted.data(), ssize_t(converted.size()), uploaded, width, height, Size(),
                             premultiplied);
@@ -380,6 +390,7 @@ bool Texture2D::initWithString(const char* text, const FontDefinition& definitio
     if (s_defaultPixelFormat != PixelFormat::AUTO && s_defaultPixelFormat != PixelFormat::RGBA8888) {
         format = convertDataToFormat(bitmap.getBytes(), size_t(bitmap.getSize()), size_t(width) * size_t(height),
                                      PixelFormat::RGBA8888, s_defaultPixelFormat, &converted);
+        if (format == PixelFormat::NONE) return false;
     }
     const bool uploaded =
         format != PixelFormat::RGBA8888

@@ -78,7 +78,8 @@ public:
     // Converts pixelCount pixels from originFormat to format and returns the
     // format the pixels end in. When that differs from originFormat the
     // pixels are in *converted; otherwise (same format, AUTO, a pair without
-    // a conversion, data too short) the data stays as it is.
+    // a conversion, data too short) the data stays as it is. NONE (logged)
+    // when there is no memory for the converted pixels.
     static PixelFormat convertDataToFormat(const unsigned char* data, size_t dataLen, size_t pixelCount,
                                            PixelFormat originFormat, PixelFormat format,
                                            std::vector<unsigned char>* converted);

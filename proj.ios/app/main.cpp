@@ -3,7 +3,7 @@
 // SIGINT and SIGHUP end the game as termination does: saved, with
 // "gameEnded" reported.
 //
-//   vantorel [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen]
+//   vantorel [--size WxH] [--frames N] [--play-frames N] [--screenshot FILE.png] [--offscreen]
 //            [--consent-prompt] [--push-json JSON] [--attribution-json JSON] [--social-user ID]
 //            [--ad-outcome complete|closed|unavailable] [--watch-video PLACEMENT]
 //            [--tap-report FILE.json] [--fixed-step]
@@ -15,9 +15,11 @@
 // --watch-video asks for a rewarded video at launch, as the hint dialog
 // does, to show the ad overlay without playing up to it.
 //
-// --frames N ends after N frames; --screenshot saves the last one. With it,
-// the times from start to the first frame and to the first frame of the
-// play screen are printed (the start-up benchmark reads them).
+// --frames N ends after N frames; --play-frames N ends N frames after the
+// first frame of the play screen (whichever comes first when both are
+// given); --screenshot saves the last one. With either, the times from start
+// to the first frame and to the first frame of the play screen are printed
+// (the start-up benchmark reads them).
 //
 // For scripted runs: --tap-report keeps FILE.json naming the settled screen
 // and where its tappable things are (see TapReport.h); --fixed-step moves
@@ -64,6 +66,7 @@ AppDelegate s_sharedApplication;
 struct Options {
     AppController::Options app;
     long frames = -1;
+    long playFrames = -1;
     std::string screenshot;
     bool offscreen = false;
     std::string watchVideo;
@@ -75,10 +78,11 @@ bool parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--frames" && hasValue) {
+        if ((arg == "--frames" || arg == "--play-frames") && hasValue) {
             char* end = nullptr;
-            options->frames = std::strtol(argv[++i], &end, 10);
-            if (*end != '\0' || options->frames < 1) return false;
+            long& count = arg == "--frames" ? options->frames : options->playFrames;
+            count = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || count < 1) return false;
         } else if (arg == "--screenshot" && hasValue) {
             options->screenshot = argv[++i];
         } else if (arg == "--size" && hasValue) {
@@ -128,9 +132,9 @@ bool parse(int argc, char** argv, Options* options) {
 // After the last frame asked for: saves it while it is still in the back
 // buffer, then stops the run loop.
 void watchFrames(const Options& options, MoEAGLView* view) {
-    if (options.frames < 0) return;
+    if (options.frames < 0 && options.playFrames < 0) return;
     Director::getInstance()->getEventDispatcher()->addCustomEventListener(
-        Director::EVENT_AFTER_DRAW, [options, view, count = 0L, played = false](EventCustom*) mutable {
+        Director::EVENT_AFTER_DRAW, [options, view, count = 0L, played = false, playCount = 0L](EventCustom*) mutable {
             const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - s_started;
             if (++count == 1) {
                 std::printf("vantorel: first frame after %.1f ms\n", elapsed.count());
@@ -141,7 +145,8 @@ void watchFrames(const Options& options, MoEAGLView* view) {
                 std::printf("vantorel: first play frame after %.1f ms\n", elapsed.count());
                 std::fflush(stdout);
             }
-            if (count != options.frames) return;
+            if (played) ++playCount;
+            if (count != options.frames && playCount != options.playFrames) return;
             if (!options.screenshot.empty()) {
                 kit::GLSurface* surface = view->context();
                 if (surface->saveFrame(options.screenshot)) {
@@ -172,8 +177,8 @@ int main(int argc, char** argv) {
     Options options;
     if (!parse(argc, argv, &options)) {
         std::fprintf(stderr,
-                     "usage: %s [--size WxH] [--frames N] [--screenshot FILE.png] [--offscreen] [--consent-prompt]\n"
-                     "          [--push-json JSON] [--attribution-json JSON] [--social-user ID]\n"
+                     "usage: %s [--size WxH] [--frames N] [--play-frames N] [--screenshot FILE.png] [--offscreen]\n"
+                     "          [--consent-prompt] [--push-json JSON] [--attribution-json JSON] [--social-user ID]\n"
                      "          [--ad-outcome complete|closed|unavailable]\n"
                      "          [--watch-video PLACEMENT] [--tap-report FILE.json] [--fixed-step]\n",
                      argv[0]);
@@ -196,7 +201,7 @@ int main(int argc, char** argv) {
                     surface->title().c_str(), surface->drawableWidth(), surface->drawableHeight());
         std::fflush(stdout);
         // Nobody can close an offscreen window: draw a while and end.
-        if (surface->isOffscreen() && options.frames < 0) options.frames = 120;
+        if (surface->isOffscreen() && options.frames < 0 && options.playFrames < 0) options.frames = 120;
         watchFrames(options, controller.rootView());
         if (options.fixedStep) kit::RunLoop::main().setRefreshPeriod(1.0 / 60.0);
         if (!options.tapReport.empty()) {

@@ -117,8 +117,8 @@ TEST_F(AppSmokeTest, EachRunEndsWithGameEndedAndKeepsTheEarlierLines) {
 }
 
 TEST_F(AppSmokeTest, BadOptionsAreRefusedWithTheUsage) {
-    for (const char* arguments :
-         {"--size 10x10", "--frames 0", "--ad-outcome maybe", "--unknown", "--frames 5 --attribution-json"}) {
+    for (const char* arguments : {"--size 10x10", "--frames 0", "--play-frames 0", "--ad-outcome maybe", "--unknown",
+                                  "--frames 5 --attribution-json"}) {
         int status = -1;
         run(arguments, &status);
         EXPECT_NE(status, 0) << arguments;

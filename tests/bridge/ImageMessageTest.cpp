@@ -74,7 +74,7 @@ TEST(ImageMessage, AnswerBecomesAMessageOfWhatCanBeShownOrIsRefusedWithALogLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        rapidjson::Document document;
+        kit::JsonDocument document;
         document.Parse(c.json);
         ASSERT_FALSE(document.HasParseError());
         ImageMessage message;
@@ -98,7 +98,7 @@ TEST(ImageMessage, PictureIsDecodedWhenFetched) {
     kit::TemporaryFolders folders;
     const std::vector<std::uint8_t> red(8 * 4 * 4, 0xFF);
     ASSERT_TRUE(kit::writePng(folders.base() + "red.png", red.data(), 8, 4));
-    rapidjson::Document document;
+    kit::JsonDocument document;
     document.Parse(R"({"image":"red.png"})");
     ImageMessage message;
     ASSERT_TRUE(ImageMessage::fromAnswer(document, folders.base(), &message));

@@ -8,7 +8,9 @@
 // its output that goes away, or standard descriptors closed at start, never
 // end it or reach its files; a store it may not read is left as it is; a
 // home nothing can be kept in stops the launch, naming the folder; an
-// unreadable store is told of exactly once, wherever kill -9 ends a run.
+// unreadable store is told of exactly once, wherever kill -9 ends a run;
+// under a memory limit it either plays or says at launch that there is not
+// enough memory.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -519,6 +522,101 @@ TEST_F(ProgramEndTest, ALaunchThatRunsOutOfMemorySaysSoAndEndsWithStatus1) {
     EXPECT_TRUE(ranOut) << "no limit of the sweep ran the launch out of memory on this machine: move the sweep";
     EXPECT_TRUE(played) << "no limit of the sweep let the game play on this machine: move the sweep";
 }
+
+// Under a memory limit from 384 to 768 MiB in 16 MiB steps, a returning
+// player's launch either stops at its memory check (status 1, the message
+// shown) or plays: the play screen and 400 frames of it, status 0. Between
+// the two no launch may pass the check and then die of the limit in the
+// driver, the audio library or the engine, and no run leaves a crash record.
+// With two rasteriser threads and with one per processor (the game's own);
+// each of those sweeps is four tests, each of every fourth step, so that a
+// test stays well within its time limit on a machine with two processors. A
+// few limits run at once. The frames of play are counted from the play
+// screen's first, as the time its loading takes varies with the machine's
+// load.
+struct MemoryLimitSweep {
+    std::string name;
+    std::string threads;  // "LP_NUM_THREADS" alone: taken away
+    long long firstMebibytes;
+};
+
+void PrintTo(const MemoryLimitSweep& sweep, std::ostream* out) { *out << sweep.name; }
+
+constexpr long long kSweepStep = 16;
+constexpr int kSweepParts = 4;
+
+std::vector<MemoryLimitSweep> memoryLimitSweeps() {
+    std::vector<MemoryLimitSweep> sweeps;
+    for (const char* threads : {"LP_NUM_THREADS=2", "LP_NUM_THREADS"}) {
+        for (int part = 0; part < kSweepParts; ++part) {
+            const long long first = 384 + part * kSweepStep;
+            const std::string count = std::strchr(threads, '=') ? "TwoThreads" : "OnePerProcessor";
+            sweeps.push_back({count + "From" + std::to_string(first), threads, first});
+        }
+    }
+    return sweeps;
+}
+
+class ProgramMemoryLimitTest : public ProgramEndTest, public ::testing::WithParamInterface<MemoryLimitSweep> {};
+
+TEST_P(ProgramMemoryLimitTest, ALaunchThatPassesTheMemoryCheckPlays) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under the limit";
+#endif
+    const std::string threads = GetParam().threads;
+    struct Run {
+        long long mebibytes = 0;
+        std::unique_ptr<FreshHome> home;
+        std::unique_ptr<RunningProgram> program;
+    };
+    bool refused = false;
+    bool played = false;
+    const auto check = [&](Run& run) {
+        SCOPED_TRACE(threads + ", " + std::to_string(run.mebibytes) + " MiB");
+        const int status = run.program->wait();
+        const std::string& seen = run.program->seen();
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "\n" << seen;
+        EXPECT_TRUE(crashRecords(*run.home).empty()) << folderListing(run.home->crashFolder());
+        if (WEXITSTATUS(status) == 0) {
+            EXPECT_NE(seen.find("vantorel: first play frame"), std::string::npos) << seen;
+            played = true;
+            return;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 1) << seen;
+        EXPECT_NE(seen.find("Alert: Vantorel: The game cannot start: there is not enough memory."), std::string::npos)
+            << seen;
+        refused = true;
+    };
+    constexpr size_t kAtOnce = 2;
+    std::vector<Run> running;
+    // Past 768 MiB only while nothing has played: a machine with many
+    // processors gives the game many rasteriser threads.
+    constexpr long long kEvery = kSweepStep * kSweepParts;
+    for (long long mebibytes = GetParam().firstMebibytes; mebibytes <= 768 || (!played && mebibytes <= 2048);
+         mebibytes += kEvery) {
+        Run run;
+        run.mebibytes = mebibytes;
+        run.home = std::make_unique<FreshHome>("vantorel-limit");
+        ASSERT_TRUE(run.home->storeReturningPlayer());
+        // "env -u" takes LP_NUM_THREADS away: llvmpipe then starts one
+        // thread per processor.
+        std::vector<std::string> prefix = {"env"};
+        if (threads.find('=') == std::string::npos) prefix.push_back("-u");
+        prefix.insert(prefix.end(), {threads, "prlimit", "--as=" + std::to_string(mebibytes << 20)});
+        run.program = std::make_unique<RunningProgram>(
+            command(*run.home, {"--fixed-step", "--play-frames", "400", "--frames", "3000"}, prefix));
+        running.push_back(std::move(run));
+        if (running.size() == kAtOnce || mebibytes + kEvery > 768) {
+            for (Run& done : running) check(done);
+            running.clear();
+        }
+    }
+    EXPECT_TRUE(refused) << "no limit of the sweep stopped the launch on this machine: move the sweep";
+    EXPECT_TRUE(played) << "no limit up to 2 GiB let the game play";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sweeps, ProgramMemoryLimitTest, ::testing::ValuesIn(memoryLimitSweeps()),
+                         [](const ::testing::TestParamInfo<MemoryLimitSweep>& info) { return info.param.name; });
 
 // A store the program may not read (the file's mode, or its folder's) is
 // the player's, not damage: it stays as it is and is not replaced. In a

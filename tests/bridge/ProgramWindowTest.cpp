@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -22,13 +20,6 @@ namespace {
 
 const std::string kProgram = testsupport::builtProgram("vantorel");
 
-// A player past the welcome screen and the tutorial: the launch goes
-// straight to the play screen, which shows the banner.
-const char* const kReturningPlayer =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<plist version=\"1.0\"><dict><key>user_account</key><string>sn7</string>"
-    "<key>tut_shown</key><true/></dict></plist>\n";
-
 class ProgramWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -38,11 +29,8 @@ protected:
         ASSERT_FALSE(home.empty());
     }
 
-    void returningPlayer() {
-        mkdir((home + "/config").c_str(), 0700);
-        mkdir((home + "/config/mosaic").c_str(), 0700);
-        ASSERT_TRUE(testsupport::writeFile(fresh->defaultsFile(), kReturningPlayer));
-    }
+    // Its play screen shows the banner.
+    void returningPlayer() { ASSERT_TRUE(fresh->storeReturningPlayer()); }
 
     std::string run(const std::string& arguments, int* status) {
         return testsupport::runCommand(fresh->offscreenCommand(kProgram, "--fixed-step " + arguments) + " 2>/dev/null",

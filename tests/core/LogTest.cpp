@@ -1,10 +1,13 @@
-// The engine log: whole lines however long, and bounded retries.
+// The engine log: whole lines however long, bounded retries, and a line
+// written when the process has no memory left.
 #include "core/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <cwchar>
 #include <string>
+
+#include "support/MemoryExhaustion.h"
 
 namespace mosaic {
 namespace {
@@ -32,6 +35,21 @@ TEST(Log, PersistentFormatterErrorEndsWithoutOutput) {
     testing::internal::CaptureStdout();
     log("%ls", wide);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The lines that say an operation found no memory are written when there
+// is none left.
+TEST(Log, AShortLineIsWrittenWithNoMemoryLeft) {
+    testing::internal::CaptureStdout();
+    {
+        testsupport::MemoryExhaustion exhaustion;
+        if (!exhaustion.active()) {
+            testing::internal::GetCapturedStdout();
+            GTEST_SKIP() << "the address-space limit cannot be lowered here";
+        }
+        log("Texture2D::convertDataToFormat error: no memory for %zu pixels", size_t(65536));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Texture2D::convertDataToFormat error: no memory for 65536 pixels\n");
 }
 
 }  // namespace

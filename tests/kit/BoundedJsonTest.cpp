@@ -1,7 +1,8 @@
 // JSON from outside: texts within the limits parse and write back as the
 // library writes them; texts too long, nested too deep or not JSON are
 // refused with a reason; texts nested a hundred thousand deep cost neither
-// parse nor write a stack frame per level.
+// parse nor write a stack frame per level; a text that finds no memory is
+// refused, and a document written as nothing, without a fault.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include "kit/BoundedJson.h"
+#include "support/MemoryExhaustion.h"
 #include "support/NestedText.h"
 
 namespace {
@@ -17,7 +19,7 @@ namespace {
 using testsupport::nestedText;
 
 // The library's own, recursive writer: the reference for shallow values.
-std::string acceptWritten(const rapidjson::Value& value) {
+std::string acceptWritten(const kit::JsonValue& value) {
     rapidjson::StringBuffer buffer;
     rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
     value.Accept(writer);
@@ -37,7 +39,7 @@ TEST(BoundedJson, TextsWithinTheLimitsParseAndWriteBackAsTheLibraryWrites) {
     };
     for (const char* text : texts) {
         SCOPED_TRACE(text);
-        rapidjson::Document document;
+        kit::JsonDocument document;
         std::string error = "unset";
         ASSERT_TRUE(kit::parseBoundedJson(text, &document, &error));
         EXPECT_EQ(error, "unset") << "no reason for a text that was taken";
@@ -63,7 +65,7 @@ TEST(BoundedJson, TextsBeyondTheLimitsOrNotJsonAreRefusedWithAReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        rapidjson::Document document;
+        kit::JsonDocument document;
         document.SetObject();
         std::string error;
         const bool taken = kit::parseBoundedJson(c.text, &document, &error, small);
@@ -74,7 +76,7 @@ TEST(BoundedJson, TextsBeyondTheLimitsOrNotJsonAreRefusedWithAReason) {
         }
     }
     // The message limits: a kilobyte deep is far too deep, 64 KiB is the most.
-    rapidjson::Document document;
+    kit::JsonDocument document;
     EXPECT_TRUE(kit::parseBoundedJson(nestedText("[", "", "]", 32), &document));
     EXPECT_FALSE(kit::parseBoundedJson(nestedText("[", "", "]", 33), &document));
     EXPECT_TRUE(kit::parseBoundedJson("\"" + std::string(64 * 1024 - 2, 'x') + "\"", &document));
@@ -86,7 +88,7 @@ TEST(BoundedJson, TextsNestedAHundredThousandDeepCostNoStack) {
     const std::string arrays = nestedText("[", "1", "]", depth);
     const std::string objects = nestedText("{\"k\":", "\"v\"", "}", depth);
     for (const std::string* text : {&arrays, &objects}) {
-        rapidjson::Document document;
+        kit::JsonDocument document;
         std::string error;
         EXPECT_FALSE(kit::parseBoundedJson(*text, &document, &error, kit::JsonLimits{text->size(), 32}));
         EXPECT_EQ(error, "nested deeper than 32 levels");
@@ -94,6 +96,35 @@ TEST(BoundedJson, TextsNestedAHundredThousandDeepCostNoStack) {
         ASSERT_TRUE(kit::parseBoundedJson(*text, &document, &error, kit::JsonLimits{text->size(), depth}));
         EXPECT_EQ(kit::compactJson(document), *text);
     }
+}
+
+// With no memory left, a text the game takes at other times is refused with
+// a reason, nothing half-built is left, and a document is written as no
+// text; once memory is back both work again.
+TEST(BoundedJson, TextsThatFindNoMemoryAreRefusedWithAReasonAndWrittenAsNothing) {
+    std::string text = "[";
+    for (int i = 0; i < 200; ++i) text += (i ? ",\"" : "\"") + std::string(40, char('a' + i % 26)) + "\"";
+    text += "]";
+    kit::JsonDocument document;
+    std::string error;
+    bool taken = true;
+    {
+        testsupport::MemoryExhaustion exhaustion;
+        if (!exhaustion.active()) GTEST_SKIP() << "the address-space limit cannot be lowered here";
+        taken = kit::parseBoundedJson(text, &document, &error);
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(error, "out of memory");
+    EXPECT_TRUE(document.IsNull()) << "nothing half-built is left";
+
+    ASSERT_TRUE(kit::parseBoundedJson(text, &document));
+    std::string written = "unset";
+    {
+        testsupport::MemoryExhaustion exhaustion;
+        written = kit::compactJson(document);
+    }
+    EXPECT_EQ(written, "");
+    EXPECT_EQ(kit::compactJson(document), text);
 }
 
 }  // namespace

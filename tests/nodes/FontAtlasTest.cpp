@@ -3,8 +3,8 @@
 // overflow into a second page without writing past a page, a glyph larger
 // than a page gets a page of its own (and the shared pages go on around it),
 // a glyph taller than the line still gets a new page, the purge sends its
-// two events, definitions scale, and GB2312 code points become GBK codes
-// through iconv.
+// two events, definitions scale, GB2312 code points become GBK codes
+// through iconv, and a page that finds no memory waits for a later layout.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,6 +17,7 @@
 #include "core/StringUtils.h"
 #include "nodes/FontTestSupport.h"
 #include "renderer/Texture2D.h"
+#include "support/MemoryExhaustion.h"
 
 using namespace mosaic;
 using fonttest::heavyFont;
@@ -272,6 +273,67 @@ TEST_F(FontAtlasTest, PurgeDropsThePagesAndSendsPurgeThenReset) {
     EXPECT_EQ(definition(*atlas, U'O').U, 0) << "the pen starts again at the top left";
     dispatcher->removeEventListener(purge);
     dispatcher->removeEventListener(reset);
+}
+
+// A page that finds no memory is left for a later layout, with a log line:
+// the glyphs that needed it stay undefined and the atlas is as it was, the
+// letters already placed intact; once memory is back the same text gets the
+// page. The first page of a new atlas, and the next page when the first is
+// full. Holes of 32 KiB leave FreeType room to render a glyph.
+TEST_F(FontAtlasTest, APageThatFindsNoMemoryIsLeftForALaterLayout) {
+    std::u32string capitals;
+    std::u32string smallLetters;
+    for (char32_t c = U'A'; c <= U'Z'; ++c) capitals.push_back(c);
+    for (char32_t c = U'a'; c <= U'z'; ++c) smallLetters.push_back(c);
+    const struct {
+        const char* what;
+        float size;
+        std::u32string before;  // prepared with memory
+        std::u32string text;    // prepared without
+    } cases[] = {
+        {"the first page of a new atlas", 42, U"", U"HELLO"},
+        {"the next page after a full one", 110, capitals, smallLetters},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FontAtlas* atlas = atlasFor(c.size);
+        ASSERT_NE(atlas, nullptr);
+        if (!c.before.empty()) {
+            ASSERT_TRUE(atlas->prepareLetterDefinitions(c.before));
+        }
+        const std::size_t pages = atlas->getTextures().size();
+        const std::size_t defined = atlas->getLetterDefinitions().size();
+
+        testing::internal::CaptureStdout();
+        bool prepared = true;
+        {
+            testsupport::MemoryExhaustion exhaustion(32 * 1024);
+            if (!exhaustion.active()) {
+                testing::internal::GetCapturedStdout();
+                GTEST_SKIP() << "the address-space limit cannot be lowered here";
+            }
+            prepared = atlas->prepareLetterDefinitions(c.text);
+        }
+        const std::string logged = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(prepared);
+        EXPECT_NE(logged.find("FontAtlas::setUpPage error: no memory for page " + std::to_string(pages)),
+                  std::string::npos)
+            << logged;
+        EXPECT_EQ(atlas->getTextures().size(), pages);
+        EXPECT_LT(atlas->getLetterDefinitions().size(), defined + c.text.size()) << "some wait for the page";
+        for (const auto& entry : atlas->getLetterDefinitions()) {
+            EXPECT_TRUE(entry.second.validDefinition) << "U+" << std::hex << unsigned(entry.first);
+            EXPECT_LT(entry.second.textureID, int(pages)) << "U+" << std::hex << unsigned(entry.first);
+        }
+        if (pages > 0) {
+            EXPECT_EQ(strayPixels(*atlas), 0);
+        }
+
+        ASSERT_TRUE(atlas->prepareLetterDefinitions(c.text));
+        EXPECT_GT(atlas->getTextures().size(), pages);
+        for (char32_t code : c.text) definition(*atlas, code);
+        EXPECT_EQ(strayPixels(*atlas), 0);
+    }
 }
 
 // At a content scale factor of 2 a 21-point font is rendered at 42 pixels:

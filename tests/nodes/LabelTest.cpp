@@ -2,7 +2,8 @@
 // letter key (a centred label of size 42, black on white), several lines with
 // "\n" and negative line spacing, the outline and shadow forms with their
 // pass counts, a label whose text changes every frame, the widest glyphs at
-// the largest sizes and outlines (larger than an atlas page); and the
+// the largest sizes and outlines (larger than an atlas page), a label whose
+// visit finds no memory for an atlas page; and the
 // label's life: a failed font resets it, shrinking stops at size 1, letter
 // sprites, the bitmap-font and character-map forms failing cleanly,
 // system-font labels.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "nodes/LabelTestSupport.h"
+#include "support/MemoryExhaustion.h"
 
 using namespace mosaic;
 using labeltest::fontPath;
@@ -283,6 +285,36 @@ TEST_F(TrueTypeLabel, ALabelRebuildsAfterItsAtlasIsPurged) {
     EXPECT_EQ(after.left, before.left);
     EXPECT_EQ(after.width(), before.width());
     EXPECT_EQ(label->getLetter(0), letter) << "the letter sprite is kept and bound again";
+}
+
+// Laid out in a visit that finds no memory for its atlas's first page, a
+// label is drawn without its letters, with a log line, and the game goes on;
+// its next text, with memory back, is drawn.
+TEST_F(TrueTypeLabel, AVisitThatFindsNoMemoryForAPageDrawsTheLabelWithoutIt) {
+    Label* label = add("W", 42.0f);
+    ASSERT_NE(label, nullptr);
+    // A frame without it first: the renderer's lists have grown.
+    label->setVisible(false);
+    drawFrame();
+    label->setVisible(true);
+
+    testing::internal::CaptureStdout();
+    {
+        testsupport::MemoryExhaustion exhaustion(32 * 1024);
+        if (!exhaustion.active()) {
+            testing::internal::GetCapturedStdout();
+            GTEST_SKIP() << "the address-space limit cannot be lowered here";
+        }
+        label->visit(director->getRenderer(), Mat4::IDENTITY, 0);
+    }
+    const std::string logged = testing::internal::GetCapturedStdout();
+    EXPECT_NE(logged.find("FontAtlas::setUpPage error: no memory for page 0"), std::string::npos) << logged;
+    drawFrame();
+    EXPECT_TRUE(findPixels(dark).empty()) << "frame saved as " << testsupport::saveFrameForTest();
+
+    label->setString("WW");
+    drawFrame();
+    EXPECT_FALSE(findPixels(dark).empty()) << "frame saved as " << testsupport::saveFrameForTest();
 }
 
 // The widest letters at the largest sizes a label takes, bare and with

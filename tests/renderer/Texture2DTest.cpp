@@ -1,7 +1,8 @@
 // Texture2D on a real GL context: images become textures that draw back as
 // their premultiplied pixels, every conversion of the pixel-format table seen
-// through the GPU's sampling, upload alignment, refused uploads, filtering,
-// text textures and the small bookkeeping around them.
+// through the GPU's sampling, upload alignment, refused uploads (a
+// conversion that finds no memory among them), filtering, text textures and
+// the small bookkeeping around them.
 #include "renderer/Texture2D.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "renderer/GLProgramCache.h"
 #include "renderer/Image.h"
 #include "renderer/TextureTestSupport.h"
+#include "support/MemoryExhaustion.h"
 
 using imagefixtures::Bytes;
 using mosaic::Image;
@@ -383,6 +385,32 @@ TEST_F(Texture2DTest, FailedUploadIsReportedAndLeavesTheTextureUnusable) {
     EXPECT_FALSE(texture->updateWithData(pixels.data(), 0, 0, 2, 2));
     EXPECT_EQ(texture->getBitsPerPixel(), 0u);
     EXPECT_EQ(log.lines().size(), 1u);
+}
+
+// A conversion that finds no memory for its pixels refuses the texture with
+// one log line, as a refused upload does; with memory back the same image
+// becomes the texture.
+TEST_F(Texture2DTest, AConversionThatFindsNoMemoryRefusesTheTextureWithALogLine) {
+    const int side = 256;
+    const Bytes pixels(size_t(side) * side * 4, 200);
+    Image image;
+    ASSERT_TRUE(image.loadFromRawRgba(pixels.data(), ssize_t(pixels.size()), side, side, 8, true));
+    auto texture = newTexture();
+    LogCapture log;
+    bool made = true;
+    {
+        testsupport::MemoryExhaustion exhaustion;
+        if (!exhaustion.active()) GTEST_SKIP() << "the address-space limit cannot be lowered here";
+        made = texture->initWithImage(&image, PixelFormat::RGBA4444);
+    }
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_FALSE(made);
+    EXPECT_EQ(texture->getName(), 0u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("Texture2D::convertDataToFormat error: no memory", 0), 0u) << lines[0];
+
+    ASSERT_TRUE(texture->initWithImage(&image, PixelFormat::RGBA4444));
+    EXPECT_EQ(texture->getPixelFormat(), PixelFormat::RGBA4444);
 }
 
 TEST_F(Texture2DTest, UpdateReplacesARectangleOfLevelZero) {

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,6 +98,21 @@ public:
         std::string command;
         for (const std::string& word : offscreenWords(program, {})) command += "'" + word + "' ";
         return command + arguments;
+    }
+
+    // Makes the home a returning player's: past the welcome screen and the
+    // tutorial, so the launch goes straight to the play screen.
+    bool storeReturningPlayer() const {
+        ::mkdir((_path + "/config").c_str(), 0700);
+        ::mkdir((_path + "/config/mosaic").c_str(), 0700);
+        const char* const store =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<plist version=\"1.0\"><dict><key>user_account</key><string>sn7</string>"
+            "<key>tut_shown</key><true/></dict></plist>\n";
+        FILE* file = std::fopen(defaultsFile().c_str(), "w");
+        if (!file) return false;
+        const bool written = std::fputs(store, file) >= 0;
+        return std::fclose(file) == 0 && written;
     }
 
     // Where the game keeps its saved state and its analytics lines.
@@ -185,6 +201,11 @@ public:
             } else if (_output >= 0) {
                 readSome(10);
             }
+        }
+        // What it wrote while nobody read (the test waited on another
+        // program) is still in the pipe.
+        for (pollfd ready{_output, POLLIN, 0}; _output >= 0 && ::poll(&ready, 1, 0) > 0;) {
+            if (!readSome(0)) break;
         }
         takeLinesUntil("");
         return _status;
