@@ -140,7 +140,7 @@ private:
 
 // The message {"image": <imageJson>}, fetched; false when it is not shown.
 bool fetched(const std::string& imageJson, const std::string& folder, ImageMessage* message) {
-    rapidjson::Document document;
+    kit::JsonDocument document;
     document.Parse(("{\"image\":" + imageJson + "}").c_str());
     EXPECT_FALSE(document.HasParseError()) << imageJson;
     return ImageMessage::fromAnswer(document, folder, message) && message->fetchResources();

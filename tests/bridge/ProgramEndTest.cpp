@@ -391,7 +391,9 @@ TEST_F(ProgramEndTest, AHomeThatCannotHoldTheStoreRefusesTheLaunchNamingTheFolde
         const size_t said = game.seen().find("status ");
         EXPECT_EQ(said == std::string::npos ? "" : game.seen().substr(said), "status 1\n") << game.seen();
         EXPECT_EQ(testsupport::runCommand(listing, &status), before) << "nothing written";
-        if (c.home.empty()) EXPECT_FALSE(testsupport::fileExists(nobodysHome)) << "nothing made";
+        if (c.home.empty()) {
+            EXPECT_FALSE(testsupport::fileExists(nobodysHome)) << "nothing made";
+        }
     }
 }
 

@@ -175,7 +175,9 @@ TEST_F(CrashReporterTest, TheNextStartClearsAMarkerThatNamesNoRecordAndNamesNone
         std::system(("rm -rf '" + crashes() + "'").c_str());
         ASSERT_EQ(::mkdir(crashes().c_str(), 0700), 0);
         ASSERT_TRUE(testsupport::writeFile(crashes() + "/last-crash", c.marker));
-        if (c.emptyRecord) ASSERT_TRUE(testsupport::writeFile(crashes() + "/" + c.emptyRecord, ""));
+        if (c.emptyRecord) {
+            ASSERT_TRUE(testsupport::writeFile(crashes() + "/" + c.emptyRecord, ""));
+        }
 
         std::string output;
         EXPECT_TRUE(WIFEXITED(run("exit", &output, nullptr, true)));
