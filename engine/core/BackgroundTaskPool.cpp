@@ -2,6 +2,7 @@
 #include "core/BackgroundTaskPool.h"
 
 #include <new>
+#include <system_error>
 
 #include "core/Director.h"
 #include "core/Log.h"
@@ -45,7 +46,7 @@ void BackgroundTaskPool::forgetScheduler(Scheduler* scheduler) {
 BackgroundTaskPool::Worker::Worker() {
     // Started here rather than in the member list, so every member the
     // thread touches exists before it runs.
-    _thread = std::thread([this] { run(); });
+    startThread();
 }
 
 BackgroundTaskPool::Worker::~Worker() {
@@ -56,11 +57,38 @@ BackgroundTaskPool::Worker::~Worker() {
         _completions.clear();
     }
     _wake.notify_all();
-    _thread.join();
+    if (_thread.joinable()) {
+        _thread.join();
+    }
+}
+
+bool BackgroundTaskPool::Worker::startThread() {
+    // Out of memory (no room for the thread's stack, or the process's
+    // thread limit) a thread cannot start; that must not end the program.
+    try {
+        _thread = std::thread([this] { run(); });
+        return true;
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
 }
 
 void BackgroundTaskPool::Worker::push(Scheduler* scheduler, Completion completion,
                                       void* completionParam, Task task) {
+    if (!_thread.joinable() && !startThread()) {
+        // The work (a save of the player's progress among it) is done here
+        // rather than lost; its completion still comes at the end of a tick.
+        log("BackgroundTaskPool::pushTask: no thread could be started for the task (no memory); it runs on the "
+            "engine thread");
+        if (task) {
+            task();
+        }
+        if (completion && scheduler) {
+            scheduler->runOnEngineThread([completion, completionParam] { completion(completionParam); });
+        }
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(_mutex);
         if (_stop) {

@@ -2,8 +2,10 @@
 // of one type run one at a time in push order while types run in parallel.
 // After a task, its completion runs on the engine thread through the queue of
 // the scheduler the director had when the task was pushed; once that director
-// is gone, completions still to come are dropped. pushTask, getInstance,
-// destroyInstance and forgetScheduler belong to the engine thread.
+// is gone, completions still to come are dropped. A worker whose thread
+// cannot start (no memory) runs its tasks on the engine thread. pushTask,
+// getInstance, destroyInstance and forgetScheduler belong to the engine
+// thread.
 #pragma once
 
 #include <condition_variable>
@@ -60,6 +62,9 @@ private:
             Scheduler* scheduler = nullptr;
         };
 
+        // False when no thread could be started (no memory): the worker
+        // then runs its tasks on the pushing thread until one can.
+        bool startThread();
         void run();
 
         std::thread _thread;

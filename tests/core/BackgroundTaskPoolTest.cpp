@@ -1,8 +1,9 @@
 // The background task pool: one worker per type, push order within a type,
 // completions on the engine thread at the end of a scheduler tick, and what
 // stopping the pool does to queued and running tasks, and completions due
-// after their director is gone. Nothing sleeps: tasks
-// wait on gates the test opens, and the scheduler is ticked by hand.
+// after their director is gone; with no room for a worker's thread, a task
+// still runs and completes. Nothing sleeps: tasks wait on gates the test
+// opens, and the scheduler is ticked by hand.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "core/BackgroundTaskPool.h"
 #include "core/Director.h"
 #include "core/Scheduler.h"
+#include "support/MemoryExhaustion.h"
 
 using mosaic::BackgroundTaskPool;
 
@@ -172,6 +174,42 @@ TEST_F(BackgroundTaskPoolTest, EmptyFunctionsAndUnknownTypesAreSkippedNotFatal) 
     scheduler->update(0.0f);
     EXPECT_TRUE(completedAfterEmptyTask);
     EXPECT_FALSE(ranUnknown);
+}
+
+// A machine out of memory has no room for a worker thread's stack: the
+// task (a save of the player's progress among them) runs on the engine
+// thread instead, its completion comes as usual, and the pool starts its
+// thread at a later push once there is room.
+TEST_F(BackgroundTaskPoolTest, WithNoRoomForAThreadTheTaskRunsOnThePushingThread) {
+    BackgroundTaskPool::destroyInstance();
+    bool ran = false;
+    std::thread::id ranOn;
+    bool completed = false;
+    bool exhausted = false;
+    testing::internal::CaptureStdout();  // the engine's log
+    {
+        testsupport::MemoryExhaustion exhaustion;
+        exhausted = exhaustion.active();
+        BackgroundTaskPool::getInstance()->pushTask(
+            BackgroundTaskPool::FILE_OPERATIONS, [&](void*) { completed = true; }, nullptr, [&] {
+                ran = true;
+                ranOn = std::this_thread::get_id();
+            });
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    if (!exhausted) GTEST_SKIP() << "the address-space limit cannot be lowered here";
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ranOn, engineThread);
+    EXPECT_FALSE(completed) << "a completion runs at the end of a scheduler tick, never inside the push";
+    scheduler->update(0.0f);
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(log.rfind("BackgroundTaskPool::pushTask: no thread", 0), 0u) << log;
+
+    // Room again: the next task runs on a worker.
+    std::promise<std::thread::id> where;
+    BackgroundTaskPool::getInstance()->pushTask(BackgroundTaskPool::FILE_OPERATIONS, nullptr, nullptr,
+                                                [&where] { where.set_value(std::this_thread::get_id()); });
+    EXPECT_NE(where.get_future().get(), engineThread);
 }
 
 }  // namespace
