@@ -182,34 +182,36 @@ TEST_F(BackgroundTaskPoolTest, EmptyFunctionsAndUnknownTypesAreSkippedNotFatal) 
 // thread at a later push once there is room.
 TEST_F(BackgroundTaskPoolTest, WithNoRoomForAThreadTheTaskRunsOnThePushingThread) {
     BackgroundTaskPool::destroyInstance();
-    bool ran = false;
-    std::thread::id ranOn;
+    std::promise<std::thread::id> ranOn;
     bool completed = false;
     bool exhausted = false;
     testing::internal::CaptureStdout();  // the engine's log
     {
         testsupport::MemoryExhaustion exhaustion;
         exhausted = exhaustion.active();
-        BackgroundTaskPool::getInstance()->pushTask(
-            BackgroundTaskPool::FILE_OPERATIONS, [&](void*) { completed = true; }, nullptr, [&] {
-                ran = true;
-                ranOn = std::this_thread::get_id();
-            });
+        if (exhausted) {
+            BackgroundTaskPool::getInstance()->pushTask(BackgroundTaskPool::FILE_OPERATIONS,
+                                                        [&](void*) { completed = true; }, nullptr,
+                                                        [&ranOn] { ranOn.set_value(std::this_thread::get_id()); });
+        }
     }
     const std::string log = testing::internal::GetCapturedStdout();
     if (!exhausted) GTEST_SKIP() << "the address-space limit cannot be lowered here";
-    EXPECT_TRUE(ran);
-    EXPECT_EQ(ranOn, engineThread);
+    const std::thread::id where = ranOn.get_future().get();
+    // The C library keeps the stacks of ended threads for new ones, so in a
+    // process where earlier tests' workers ended a thread may start anyway.
+    if (where != engineThread && log.empty()) GTEST_SKIP() << "a kept thread stack let the worker start";
+    EXPECT_EQ(where, engineThread);
     EXPECT_FALSE(completed) << "a completion runs at the end of a scheduler tick, never inside the push";
     scheduler->update(0.0f);
     EXPECT_TRUE(completed);
     EXPECT_EQ(log.rfind("BackgroundTaskPool::pushTask: no thread", 0), 0u) << log;
 
     // Room again: the next task runs on a worker.
-    std::promise<std::thread::id> where;
+    std::promise<std::thread::id> next;
     BackgroundTaskPool::getInstance()->pushTask(BackgroundTaskPool::FILE_OPERATIONS, nullptr, nullptr,
-                                                [&where] { where.set_value(std::this_thread::get_id()); });
-    EXPECT_NE(where.get_future().get(), engineThread);
+                                                [&next] { next.set_value(std::this_thread::get_id()); });
+    EXPECT_NE(next.get_future().get(), engineThread);
 }
 
 }  // namespace
