@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace kit {
 
@@ -19,6 +20,11 @@ public:
     // True while an alert shown without holding the caller is still up
     // (the player has not dismissed it yet).
     virtual bool isShowing() const { return false; }
+
+    // A box's one text: the title, a blank line and the message, or
+    // whichever of them is given. (The box's window is titled as the game
+    // window is.)
+    static std::string dialogText(const char* title, const char* message);
 };
 
 // The installed alert box; an SDLAlertBox until something else is installed.
