@@ -241,6 +241,20 @@ public:
         return kit::writePng(path, rgba.data(), attributes.width, attributes.height);
     }
 
+    // The title a window manager gives the box, and whether the box is the
+    // game window's transient (its dialog) rather than a window of its own.
+    std::string boxTitle(Window box) {
+        char* name = nullptr;
+        std::string title;
+        if (XFetchName(_display, box, &name) && name) title = name;
+        if (name) XFree(name);
+        return title;
+    }
+    bool boxBelongsToGameWindow(Window box) {
+        Window parent = 0;
+        return _window && XGetTransientForHint(_display, box, &parent) && parent == _window;
+    }
+
     // Turns the mouse wheel one notch down over the web page at this frame
     // and waits until the page has moved.
     bool scrollPage(int x, int y, int width, int height) {
@@ -704,6 +718,8 @@ bool checkMessageBox(Run& run, const char* screen, const char* what, const std::
         std::printf("FAILED: the box runs off the screen\n");
         return false;
     }
+    std::printf("%s: the box is titled \"%s\" and is %s\n", screen, run.boxTitle(box).c_str(),
+                run.boxBelongsToGameWindow(box) ? "the game window's dialog" : "a window of its own");
     int pageX = 0, pageY = 0;
     if (page && run.onScreen(page->left(), page->top(), &pageX, &pageY)) {
         const bool inside = x >= pageX && y >= pageY && x + width <= pageX + page->width &&

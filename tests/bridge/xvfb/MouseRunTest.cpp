@@ -248,8 +248,8 @@ TEST_F(MouseRunTest, WebPageLinksReachTheOpenerAndMessageBoxesCanBeReadOverEvery
 // read where a person looks, its light face and dark text read back from
 // the root window; and while each is up, a click on a game button (accept,
 // play as guest, More Apps' close) changes nothing, for the box is modal
-// over the game. At 800 x 1280 the boxes over the pages lie wholly inside
-// the page's window.
+// over the game: the game window's dialog, titled with the game's name. At
+// 800 x 1280 the boxes over the pages lie wholly inside the page's window.
 struct BoxesCase {
     const char* size;
     bool insidePages;
@@ -273,6 +273,7 @@ TEST_P(MouseRunBoxesTest, MessageBoxesCanBeReadAndHoldTheGameOverPagesAndOverThe
         EXPECT_TRUE(has(output, screen + ": the message box with no opener can be read on the screen")) << output;
         EXPECT_TRUE(has(output, screen + ": a click on " + box.button + " while the box was up changed nothing"))
             << output;
+        EXPECT_TRUE(has(output, screen + ": the box is titled \"Vantorel\" and is the game window's dialog")) << output;
         if (box.overPage && GetParam().insidePages) {
             EXPECT_TRUE(has(output, screen + ": the box lies wholly inside the page's window")) << output;
         }
