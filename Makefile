@@ -41,7 +41,7 @@ test: configure
 # brought up over the welcome screen and each page; then the same at
 # 800 x 1280. Keeps the window's screenshots (terms page, decline alert,
 # reward panel, More Apps with its box, the pages at 800 x 1280) in docs/screens/.
-MOUSE_RUN = xvfb-run -a -s "-screen 0 1280x1400x24" env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY \
+MOUSE_RUN = xvfb-run -a -s "-screen 0 1600x1400x24" env -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY \
 	  HOME=$$home XDG_DATA_HOME=$$home/data XDG_CONFIG_HOME=$$home/config XDG_CACHE_HOME=$$home/cache \
 	  XDG_RUNTIME_DIR=$$home SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null $(BUILD_DIR)/bin/vantorel-mouse-run --web-pages --timeout 150
 mouse-run: configure

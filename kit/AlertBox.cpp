@@ -14,6 +14,14 @@ std::shared_ptr<AlertBox> s_box;
 
 }  // namespace
 
+std::string AlertBox::dialogText(const char* title, const char* message) {
+    const std::string heading = title ? title : "";
+    const std::string body = message ? message : "";
+    if (heading.empty()) return body;
+    if (body.empty()) return heading;
+    return heading + "\n\n" + body;
+}
+
 std::shared_ptr<AlertBox> currentAlertBox() {
     std::lock_guard<std::mutex> lock(s_boxMutex);
     if (!s_box) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 namespace kit {
 
@@ -17,8 +18,14 @@ public:
     // tells the user another way.
     virtual bool show(const char* title, const char* message) = 0;
     // True while an alert shown without holding the caller is still up
-    // (the player has not dismissed it yet).
+    // (the player has not dismissed it yet). The game under it takes no
+    // touch or key meanwhile (SDLEventSource).
     virtual bool isShowing() const { return false; }
+
+    // A box's one text: the title, a blank line and the message, or
+    // whichever of them is given. (The box's window is titled as the game
+    // window is.)
+    static std::string dialogText(const char* title, const char* message);
 };
 
 // The installed alert box; an SDLAlertBox until something else is installed.

@@ -9,14 +9,6 @@ HostAlertBox::HostAlertBox(std::function<bool()> windowVisible) : _windowVisible
     if (!_windowVisible) _windowVisible = [] { return SDLAlertBox::hasVisibleWindow(); };
 }
 
-std::string HostAlertBox::dialogText(const char* title, const char* message) {
-    const std::string heading = title ? title : "";
-    const std::string body = message ? message : "";
-    if (heading.empty()) return body;
-    if (body.empty()) return heading;
-    return heading + "\n\n" + body;
-}
-
 bool HostAlertBox::show(const char* title, const char* message) {
     if (!_windowVisible()) return false;
     const std::shared_ptr<WebHost> host = currentWebHost();

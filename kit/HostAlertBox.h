@@ -23,9 +23,6 @@ public:
     bool show(const char* title, const char* message) override;
     bool isShowing() const override { return *_open > 0; }
 
-    // The dialog's one text: the title, a blank line and the message, or
-    // whichever of them is given.
-    static std::string dialogText(const char* title, const char* message);
     static constexpr const char* kButton = "OK";
 
 private:

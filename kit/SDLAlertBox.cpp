@@ -64,15 +64,20 @@ bool SDLAlertBox::show(const char* title, const char* message) {
     }
     // SDL's message box is modal and must run on the main thread: it is
     // shown in the run loop's next turn, so the caller returns at once.
-    RunLoop::main().post([title = std::string(title ? title : ""),
-                          message = wrapText(message ? message : "", kColumns)] {
+    RunLoop::main().post([text = wrapText(dialogText(title, message), kColumns)] {
         SDL_Window* parent = hasVisibleWindow() ? SDL_GL_GetCurrentWindow() : nullptr;
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), parent) != 0) {
+        // Titled as the game window is, as the game's other boxes are.
+        const char* windowTitle = parent ? SDL_GetWindowTitle(parent) : "";
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, windowTitle, text.c_str(), parent) != 0) {
             // The box could not be drawn (an X server without its fonts):
             // what it should have said is not lost.
-            std::fprintf(stderr, "kit::SDLAlertBox::show: %s; the alert was: %s: %s\n", SDL_GetError(), title.c_str(),
-                         message.c_str());
+            std::fprintf(stderr, "kit::SDLAlertBox::show: %s; the alert was: %s\n", SDL_GetError(), text.c_str());
         }
+        // The box held the loop; what the player did to the game window
+        // meanwhile waits in the queue and must not land once it is gone.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+        SDL_FlushEvents(SDL_FINGERDOWN, SDL_FINGERMOTION);
     });
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "kit/AlertBox.h"
 #include "kit/ApplicationState.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ProcessGuards.h"
@@ -189,7 +190,33 @@ void SDLEventSource::controllerEvent(const SDL_Event& event) {
     }
 }
 
+bool SDLEventSource::isInput(std::uint32_t type) {
+    switch (type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+        case SDL_MOUSEMOTION:
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        case SDL_TEXTINPUT:
+        case SDL_TEXTEDITING:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void SDLEventSource::handle(const SDL_Event& event) {
+    if (isInput(event.type) && currentAlertBox()->isShowing()) {
+        // A message box is modal over the game, as the platform's alert is:
+        // nothing under it takes a touch or a key until the player has
+        // dismissed it, and a touch it came over is gone.
+        cancelTouches();
+        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN) ++_heldPresses;
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:
             cancelTouches();

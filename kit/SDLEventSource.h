@@ -7,7 +7,9 @@
 // and a hang-up (SIGHUP, see ProcessGuards.h) terminate the application and
 // stop the main run loop; game controllers plugged in and out are posted on
 // the default notification centre (once watchControllers was called). Events go to the view attached
-// for their window (or the only attached view). Engine thread only.
+// for their window (or the only attached view). While a message box is up
+// (AlertBox::isShowing) the mouse, fingers and keys reach no view.
+// Engine thread only.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +43,10 @@ public:
     // Handles one event (pump's step; tests may hand events in directly).
     void handle(const SDL_Event& event);
 
+    // Presses of the mouse button or a finger that a message box held back
+    // so far (a scripted run tells by it that the game saw its click).
+    long heldPresses() const { return _heldPresses; }
+
     // The touch id the mouse's finger gets.
     static constexpr std::intptr_t kMouseTouchId = 0;
 
@@ -60,11 +66,14 @@ private:
     void windowEvent(const SDL_Event& event);
     void keyEvent(const SDL_Event& event);
     void controllerEvent(const SDL_Event& event);
+    // Touches, keys and text: what a message box holds back.
+    static bool isInput(std::uint32_t type);
 
     std::vector<Attached> _attached;
     // The controllers connected, by SDL's instance id, with their names:
     // SDL can no longer name a controller once it is gone.
     std::map<std::int32_t, std::string> _controllers;
+    long _heldPresses = 0;
 };
 
 }  // namespace kit

@@ -18,8 +18,10 @@
 #include "game/Overlay.h"
 #include "game/PrivacyScene.h"
 #include "game/StartScene.h"
+#include "kit/AlertBox.h"
 #include "kit/AtomicFile.h"
 #include "kit/GLSurface.h"
+#include "kit/SDLEventSource.h"
 #include "kit/X11Window.h"
 #include "nodes/LayerColor.h"
 #include "nodes/TransitionScene.h"
@@ -224,6 +226,12 @@ std::string TapReport::describe() const {
     out.Bool(scene && scene->isEnabled());
     out.Key("dialog");
     out.Bool(dialogOpen(scene));
+    // A message box over the game (the desktop's window, not a scene's):
+    // the game takes no touch while it is up.
+    out.Key("alert");
+    out.Bool(kit::currentAlertBox()->isShowing());
+    out.Key("held");
+    out.Int64(kit::SDLEventSource::shared().heldPresses());
     out.Key("coins");
     out.Int(KGame::s_KGame ? KGame::s_KGame->getCoins() : 0);
     out.Key("strip");

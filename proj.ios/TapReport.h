@@ -3,8 +3,9 @@
 // held still for a moment, a small JSON file is replaced in one step with the
 // screen's name and where each tappable thing is, in window points (the
 // widgets by name, the letter keys with their letters, the answer slots with
-// what fills them, the web pages' frames), and the banner's strip along the
-// window's bottom. It never says the answer.
+// what fills them, the web pages' frames), whether a message box is up (and
+// how many clicks such boxes held back from the game), and the banner's strip
+// along the window's bottom. It never says the answer.
 // Main thread only.
 #pragma once
 

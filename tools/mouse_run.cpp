@@ -31,6 +31,11 @@
 // More Apps is opened from the side menu, then the consent page again from
 // Data Settings. --more-apps-screenshot saves the window with More Apps'
 // box over it.
+// --boxes plays a shorter run, with no opener at all: a message box over the
+// terms page, over the welcome screen and over More Apps (after the tutorial
+// is skipped), each readable on the screen, and while each is up a click on
+// a game button (accept, play as guest, More Apps' close) that must change
+// nothing: the box is modal over the game.
 // Exit status 0 when the run came to its end and the program ended cleanly.
 
 // Before Xlib, whose Bool and Status macros would rename its methods.
@@ -117,6 +122,10 @@ struct Report {
     long serial = 0;
     std::string screen;
     std::string text;
+    // The game's word that a message box is up over it, and how many clicks
+    // such boxes held back from it so far.
+    bool alert = false;
+    long held = 0;
 };
 
 // The game program, its window on the X server and the report it keeps.
@@ -176,6 +185,11 @@ public:
                     report->text = text;
                     report->serial = report->json["serial"].GetInt64();
                     report->screen = report->json["screen"].GetString();
+                    report->alert = report->json.HasMember("alert") && report->json["alert"].IsBool() &&
+                                    report->json["alert"].GetBool();
+                    report->held = report->json.HasMember("held") && report->json["held"].IsInt64()
+                                       ? report->json["held"].GetInt64()
+                                       : 0;
                     _lastSerial = report->serial;
                     if (report->json.HasMember("window") && report->json["window"].IsUint64()) {
                         _window = Window(report->json["window"].GetUint64());
@@ -188,6 +202,19 @@ public:
         std::printf("FAILED: timed out waiting for the next screen; the last report was:\n%s", report->text.c_str());
         return false;
     }
+
+    // Waits for the game's report that a message box is up (or gone), taking
+    // every report before it: the game reports the box once it has settled
+    // with it. False (said why) as next().
+    bool waitForAlertReport(bool up, Report* report) {
+        while (next(report)) {
+            if (report->alert == up) return true;
+        }
+        return false;
+    }
+
+    // Where a point of the window is on the screen.
+    bool onScreen(int x, int y, int* rootX, int* rootY) { return toRoot(x, y, rootX, rootY); }
 
     // A left click at the point of the window: pointer moved there, button
     // pressed and released, as the X server delivers a real mouse's.
@@ -212,6 +239,48 @@ public:
             return false;
         }
         return kit::writePng(path, rgba.data(), attributes.width, attributes.height);
+    }
+
+    // The title a window manager gives the box, and whether the box is the
+    // game window's transient (its dialog) rather than a window of its own.
+    std::string boxTitle(Window box) {
+        char* name = nullptr;
+        std::string title;
+        if (XFetchName(_display, box, &name) && name) title = name;
+        if (name) XFree(name);
+        return title;
+    }
+    bool boxBelongsToGameWindow(Window box) {
+        Window parent = 0;
+        return _window && XGetTransientForHint(_display, box, &parent) && parent == _window;
+    }
+
+    // Turns the mouse wheel one notch down over the web page at this frame
+    // and waits until the page has moved.
+    bool scrollPage(int x, int y, int width, int height) {
+        std::vector<std::uint8_t> before;
+        int rootX = 0, rootY = 0;
+        if (!capture(x, y, width, height, &before) || !toRoot(x + width / 2, y + height / 2, &rootX, &rootY)) {
+            return false;
+        }
+        XTestFakeMotionEvent(_display, -1, rootX, rootY, CurrentTime);
+        XTestFakeButtonEvent(_display, 5, True, CurrentTime);
+        XTestFakeButtonEvent(_display, 5, False, CurrentTime);
+        XSync(_display, False);
+        if (!waitFor("the page did not scroll", [&] {
+                std::vector<std::uint8_t> now;
+                return capture(x, y, width, height, &now) && now != before;
+            })) {
+            return false;
+        }
+        // The wheel scrolls smoothly: links are looked for once it is done.
+        return waitFor("the page did not stop scrolling", [&] {
+            std::vector<std::uint8_t> now;
+            if (!capture(x, y, width, height, &now)) return false;
+            const bool still = now == before;
+            before = std::move(now);
+            return still;
+        });
     }
 
     // Waits until the web page over the window at this frame shows its text
@@ -621,10 +690,24 @@ bool termsLinkColour(const std::uint8_t* p) { return p[0] > 150 && p[1] < 90 && 
 bool appLinkColour(const std::uint8_t* p) { return p[2] > 150 && p[0] < 100 && p[1] > 70 && p[1] < 170; }
 bool backButtonColour(const std::uint8_t* p) { return p[1] > 150 && p[0] > 100 && p[0] < 170 && p[2] < 100; }
 
+// What a click on the game shows in its report: the screen, whether one of
+// its dialogs is up, and the web pages over it.
+std::string shownState(const Report& report) {
+    const auto& json = report.json;
+    const bool dialog = json.HasMember("dialog") && json["dialog"].IsBool() && json["dialog"].GetBool();
+    const size_t pages = json.HasMember("pages") && json["pages"].IsArray() ? json["pages"].Size() : 0;
+    return report.screen + (dialog ? ", a dialog" : "") + ", " + std::to_string(pages) + " page(s)";
+}
+
 // Waits for the message box the last click asked for and checks that it
-// lies on the screen and can be read there, then dismisses it (after a
-// screenshot of the window with the box over it, when one is asked for).
-bool checkMessageBox(Run& run, const char* screen, const char* what, const std::string& shot) {
+// lies on the screen and can be read there (and whether it lies wholly
+// inside the page's window, when it stands over a page), then dismisses it
+// (after a screenshot of the window with the box over it, when one is asked
+// for). The game must say the box is up, and after it is gone. With under,
+// that game button is clicked while the box is up: the box is modal, so the
+// game must show the same afterwards.
+bool checkMessageBox(Run& run, const char* screen, const char* what, const std::string& shot,
+                     const char* under = nullptr, const PageFrame* page = nullptr) {
     Window box = 0;
     int x = 0, y = 0, width = 0, height = 0;
     if (!run.waitForAlert(&box, &x, &y, &width, &height)) return false;
@@ -635,13 +718,69 @@ bool checkMessageBox(Run& run, const char* screen, const char* what, const std::
         std::printf("FAILED: the box runs off the screen\n");
         return false;
     }
+    std::printf("%s: the box is titled \"%s\" and is %s\n", screen, run.boxTitle(box).c_str(),
+                run.boxBelongsToGameWindow(box) ? "the game window's dialog" : "a window of its own");
+    int pageX = 0, pageY = 0;
+    if (page && run.onScreen(page->left(), page->top(), &pageX, &pageY)) {
+        const bool inside = x >= pageX && y >= pageY && x + width <= pageX + page->width &&
+                            y + height <= pageY + page->height;
+        std::printf("%s: the box lies %s the page's window at (%d, %d) %d x %d\n", screen,
+                    inside ? "wholly inside" : "partly outside", pageX, pageY, page->width, page->height);
+    }
     if (!run.waitForAlertReadable(x, y, width, height)) return false;
     std::printf("%s: %s can be read on the screen\n", screen, what);
     if (!shot.empty()) {
         if (!run.screenshot(shot)) return false;
         std::printf("saved %s\n", shot.c_str());
     }
-    return run.dismissAlert(box, x, y, width, height);
+    Report up;
+    if (!run.waitForAlertReport(true, &up)) return false;
+    // The game tells which way a click under the box went: held back (its
+    // count of held clicks grows) or taken (what it shows changes).
+    const std::string before = shownState(up);
+    if (under) {
+        const long held = up.held;
+        if (!clickTap(run, up, under)) return false;
+        while (up.held == held && shownState(up) == before) {
+            if (!run.next(&up)) return false;
+        }
+    }
+    if (!run.dismissAlert(box, x, y, width, height)) return false;
+    Report after;
+    if (!run.waitForAlertReport(false, &after)) return false;
+    if (under && shownState(after) != before) {
+        std::printf("FAILED: the click on %s under the box reached the game: %s before, %s after\n", under,
+                    before.c_str(), shownState(after).c_str());
+        return false;
+    }
+    if (under) std::printf("%s: a click on %s while the box was up changed nothing\n", screen, under);
+    return true;
+}
+
+// How far down a page is looked for a link, in notches of the mouse wheel.
+constexpr int kMostScrollNotches = 20;
+
+// With no opener on the program's PATH, a click on the page's first link
+// brings up the message box that says so, over the page: checked as
+// checkMessageBox does (under, when given, clicked while it is up), then
+// the page must show its text again.
+template <class IsLinkColour>
+bool checkBoxOverPage(Run& run, const char* screen, const PageFrame& page, IsLinkColour isLinkColour,
+                      const char* under, const std::string& shot) {
+    if (!run.waitForPageText(page.left(), page.top(), page.width, page.height)) return false;
+    // A page cut short by a wide window shows its links further down.
+    std::vector<Point> links;
+    for (int notch = 0; links.empty(); ++notch) {
+        links = run.linksShown(page.left(), page.top(), page.width, page.height, isLinkColour);
+        if (links.empty() && (notch == kMostScrollNotches || !run.scrollPage(page.left(), page.top(), page.width, page.height))) {
+            std::printf("FAILED: the %s page showed no link\n", screen);
+            return false;
+        }
+    }
+    std::printf("%s: click link 1 with no opener\n", screen);
+    return run.click(links[0].x, links[0].y) &&
+           checkMessageBox(run, screen, "the message box with no opener", shot, under, &page) &&
+           run.waitForPageText(page.left(), page.top(), page.width, page.height);
 }
 
 // Clicks each link the page shows, top to bottom, with the stand-in opener
@@ -678,18 +817,16 @@ bool checkPageLinks(Run& run, OpenerStandIn& opener, const char* screen, const P
         if (!run.waitForPageText(page.left(), page.top(), page.width, page.height)) return false;
     }
     opener.take();
-    std::printf("%s: click link 1 with no opener\n", screen);
-    const bool told = run.click(links[0].x, links[0].y) &&
-                      checkMessageBox(run, screen, "the message box with no opener", boxShot);
-    return opener.put() && told &&
-           run.waitForPageText(page.left(), page.top(), page.width, page.height);
+    const bool told = checkBoxOverPage(run, screen, page, isLinkColour, nullptr, boxShot);
+    return opener.put() && told;
 }
 
 int usage(const char* name) {
     std::fprintf(stderr,
                  "usage: %s [--program PATH] [--resources DIR] [--screenshot FILE.png]\n"
                  "          [--terms-screenshot FILE.png] [--decline-screenshot FILE.png] [--web-pages]\n"
-                 "          [--more-apps-screenshot FILE.png] [--timeout SECONDS] [-- MORE VANTOREL OPTIONS]\n",
+                 "          [--more-apps-screenshot FILE.png] [--boxes] [--timeout SECONDS]\n"
+                 "          [-- MORE VANTOREL OPTIONS]\n",
                  name);
     return 2;
 }
@@ -702,6 +839,7 @@ struct Options {
     std::string declineShot;
     std::string moreAppsShot;
     bool webPages = false;
+    bool boxes = false;
     double timeout = 60.0;
     std::vector<std::string> extra;
 };
@@ -709,7 +847,8 @@ struct Options {
 // The player: acts on each settled screen the program reports, until the
 // run is over. With webPages, every link of the terms, consent and More Apps
 // pages is clicked too, and a message box is brought up over the welcome
-// screen and each page.
+// screen and each page. With boxes, only a message box over the terms page,
+// the welcome screen and More Apps, a game button clicked under each.
 class Player {
 public:
     Player(Run& run, const Options& options, const rapidjson::Document& levels, OpenerStandIn& opener)
@@ -757,6 +896,10 @@ private:
             std::printf("terms: the page at (%d, %d) %d x %d is drawn over the window; saved %s\n", frame.x, frame.y,
                         frame.width, frame.height, _options.termsShot.c_str());
         }
+        if (_options.boxes) {
+            return checkBoxOverPage(_run, "terms", frame, termsLinkColour, "terms_accept", "") &&
+                   clickTap(_run, report, "terms_accept");
+        }
         if (_options.webPages &&
             !checkPageLinks(_run, _opener, "terms", frame, pagelinks::linksInPage(readText(page("terms.html"))), termsLinkColour, "")) {
             return false;
@@ -791,13 +934,14 @@ private:
     // Once, a box over the welcome screen; the guest who changed consent
     // in Data Settings comes back here too.
     bool welcome(const Report& report) {
-        if (_options.webPages && !_welcomeBoxSeen) {
+        if ((_options.webPages || _options.boxes) && !_welcomeBoxSeen) {
             _welcomeBoxSeen = true;
             // The privacy link with no browser to open it: the box says so.
-            _opener.take();
+            if (_options.webPages) _opener.take();
             const bool told = clickTap(_run, report, "privacy") &&
-                              checkMessageBox(_run, "welcome", "the message box with no opener", "");
-            if (!_opener.put() || !told) return false;
+                              checkMessageBox(_run, "welcome", "the message box with no opener", "",
+                                              _options.boxes ? "play_as_guest" : nullptr);
+            if ((_options.webPages && !_opener.put()) || !told) return false;
         }
         return clickTap(_run, report, "play_as_guest");
     }
@@ -815,6 +959,7 @@ private:
             std::printf("play: the daily rewards dialog came due\n");
             return clickTap(_run, report, "close");
         }
+        if (_options.boxes) return moreAppsBox(report);
         if (findTap(report, "continue", &x, &y)) {
             std::printf("play: the reward panel is up after question %d, coins %d\n", question,
                         intOf(report, "coins"));
@@ -852,6 +997,20 @@ private:
             return false;
         }
         return clickNextLetter(_run, report, slotAnswer(_levels[index]["ans"].GetString()));
+    }
+
+    // The boxes' run on the play screen: the tutorial skipped, More Apps
+    // opened from the side menu and a box brought up over it, its close
+    // button clicked under the box. That ends the run.
+    bool moreAppsBox(const Report& report) {
+        PageFrame frame;
+        int x = 0, y = 0;
+        if (firstPage(report, &frame)) {
+            _finished = checkBoxOverPage(_run, "more apps", frame, appLinkColour, "close", _options.moreAppsShot);
+            return _finished;
+        }
+        if (findTap(report, "tut_skip", &x, &y)) return clickTap(_run, report, "tut_skip");
+        return clickTap(_run, report, findTap(report, "more_apps", &x, &y) ? "more_apps" : "menu");
     }
 
     // From the play screen through the side menu: More Apps (its links, a
@@ -918,6 +1077,8 @@ int main(int argc, char** argv) {
             options.moreAppsShot = argv[++i];
         } else if (arg == "--web-pages") {
             options.webPages = true;
+        } else if (arg == "--boxes") {
+            options.boxes = true;
         } else if (arg == "--timeout" && hasValue) {
             char* end = nullptr;
             options.timeout = std::strtod(argv[++i], &end);
@@ -961,7 +1122,8 @@ int main(int argc, char** argv) {
     {
         OpenerStandIn opener(folder);
         Run run(display, reportPath, options.timeout);
-        if (options.webPages) run.setProgramPath(opener.programPath());
+        // No opener on the PATH of a boxes' run, ever: each link brings up a box.
+        if (options.webPages || options.boxes) run.setProgramPath(opener.programPath());
         std::vector<std::string> arguments = {"--tap-report", reportPath, "--fixed-step", "--consent-prompt"};
         arguments.insert(arguments.end(), options.extra.begin(), options.extra.end());
         if ((!options.webPages || opener.put()) && run.start(options.program, arguments)) {
@@ -978,6 +1140,9 @@ int main(int argc, char** argv) {
     XCloseDisplay(display);
     if (!ok) {
         std::printf("mouse run: FAILED\n");
+    } else if (options.boxes) {
+        std::printf("mouse run: a message box over the terms page, the welcome screen and More Apps could be read, "
+                    "and the game took no click while one was up\n");
     } else if (options.webPages) {
         std::printf("mouse run: the first question was played through to the reward panel, and every link of the "
                     "web pages opened\n");

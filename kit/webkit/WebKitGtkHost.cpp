@@ -2,6 +2,7 @@
 #include "kit/webkit/WebKitGtkHost.h"
 
 #include <SDL.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "kit/RunLoop.h"
+#include "kit/X11Window.h"
 
 namespace kit {
 
@@ -345,6 +347,7 @@ void WebKitGtkHost::presentAlert(const std::string& title, const std::string& bu
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     placeOverGameWindow(dialog);
+    belongToGameWindow(dialog);
     struct Shown {
         std::weak_ptr<WebKitGtkHost> host;
         std::function<void()> done;
@@ -406,6 +409,23 @@ void WebKitGtkHost::placeOverGameWindow(GtkWidget* dialog) const {
     const int left = std::max(0, std::min(x + (width - dialogWidth) / 2, screenWidth - dialogWidth));
     const int top = std::max(0, std::min(y + (height - dialogHeight) / 2, screenHeight - dialogHeight));
     gtk_window_move(GTK_WINDOW(dialog), left, top);
+}
+
+void WebKitGtkHost::belongToGameWindow(GtkWidget* dialog) const {
+    SDL_Window* window = _placement == Placement::OverGameWindow ? SDL_GL_GetCurrentWindow() : nullptr;
+    if (!window) return;
+    // The game's name, where a window manager titles the box.
+    const char* title = SDL_GetWindowTitle(window);
+    if (title && *title) gtk_window_set_title(GTK_WINDOW(dialog), title);
+    // The game window is an SDL window, not one of GTK's: the box is made
+    // its transient by the X property itself. A window manager then keeps
+    // the box over the game and places it without asking the player (twm
+    // asks for a window of no parent, holding the whole screen meanwhile).
+    const unsigned long parent = x11WindowId(window);
+    GdkDisplay* display = gtk_widget_get_display(dialog);
+    if (!parent || !GDK_IS_X11_DISPLAY(display)) return;
+    gtk_widget_realize(dialog);
+    XSetTransientForHint(GDK_DISPLAY_XDISPLAY(display), GDK_WINDOW_XID(gtk_widget_get_window(dialog)), Window(parent));
 }
 
 void WebKitGtkHost::redrawPages() {

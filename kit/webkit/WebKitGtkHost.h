@@ -62,6 +62,9 @@ private:
     void followGameWindow();
     // Centres an alert on the game window, inside the screen.
     void placeOverGameWindow(GtkWidget* dialog) const;
+    // Titles an alert as the game window is and makes it that window's
+    // transient (its dialog, to a window manager).
+    void belongToGameWindow(GtkWidget* dialog) const;
 
     Placement _placement;
     int _runLoopSource = 0;

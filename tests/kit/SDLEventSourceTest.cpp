@@ -2,8 +2,9 @@
 // window's view and the application state see them: the mouse as one
 // finger, touch-screen fingers, touches cancelled when the window loses the
 // input, focus and minimise moves, the back key, text only while text input
-// is on, quitting (closing the window or a hang-up), and game controllers
-// arriving and going (a virtual controller stands in for a plugged one).
+// is on, quitting (closing the window or a hang-up), game controllers
+// arriving and going (a virtual controller stands in for a plugged one),
+// and nothing of the mouse or keys while a message box is up.
 #include "kit/SDLEventSource.h"
 
 #include <SDL2/SDL.h>
@@ -16,10 +17,12 @@
 
 #include "kit/ApplicationState.h"
 #include "kit/GLSurface.h"
+#include "kit/HostAlertBox.h"
 #include "kit/NotificationCenter.h"
 #include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
 #include "kit/TextInput.h"
+#include "kit/WebHost.h"
 #include "support/VirtualControllerSupport.h"
 
 namespace {
@@ -180,6 +183,36 @@ TEST_F(SDLEventSourceTest, EscapeIsTheBackKeyAndTextComesOnlyWhileTextInputIsOn)
     textInput->hide();
     EXPECT_EQ(handler.calls,
               (std::vector<std::string>{"back down", "back up", "insert é", "delete", "insert \n"}));
+}
+
+// A message box is modal over the game: a touch it came over is cancelled,
+// and no click, key or text reaches the game until it is dismissed.
+TEST_F(SDLEventSourceTest, NoTouchOrKeyReachesTheGameWhileAMessageBoxIsUp) {
+    auto host = std::make_shared<kit::RecordingWebHost>();
+    kit::installWebHost(host);
+    kit::installAlertBox(std::make_shared<kit::HostAlertBox>([] { return true; }));
+    textInput->show();
+    mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20);
+    source.pump();
+    ASSERT_TRUE(kit::currentAlertBox()->show("", "No web browser could be started."));
+    mouseMotion(12, 22, SDL_BUTTON_LMASK);
+    mouseButton(SDL_MOUSEBUTTONUP, 12, 22);
+    mouseButton(SDL_MOUSEBUTTONDOWN, 30, 40);
+    mouseButton(SDL_MOUSEBUTTONUP, 30, 40);
+    key(SDL_KEYDOWN, SDLK_ESCAPE);
+    key(SDL_KEYUP, SDLK_ESCAPE);
+    text("a");
+    source.pump();
+    ASSERT_TRUE(host->dismissAlert());
+    mouseButton(SDL_MOUSEBUTTONDOWN, 50, 60);
+    mouseButton(SDL_MOUSEBUTTONUP, 50, 60);
+    text("b");
+    source.pump();
+    textInput->hide();
+    kit::installAlertBox(nullptr);
+    kit::installWebHost(nullptr);
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"began 0 10,20", "cancelled 0 10,20", "began 0 50,60",
+                                                       "ended 0 50,60", "insert b"}));
 }
 
 TEST_F(SDLEventSourceTest, QuitTerminatesAndStopsTheMainRunLoop) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,9 @@ protected:
     // time limit (in seconds, for the whole run) only guards against a hang:
     // under a sanitizer, with the rest of the suite running beside it, the
     // first question takes over 100 s and the web pages' run over 200.
-    std::string run(int* status, const std::string& options = "", int seconds = 100) {
+    // gameOptions go to the program.
+    std::string run(int* status, const std::string& options = "", int seconds = 100,
+                    const std::string& gameOptions = "") {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         seconds *= 3;
 #endif
@@ -51,7 +54,8 @@ protected:
                 " SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null '" + kBin + "vantorel-mouse-run' " + options +
                 " --timeout " + std::to_string(seconds) +
                 " --screenshot '" + home + "/reward.png' --terms-screenshot '" + home +
-                "/terms.png' --decline-screenshot '" + home + "/decline.png' 2>&1",
+                "/terms.png' --decline-screenshot '" + home + "/decline.png'" +
+                (gameOptions.empty() ? "" : " -- " + gameOptions) + " 2>&1",
             status);
     }
 
@@ -237,5 +241,51 @@ TEST_F(MouseRunTest, WebPageLinksReachTheOpenerAndMessageBoxesCanBeReadOverEvery
     }
     EXPECT_TRUE(has(output, "every link of the web pages opened")) << output;
 }
+
+// A message box over the terms page, over the game itself (the welcome
+// screen) and over More Apps, in windows of three sizes on a screen larger
+// than any of them (the test's X server is 1600 x 1400): each box can be
+// read where a person looks, its light face and dark text read back from
+// the root window; and while each is up, a click on a game button (accept,
+// play as guest, More Apps' close) changes nothing, for the box is modal
+// over the game: the game window's dialog, titled with the game's name. At
+// 800 x 1280 the boxes over the pages lie wholly inside the page's window.
+struct BoxesCase {
+    const char* size;
+    bool insidePages;
+};
+
+void PrintTo(const BoxesCase& c, std::ostream* out) { *out << c.size; }
+
+class MouseRunBoxesTest : public MouseRunTest, public ::testing::WithParamInterface<BoxesCase> {};
+
+TEST_P(MouseRunBoxesTest, MessageBoxesCanBeReadAndHoldTheGameOverPagesAndOverTheGame) {
+    int status = -1;
+    const std::string output = run(&status, "--boxes", 60, std::string("--size ") + GetParam().size);
+    ASSERT_EQ(status, 0) << output;
+    const struct {
+        const char* screen;
+        const char* button;
+        bool overPage;
+    } boxes[] = {{"terms", "terms_accept", true}, {"welcome", "play_as_guest", false}, {"more apps", "close", true}};
+    for (const auto& box : boxes) {
+        const std::string screen = box.screen;
+        EXPECT_TRUE(has(output, screen + ": the message box with no opener can be read on the screen")) << output;
+        EXPECT_TRUE(has(output, screen + ": a click on " + box.button + " while the box was up changed nothing"))
+            << output;
+        EXPECT_TRUE(has(output, screen + ": the box is titled \"Vantorel\" and is the game window's dialog")) << output;
+        if (box.overPage && GetParam().insidePages) {
+            EXPECT_TRUE(has(output, screen + ": the box lies wholly inside the page's window")) << output;
+        }
+    }
+    EXPECT_TRUE(has(output, "on the 1600 x 1400 screen")) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, MouseRunBoxesTest,
+                         ::testing::Values(BoxesCase{"400x640", false}, BoxesCase{"800x1280", true},
+                                           BoxesCase{"1024x600", false}),
+                         [](const ::testing::TestParamInfo<BoxesCase>& info) {
+                             return std::string("Window") + info.param.size;
+                         });
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <fstream>
@@ -306,6 +307,50 @@ TEST_F(AlertOverPageTest, AlertStaysReadableWhenAnotherAlertOverItCloses) {
         << "the page was raised over the first alert";
     gtk_dialog_response(GTK_DIALOG(first), GTK_RESPONSE_CANCEL);
     EXPECT_TRUE(waitFor([&] { return dismissed.size() == 2; }));
+}
+
+// An alert is modal over the pages too: a click on a page while it is up
+// reaches no page. The page counts its clicks in the address it goes to;
+// GTK hands on the clicks it takes in order, so once the click after the
+// alert has arrived, one taken before it would have.
+TEST_F(AlertOverPageTest, APageTakesNoClickWhileAnAlertIsUp) {
+    const std::string url = writePage("webkit-clicks.html",
+                                      "<html><body style='margin:0;background:#3050c0;height:100%'"
+                                      " onclick='location.href = \"mosaicjs://clicked?\" + (++window.clicks)'>"
+                                      "<script>window.clicks = 0;</script></body></html>");
+    page->loadRequest(url, false, 60.0);
+    ASSERT_TRUE(waitFor([&] { return recorder.finished.size() >= 2 && pageShown(); }));
+    // Near the page's corner, beside the alert in its middle; each click a
+    // little further along, so that none counts as another's double click.
+    int along = 0;
+    const auto clickPage = [&] {
+        Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        XTestFakeMotionEvent(display, -1, centreX - 280 + 40 * along++, centreY - 230, CurrentTime);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        // GTK takes the click (or leaves it) now, while the alert is as it is.
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    };
+    const auto clicks = [&] {
+        std::vector<std::string> seen;
+        for (const std::string& decided : recorder.decided) {
+            if (decided.rfind("mosaicjs://clicked", 0) == 0) seen.push_back(decided);
+        }
+        return seen;
+    };
+
+    clickPage();
+    ASSERT_TRUE(waitFor([&] { return clicks().size() == 1; })) << "the page takes clicks";
+    GtkWidget* alert = present("No web browser could be started.");
+    ASSERT_NE(alert, nullptr);
+    clickPage();
+    gtk_dialog_response(GTK_DIALOG(alert), GTK_RESPONSE_CANCEL);
+    ASSERT_TRUE(waitFor([&] { return dismissed.size() == 1; }));
+    clickPage();
+    ASSERT_TRUE(waitFor([&] { return clicks().size() >= 2; })) << "the click after the alert reached no page";
+    EXPECT_EQ(clicks(), (std::vector<std::string>{"mosaicjs://clicked?1", "mosaicjs://clicked?2"}));
 }
 
 }  // namespace
