@@ -69,6 +69,19 @@ protected:
         advance(0.25);
     }
 
+    // Solves question 0 (paid: 31 coins) and, while the solve's coin is in
+    // the air, the consent request pushes the terms over the play screen.
+    void pushTermsOverTheSolvesFlyingCoin(GameScene* scene) {
+        solve(scene);
+        spell(scene, scene->getAnswer());
+        advance(0.6);
+        tap(continueButton(scene));
+        step(5);  // the coin is in the air
+        KGame::getInstance()->startFlowDone = 1;
+        handlePromptConsent();
+        step();
+    }
+
     // The key's integer on disk now; -1 when it is not there.
     int64_t onDisk(const std::string& key) {
         auto stored = storedOnDisk(key);
@@ -349,14 +362,7 @@ TEST_F(PlayerData, CoinsWaitingToBeClaimedAreOfferedWhenThePlayScreenFirstShows)
 TEST_F(PlayerData, TermsPushedOverTheSolvesFlyingCoinKeepIt) {
     GameScene* scene = keep(start());
     ASSERT_NE(scene, nullptr);
-    solve(scene);  // question 0 paid: 31
-    spell(scene, scene->getAnswer());
-    advance(0.6);
-    tap(continueButton(scene));
-    step(5);  // the coin is in the air
-    KGame::getInstance()->startFlowDone = 1;
-    handlePromptConsent();
-    step();
+    pushTermsOverTheSolvesFlyingCoin(scene);
     ASSERT_NE(director->getRunningScene(), scene) << "the terms are on show";
     EXPECT_EQ(coins(), 32);
     EXPECT_EQ(onDiskAQuarterSecondLater("coins"), 32);
@@ -377,14 +383,7 @@ TEST_F(PlayerData, TermsAnsweredOverTheSolveLetTheCoveredScreenGoWithTheCoinPaid
     defaults()->setStringForKey("user_account", "player-7");  // the answer leads back to play
     GameScene* scene = start();
     ASSERT_NE(scene, nullptr);
-    solve(scene);  // question 0 paid: 31
-    spell(scene, scene->getAnswer());
-    advance(0.6);
-    tap(continueButton(scene));
-    step(5);  // the coin is in the air
-    KGame::getInstance()->startFlowDone = 1;
-    handlePromptConsent();
-    step();
+    pushTermsOverTheSolvesFlyingCoin(scene);
     PrivacyScene* terms = runningPrivacy();
     ASSERT_NE(terms, nullptr);
     tap(terms->getChildByName("terms_accept"));
