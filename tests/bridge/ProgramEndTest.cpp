@@ -305,10 +305,9 @@ TEST_F(ProgramEndTest, ASecondCopyOnOneUserFolderRefusesAndAKilledCopyKeepsNobod
 // is carried over into the new /tmp, through /mnt, so that the program is
 // still there to run.
 TEST_F(ProgramEndTest, WithNoHomeFolderTheGameRefusesToStartAndMakesNoSharedFolder) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root: a user unknown to the system, and a /tmp of its own";
-    int status = -1;
-    testsupport::runCommand("unshare --mount true 2>/dev/null", &status);
-    if (status != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string noNamespace =
+        testsupport::whyNoMountNamespace("a user unknown to the system, and a /tmp of its own");
+    if (!noNamespace.empty()) GTEST_SKIP() << noNamespace;
     const std::string script =
         "case \"$0\" in /tmp/*) top=/tmp/$(echo \"$0\" | cut -d/ -f3) && mount -t tmpfs tmpfs /mnt && "
         "mkdir /mnt/kept && mount --bind \"$top\" /mnt/kept;; esac && "
@@ -336,10 +335,9 @@ TEST_F(ProgramEndTest, WithNoHomeFolderTheGameRefusesToStartAndMakesNoSharedFold
 // times of its folders). It runs as nobody, whom modes stop, each time in a
 // mount namespace of its own (the read-only mount's); that needs root.
 TEST_F(ProgramEndTest, AHomeThatCannotHoldTheStoreRefusesTheLaunchNamingTheFolder) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the game run as nobody, and a read-only mount";
+    const std::string noNamespace = testsupport::whyNoMountNamespace("the game run as nobody, and a read-only mount");
+    if (!noNamespace.empty()) GTEST_SKIP() << noNamespace;
     int status = -1;
-    testsupport::runCommand("unshare --mount true 2>/dev/null", &status);
-    if (status != 0) GTEST_SKIP() << "no mount namespace can be made here";
     const passwd* nobody = ::getpwuid(65534);
     const std::string nobodysHome = nobody && nobody->pw_dir ? nobody->pw_dir : "";
 

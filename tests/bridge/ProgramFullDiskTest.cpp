@@ -45,10 +45,9 @@ class ProgramFullDiskTest : public ::testing::TestWithParam<FullFolder> {
 protected:
     void SetUp() override {
         if (!testsupport::fileExists(kProgram)) GTEST_SKIP() << "vantorel is not built";
-        if (::geteuid() != 0) GTEST_SKIP() << "needs root: a memory file system mounted in a namespace of its own";
-        int status = -1;
-        testsupport::runCommand("unshare --mount sh -c 'mount -t tmpfs -o size=1m tmpfs /mnt' 2>/dev/null", &status);
-        if (status != 0) GTEST_SKIP() << "no mount namespace with a memory file system can be made here";
+        const std::string noNamespace =
+            testsupport::whyNoMountNamespace("a memory file system mounted in a namespace of its own");
+        if (!noNamespace.empty()) GTEST_SKIP() << noNamespace;
 
         // A player's store with coins and progress, saved before the disk filled.
         const mosaic::PropertyList values = mosaic::PropertyList::makeDictionary(

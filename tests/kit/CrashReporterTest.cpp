@@ -199,10 +199,8 @@ TEST_F(CrashReporterTest, TheNextStartClearsAMarkerThatNamesNoRecordAndNamesNone
 // room again, names nothing. The memory file system lives in a mount
 // namespace of its own, which needs root.
 TEST_F(CrashReporterTest, OnAFullDiskACrashLeavesNoEmptyRecordAndTheNextStartNamesNone) {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root: a full file system of its own";
-    int status = -1;
-    testsupport::runCommand("unshare --mount true 2>/dev/null", &status);
-    if (status != 0) GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string noNamespace = testsupport::whyNoMountNamespace("a full file system of its own");
+    if (!noNamespace.empty()) GTEST_SKIP() << noNamespace;
     // What the crash left is listed before the namespace, and the file
     // system with it, goes.
     const std::string script =

@@ -257,4 +257,15 @@ inline std::string runCommand(const std::string& command, int* status) {
     return output;
 }
 
+// Why a test cannot mount file systems of its own (a memory file system, a
+// read-only bind) in a mount namespace: "" when it can. That takes root, and
+// a system that lets a namespace be made; what the test needs beyond root
+// is named in its reason.
+inline std::string whyNoMountNamespace(const std::string& needs) {
+    if (::geteuid() != 0) return "needs root: " + needs;
+    int status = -1;
+    runCommand("unshare --mount sh -c 'mount -t tmpfs -o size=1m tmpfs /mnt' 2>/dev/null", &status);
+    return status == 0 ? "" : "no mount namespace with a memory file system can be made here";
+}
+
 }  // namespace testsupport
