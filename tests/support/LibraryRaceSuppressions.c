@@ -107,7 +107,11 @@ static bool isDataRace(const char* description) {
            strcmp(description, "heap-use-after-free-vptr") == 0;
 }
 
-/* The family that started the report's thread tid, or -1. */
+/* The family that started the report's thread tid, -1 for anyone else, or
+ * kThreadGone when the report holds no record of it: the sanitizer leaves
+ * out a thread that has ended and whose number a newer thread now has. */
+enum { kThreadGone = -3 };
+
 static int familyOfThread(void* report, int threads, int tid) {
     for (int i = 0; i < threads; ++i) {
         void* trace[kFrames] = {0};
@@ -120,7 +124,7 @@ static int familyOfThread(void* report, int threads, int tid) {
             return familyOfAccess(trace, kFrames);
         }
     }
-    return -1;
+    return kThreadGone;
 }
 
 /* The family whose memory the race is on: a heap block it allocated or one
@@ -177,13 +181,18 @@ static bool madeWithinOneFamily(void* report) {
     }
     /* The sanitizer keeps a bounded history per thread and cannot always
      * restore the stack of the earlier access. Such an access counts as the
-     * family's only when the thread that made it was started by the family
-     * and the memory is not known to be anyone else's: a block or global of
-     * ours, or of another library, keeps the race reported. */
+     * family's only when the thread that made it was started by the family,
+     * or has ended and left no record (WebKit's work queues end their threads
+     * as a page closes, and JavaScriptCore's allocator then frees what they
+     * wrote), and the memory is not known to be anyone else's: a block or
+     * global of ours, or of another library, keeps the race reported; so does
+     * one whose earlier access a running thread of ours or of another family
+     * made. */
     for (int i = 0; i < 2; ++i) {
         const int other = 1 - i;
+        const int thread = restored[i] ? -1 : familyOfThread(report, threads, tids[i]);
         if (!restored[i] && restored[other] && families[other] >= 0 &&
-            familyOfThread(report, threads, tids[i]) == families[other]) {
+            (thread == families[other] || thread == kThreadGone)) {
             const int owner = familyOfLocation(report, locations);
             if (owner == families[other] || owner == kLocationUnknown) families[i] = families[other];
         }
