@@ -16,6 +16,7 @@
 #include "kit/TemporaryFolders.h"
 #include "kit/UrlOpener.h"
 #include "proj.ios/LinuxPlatform.h"
+#include "support/ScopedEnvironment.h"
 #include "support/TextTestSupport.h"
 #include "tests/bridge/BridgeTestSupport.h"
 
@@ -252,13 +253,8 @@ TEST_F(LinuxPlatformTest, LaunchPushRunsItsDeepLink) {
 }
 
 TEST_F(LinuxPlatformTest, CountryCodeIsTheLocalesRegionOrNothing) {
-    const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    std::vector<std::pair<std::string, bool>> saved;
-    for (const char* name : names) {
-        const char* value = std::getenv(name);
-        saved.emplace_back(value ? value : "", value != nullptr);
-        unsetenv(name);
-    }
+    testsupport::ScopedEnvironment environment;
+    for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) environment.set(name, nullptr);
     const struct {
         const char* lang;
         const char* country;
@@ -266,13 +262,6 @@ TEST_F(LinuxPlatformTest, CountryCodeIsTheLocalesRegionOrNothing) {
     for (const auto& c : cases) {
         setenv("LANG", c.lang, 1);
         EXPECT_EQ(platform->iosGetCountryCode(), c.country) << c.lang;
-    }
-    for (size_t i = 0; i < saved.size(); ++i) {
-        if (saved[i].second) {
-            setenv(names[i], saved[i].first.c_str(), 1);
-        } else {
-            unsetenv(names[i]);
-        }
     }
 }
 

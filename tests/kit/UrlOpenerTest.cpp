@@ -18,6 +18,7 @@
 #include "kit/TemporaryFolders.h"
 #include "support/FileTestSupport.h"
 #include "support/LocalHttpServer.h"
+#include "support/ScopedEnvironment.h"
 
 namespace {
 
@@ -57,18 +58,11 @@ TEST(UrlOpener, RefusedAddressesNeverReachTheOpener) {
 // both put back at the end.
 class UrlOpenerAlerts : public ::testing::Test {
 protected:
-    void SetUp() override {
-        kit::installAlertBox(alerts);
-        const char* path = std::getenv("PATH");
-        savedPath = path ? path : "";
-    }
-    void TearDown() override {
-        setenv("PATH", savedPath.c_str(), 1);
-        kit::installAlertBox(nullptr);
-    }
+    void SetUp() override { kit::installAlertBox(alerts); }
+    void TearDown() override { kit::installAlertBox(nullptr); }
 
     std::shared_ptr<kit::RecordingAlertBox> alerts = std::make_shared<kit::RecordingAlertBox>();
-    std::string savedPath;
+    testsupport::ScopedEnvironment environment;  // PATH
 };
 
 TEST_F(UrlOpenerAlerts, NoProgramForAnAddressIsToldInAnAlert) {
@@ -98,7 +92,7 @@ TEST_F(UrlOpenerAlerts, NoProgramForAnAddressIsToldInAnAlert) {
 
 TEST_F(UrlOpenerAlerts, MissingXdgOpenIsToldAtOnce) {
     kit::TemporaryFolders folders;
-    setenv("PATH", folders.base().c_str(), 1);
+    environment.set("PATH", folders.base().c_str());
     kit::XdgUrlOpener opener;
     EXPECT_FALSE(opener.open("https://example.org/page"));
     ASSERT_EQ(alerts->shown.size(), 1u);
@@ -112,7 +106,7 @@ TEST_F(UrlOpenerAlerts, XdgOpenFindingNothingIsToldOnTheMainLoop) {
     const std::string script = folders.base() + "xdg-open";
     ASSERT_TRUE(testsupport::writeFile(script, "#!/bin/sh\nexit 3\n"));
     chmod(script.c_str(), 0755);
-    setenv("PATH", (folders.base() + ":/usr/bin:/bin").c_str(), 1);
+    environment.set("PATH", (folders.base() + ":/usr/bin:/bin").c_str());
 
     kit::XdgUrlOpener opener;
     EXPECT_TRUE(opener.open("mailto:help@example.org")) << "started";
@@ -138,15 +132,12 @@ TEST(Locale, PreferredLanguageComesFromTheEnvironment) {
         {nullptr, nullptr, "POSIX", "en"},
         {nullptr, nullptr, nullptr, "en"},
     };
+    testsupport::ScopedEnvironment environment;
     for (const auto& c : cases) {
         for (auto [name, value] : {std::pair{"LANGUAGE", c.language}, {"LC_ALL", c.lcAll}, {"LANG", c.lang}}) {
-            if (value) {
-                setenv(name, value, 1);
-            } else {
-                unsetenv(name);
-            }
+            environment.set(name, value);
         }
-        unsetenv("LC_MESSAGES");
+        environment.set("LC_MESSAGES", nullptr);
         EXPECT_EQ(kit::preferredLanguageIdentifier(), c.expected) << (c.lang ? c.lang : "(no LANG)");
     }
 }
