@@ -39,6 +39,7 @@
 #include "support/LocalHttpServer.h"
 #include "support/ProgramRunSupport.h"
 #include "support/StoreTestSupport.h"
+#include "support/TextTestSupport.h"
 
 namespace {
 
@@ -700,9 +701,7 @@ TEST_F(ProgramEndTest, AnUnreadableStoreIsToldExactlyOnceWhereverAKillEndsARun) 
             EXPECT_TRUE(endedWell(next.wait())) << next.seen();
             seen += next.seen();
         }
-        size_t times = 0;
-        for (size_t at = seen.find(told); at != std::string::npos; at = seen.find(told, at + 1)) ++times;
-        EXPECT_EQ(times, 1u) << seen;
+        EXPECT_EQ(testsupport::countOf(seen, told), 1u) << seen;
         EXPECT_NE(seen.find(told + home.defaultsFile() + ".corrupt-1."), std::string::npos) << seen;
         EXPECT_EQ(testsupport::readFile(home.defaultsFile() + ".corrupt-1"), damaged);
     }

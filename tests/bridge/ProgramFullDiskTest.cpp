@@ -21,12 +21,14 @@
 #include "support/FileTestSupport.h"
 #include "support/ProgramRunSupport.h"
 #include "support/StoreTestSupport.h"
+#include "support/TextTestSupport.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using testsupport::FreshHome;
 using testsupport::RunningProgram;
+using testsupport::countOf;
 
 const std::string kProgram = testsupport::builtProgram("vantorel");
 constexpr auto kLineTimeout = 60s;
@@ -100,12 +102,6 @@ protected:
         return value ? value->getInteger() : -1;
     }
 
-    static size_t count(const std::string& text, const std::string& what) {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
-    }
-
     FreshHome _home{"vantorel-full-disk"};
     FreshHome _storeCopy{"vantorel-full-disk-store"};
     std::string _saved;
@@ -122,7 +118,7 @@ TEST_P(ProgramFullDiskTest, AStartPlaysAndTheStoreHoldsWhatItHeld) {
     if (!storeHasRoom()) {
         EXPECT_EQ(testsupport::readFile(copiedStore()), _saved) << "the last good copy, untouched";
     }
-    EXPECT_LE(count(game->seen(), kToldOfNoRoom), 1u) << game->seen();
+    EXPECT_LE(countOf(game->seen(), kToldOfNoRoom), 1u) << game->seen();
 }
 
 TEST_P(ProgramFullDiskTest, AVideosRewardPlaysAndIsKeptWhereTheStoreHasRoom) {
@@ -141,10 +137,10 @@ TEST_P(ProgramFullDiskTest, AVideosRewardPlaysAndIsKeptWhereTheStoreHasRoom) {
     EXPECT_EQ(stored("coins"), 1234) << game->seen();
     if (storeHasRoom()) {
         EXPECT_EQ(stored("pending_coins"), 5) << game->seen();
-        EXPECT_EQ(count(game->seen(), kToldOfNoRoom), 0u) << game->seen();
+        EXPECT_EQ(countOf(game->seen(), kToldOfNoRoom), 0u) << game->seen();
     } else {
         EXPECT_EQ(testsupport::readFile(copiedStore()), _saved) << "the last good copy, untouched";
-        EXPECT_EQ(count(game->seen(), kToldOfNoRoom), 1u) << game->seen();
+        EXPECT_EQ(countOf(game->seen(), kToldOfNoRoom), 1u) << game->seen();
     }
 }
 
