@@ -73,9 +73,11 @@ tsan: setup
 	cd $(BUILD_DIR)-tsan && $(TEST_ENV) ctest --output-on-failure -j $(JOBS)
 
 # Every libFuzzer target in fuzz/ (clang, with AddressSanitizer and UBSan),
-# each run for FUZZ_SECONDS on its seeds; fails on any finding.
+# each run for FUZZ_SECONDS on its seeds; fails on any finding. Sets up clang
+# too, as `make test` sets up what the tests build with.
 FUZZ_SECONDS ?= 60
-fuzz: setup
+fuzz:
+	@tools/setup --fuzz
 	cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
 	  -DCMAKE_CXX_COMPILER=clang++ -DMOSAIC_FUZZ=ON -DMOSAIC_ASAN=ON -DMOSAIC_TESTS=OFF >/dev/null
 	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS) --target fuzz-programs

@@ -577,9 +577,9 @@ void Director::startWithScene(Scene* scene) {
         log("Director::startWithScene error: scene is nullptr");
         return;
     }
-    _sendCleanupToScene = false;
     _sceneStack.pushBack(scene);
     _nextScene = scene;
+    noteWhetherRunningSceneIsDiscarded();
     startFrameTimer();
 }
 
@@ -588,9 +588,9 @@ void Director::pushScene(Scene* scene) {
         log("Director::pushScene error: scene is nullptr");
         return;
     }
-    _sendCleanupToScene = false;
     _sceneStack.pushBack(scene);
     _nextScene = scene;
+    noteWhetherRunningSceneIsDiscarded();
 }
 
 void Director::replaceScene(Scene* scene) {
@@ -618,9 +618,9 @@ void Director::replaceScene(Scene* scene) {
         _nextScene = nullptr;
     }
 
-    _sendCleanupToScene = true;
     _sceneStack.replace(_sceneStack.size() - 1, scene);
     _nextScene = scene;
+    noteWhetherRunningSceneIsDiscarded();
 }
 
 void Director::popToRootScene() {
@@ -633,10 +633,15 @@ void Director::popToRootScene() {
     if (root == _runningScene) {
         // Only a pending push was above it: the root never left the stage.
         _nextScene = nullptr;
+        noteWhetherRunningSceneIsDiscarded();
         return;
     }
-    _sendCleanupToScene = true;
     _nextScene = root;
+    noteWhetherRunningSceneIsDiscarded();
+}
+
+void Director::noteWhetherRunningSceneIsDiscarded() {
+    _sendCleanupToScene = _runningScene && !_sceneStack.contains(_runningScene);
 }
 
 void Director::letGoOfOffStageScene(Scene* scene) {

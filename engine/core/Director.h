@@ -188,6 +188,13 @@ protected:
     // what it holds, unless it is on stage (the running scene, or one the
     // running transition holds), which leaves with whatever put it there.
     void letGoOfOffStageScene(Scene* scene);
+    // Sets the send-cleanup flag after each change of the scene stack: the
+    // running scene gets its cleanup as it leaves exactly when it is no
+    // longer on the stack. A flag each call set its own way lost the cleanup
+    // of a scene popped or replaced and then pushed over in the same frame,
+    // and cleaned up a scene that stayed (pushed over, then the push
+    // replaced; or replaced by itself).
+    void noteWhetherRunningSceneIsDiscarded();
 
     bool _purgeRequested = false;
     // Each stack's top is its last element.

@@ -2,6 +2,7 @@
 #include "renderer/SpriteFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "core/Director.h"
@@ -22,6 +23,17 @@ constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
 constexpr float PAGE_EDGE_SLACK = 0.01f;
 
 float contentScaleFactor() { return Director::getInstance()->getContentScaleFactor(); }
+
+// The one line for a frame off its page, whichever operation finds it.
+void logOffPage(const char* operation, const Rect& rectInPixels, bool rotated, Texture2D* texture,
+                const char* outcome) {
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    const std::string name = cache ? cache->findKeyOfTexture(texture) : std::string();
+    log("SpriteFrame::%s error: the frame (%g, %g, %g x %g%s) lies outside its %d x %d texture \"%s\"; %s", operation,
+        static_cast<double>(rectInPixels.origin.x), static_cast<double>(rectInPixels.origin.y),
+        static_cast<double>(rectInPixels.size.width), static_cast<double>(rectInPixels.size.height),
+        rotated ? ", rotated" : "", texture->getPixelsWide(), texture->getPixelsHigh(), name.c_str(), outcome);
+}
 
 }  // namespace
 
@@ -50,13 +62,19 @@ SpriteFrame* SpriteFrame::createWithTextureFilename(const std::string& filename,
 
 bool SpriteFrame::liesOnTexture(const Rect& rectInPixels, bool rotated, const Texture2D* texture) {
     const Rect& r = rectInPixels;
+    // Not a number or infinite lies nowhere: the bounds below would drop a
+    // size that is not a number (std::min and std::max keep their first
+    // argument when a comparison with it fails).
+    if (!std::isfinite(r.origin.x) || !std::isfinite(r.origin.y) || !std::isfinite(r.size.width) ||
+        !std::isfinite(r.size.height)) {
+        return false;
+    }
     const float width = rotated ? r.size.height : r.size.width;
     const float height = rotated ? r.size.width : r.size.height;
     const float left = std::min(r.origin.x, r.origin.x + width);
     const float right = std::max(r.origin.x, r.origin.x + width);
     const float bottom = std::min(r.origin.y, r.origin.y + height);
     const float top = std::max(r.origin.y, r.origin.y + height);
-    // Written so that a coordinate that is not a number lies nowhere.
     return left >= -PAGE_EDGE_SLACK && bottom >= -PAGE_EDGE_SLACK &&
            right <= static_cast<float>(texture->getPixelsWide()) + PAGE_EDGE_SLACK &&
            top <= static_cast<float>(texture->getPixelsHigh()) + PAGE_EDGE_SLACK;
@@ -71,13 +89,7 @@ SpriteFrame::~SpriteFrame() {
 bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
                                   const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels) {
     if (texture && !liesOnTexture(rectInPixels, rotated, texture)) {
-        TextureCache* cache = Director::getInstance()->getTextureCache();
-        const std::string name = cache ? cache->findKeyOfTexture(texture) : std::string();
-        log("SpriteFrame::initWithTexture error: the frame (%g, %g, %g x %g%s) lies outside its %d x %d texture "
-            "\"%s\"; no frame is made",
-            static_cast<double>(rectInPixels.origin.x), static_cast<double>(rectInPixels.origin.y),
-            static_cast<double>(rectInPixels.size.width), static_cast<double>(rectInPixels.size.height),
-            rotated ? ", rotated" : "", texture->getPixelsWide(), texture->getPixelsHigh(), name.c_str());
+        logOffPage("initWithTexture", rectInPixels, rotated, texture, "no frame is made");
         return false;
     }
     setTexture(texture);
@@ -87,6 +99,14 @@ bool SpriteFrame::initWithTexture(Texture2D* texture, const Rect& rectInPixels, 
 
 bool SpriteFrame::initWithTextureFilename(const std::string& filename, const Rect& rectInPixels, bool rotated,
                                           const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels) {
+    // The page is loaded now, as the first getTexture would load it, so that
+    // a rectangle off it is refused here, where the caller can tell.
+    TextureCache* cache = Director::getInstance()->getTextureCache();
+    Texture2D* page = cache && !filename.empty() ? cache->addImage(filename) : nullptr;
+    if (page && !liesOnTexture(rectInPixels, rotated, page)) {
+        logOffPage("initWithTextureFilename", rectInPixels, rotated, page, "no frame is made");
+        return false;
+    }
     setTexture(nullptr);
     _textureFilename = filename;
     setGeometry(rectInPixels, rotated, offsetInPixels, untrimmedSizeInPixels);
@@ -119,7 +139,13 @@ Texture2D* SpriteFrame::getTexture() const {
     if (_texture) return _texture;
     if (_textureFilename.empty()) return nullptr;
     TextureCache* cache = Director::getInstance()->getTextureCache();
-    return cache ? cache->addImage(_textureFilename) : nullptr;
+    Texture2D* page = cache ? cache->addImage(_textureFilename) : nullptr;
+    // A file that could not be loaded when the frame was made is checked now.
+    if (page && !liesOnTexture(_rectInPixels, _rotated, page)) {
+        logOffPage("getTexture", _rectInPixels, _rotated, page, "no texture is given");
+        return nullptr;
+    }
+    return page;
 }
 
 void SpriteFrame::setTexture(Texture2D* texture) {

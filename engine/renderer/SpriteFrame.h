@@ -23,15 +23,17 @@ public:
     // page). Rect, offset and size in pixels.
     static SpriteFrame* createWithTexture(Texture2D* texture, const Rect& rectInPixels, bool rotated,
                                           const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels);
-    // The texture is loaded from the file (through the texture cache) when
-    // asked for.
+    // The file's texture comes from the texture cache, which loads it now:
+    // null (logged) when the rectangle lies off its page. The frame does not
+    // keep it, and asks the cache for it each time; a file that could not be
+    // loaded yet is checked when it first is (getTexture).
     static SpriteFrame* createWithTextureFilename(const std::string& filename, const Rect& rectInPixels, bool rotated,
                                                   const Vec2& offsetInPixels, const Size& untrimmedSizeInPixels);
 
     // Whether a rectangle (pixels) lies on the texture's page, edges
     // included. A rotated one lies on its side there, its width running down
     // the page. Off the page, texture coordinates reach the page's stretched
-    // edge.
+    // edge. A rectangle with a value not a number or infinite lies nowhere.
     static bool liesOnTexture(const Rect& rectInPixels, bool rotated, const Texture2D* texture);
 
     SpriteFrame();
@@ -48,7 +50,8 @@ public:
     SpriteFrame* clone() const override;
 
     // The texture; without one, the texture cache's texture of the file name
-    // (not kept); otherwise null.
+    // (not kept; null, logged, when the rectangle lies off its page);
+    // otherwise null.
     Texture2D* getTexture() const;
     void setTexture(Texture2D* texture);
     const std::string& getTextureFilename() const { return _textureFilename; }

@@ -6,7 +6,11 @@
 //   vantorel [--size WxH] [--frames N] [--play-frames N] [--screenshot FILE.png] [--offscreen]
 //            [--consent-prompt] [--push-json JSON] [--attribution-json JSON] [--social-user ID]
 //            [--ad-outcome complete|closed|unavailable] [--watch-video PLACEMENT]
-//            [--tap-report FILE.json] [--fixed-step]
+//            [--tap-report FILE.json] [--fixed-step] [--help]
+//
+// --help prints that usage on standard output and ends with status 0; an
+// option it does not know, or a bad value, prints it on standard error and
+// ends with status 2.
 //
 // --attribution-json hands the attribution service's result (a JSON object:
 // "attribution", "network", "tracker", "click_id", "site", "date") to the
@@ -72,7 +76,17 @@ struct Options {
     std::string watchVideo;
     std::string tapReport;
     bool fixedStep = false;
+    bool help = false;
 };
+
+void printUsage(FILE* stream, const char* program) {
+    std::fprintf(stream,
+                 "usage: %s [--size WxH] [--frames N] [--play-frames N] [--screenshot FILE.png] [--offscreen]\n"
+                 "          [--consent-prompt] [--push-json JSON] [--attribution-json JSON] [--social-user ID]\n"
+                 "          [--ad-outcome complete|closed|unavailable]\n"
+                 "          [--watch-video PLACEMENT] [--tap-report FILE.json] [--fixed-step] [--help]\n",
+                 program);
+}
 
 bool parse(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -99,6 +113,8 @@ bool parse(int argc, char** argv, Options* options) {
             options->tapReport = argv[++i];
         } else if (arg == "--fixed-step") {
             options->fixedStep = true;
+        } else if (arg == "--help") {
+            options->help = true;
         } else if (arg == "--offscreen") {
             options->offscreen = true;
         } else if (arg == "--consent-prompt") {
@@ -176,13 +192,12 @@ int main(int argc, char** argv) {
     kit::guardProcess();
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr,
-                     "usage: %s [--size WxH] [--frames N] [--play-frames N] [--screenshot FILE.png] [--offscreen]\n"
-                     "          [--consent-prompt] [--push-json JSON] [--attribution-json JSON] [--social-user ID]\n"
-                     "          [--ad-outcome complete|closed|unavailable]\n"
-                     "          [--watch-video PLACEMENT] [--tap-report FILE.json] [--fixed-step]\n",
-                     argv[0]);
+        printUsage(stderr, argv[0]);
         return 2;
+    }
+    if (options.help) {
+        printUsage(stdout, argv[0]);
+        return 0;
     }
     AppController controller(&s_sharedApplication, options.app);
     // Crash reporting starts as soon as the user folder is known: a fault

@@ -6,15 +6,18 @@
 // storing nothing and leaking nothing; on one whose level data starts with
 // questions the keys cannot spell it passes over them; outside JSON nested
 // to hurt is refused; an attribution result handed in at launch is recorded
-// as the install attribution, shaped, or not at all.
+// as the install attribution, shaped, or not at all. --help prints the usage,
+// bad options are refused with it, and the README lists every option in it.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 
 #include <rapidjson/document.h>
@@ -44,6 +47,15 @@ protected:
     std::string run(const std::string& arguments, int* status) {
         return testsupport::runCommand(environment + fresh->offscreenCommand(kProgram, arguments) + " 2>/dev/null",
                                        status);
+    }
+
+    // The same, with what it wrote on standard error.
+    std::string runKeepingErrors(const std::string& arguments, int* status, std::string* errors) {
+        const std::string errorFile = home + "/stderr.txt";
+        const std::string output = testsupport::runCommand(
+            environment + fresh->offscreenCommand(kProgram, arguments) + " 2>'" + errorFile + "'", status);
+        *errors = testsupport::readFile(errorFile);
+        return output;
     }
 
     // From now on the program reads a copy of the game's bundle (links to
@@ -116,13 +128,75 @@ TEST_F(AppSmokeTest, EachRunEndsWithGameEndedAndKeepsTheEarlierLines) {
         << "the last line is the ending";
 }
 
-TEST_F(AppSmokeTest, BadOptionsAreRefusedWithTheUsage) {
-    for (const char* arguments : {"--size 10x10", "--frames 0", "--play-frames 0", "--ad-outcome maybe", "--unknown",
-                                  "--frames 5 --attribution-json"}) {
+TEST_F(AppSmokeTest, HelpPrintsTheUsageAndBadOptionsAreRefusedWithIt) {
+    const struct {
+        const char* arguments;
+        int status;
+        bool usageOnStandardOutput;  // else on standard error
+    } cases[] = {
+        {"--help", 0, true},
+        {"--frames 5 --help", 0, true},
+        {"--size 10x10", 2, false},
+        {"--frames 0", 2, false},
+        {"--play-frames 0", 2, false},
+        {"--ad-outcome maybe", 2, false},
+        {"--unknown", 2, false},
+        {"-h", 2, false},
+        {"--help --unknown", 2, false},
+        {"--frames 5 --attribution-json", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        std::string errors;
         int status = -1;
-        run(arguments, &status);
-        EXPECT_NE(status, 0) << arguments;
+        const std::string output = runKeepingErrors(c.arguments, &status, &errors);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        const std::string& usage = c.usageOnStandardOutput ? output : errors;
+        EXPECT_EQ(usage.rfind("usage: ", 0), 0u) << usage;
+        EXPECT_NE(usage.find("[--help]"), std::string::npos) << usage;
+        EXPECT_EQ(c.usageOnStandardOutput ? errors : output, "");
     }
+}
+
+// The README's "Options:" sentence names every option the usage shows, and
+// no other, so the two cannot drift apart.
+TEST_F(AppSmokeTest, TheReadmeListsEveryOptionTheUsageShows) {
+    int status = -1;
+    const std::string usage = run("--help", &status);
+    ASSERT_EQ(status, 0) << usage;
+    const std::string readme = testsupport::readFile(std::string(MOSAIC_SOURCE_DIR) + "/README.md");
+    const size_t start = readme.find("\nOptions: ");
+    ASSERT_NE(start, std::string::npos) << "the README has no \"Options:\" sentence";
+    // The sentence ends at the first full stop outside parentheses and code.
+    size_t end = start + 1;
+    for (int depth = 0, inCode = 0; end < readme.size(); ++end) {
+        const char c = readme[end];
+        if (c == '`') inCode = !inCode;
+        if (inCode) continue;
+        if (c == '(') ++depth;
+        if (c == ')') --depth;
+        if (c == '.' && depth == 0) break;
+    }
+    const std::string sentence = readme.substr(start, end - start);
+
+    // Options as the usage writes them ("[--size WxH]"), and as the README
+    // does ("`--size WxH`").
+    const auto optionsIn = [](const std::string& text, char before) {
+        std::set<std::string> options;
+        for (size_t at = text.find(std::string(1, before) + "--"); at != std::string::npos;
+             at = text.find(std::string(1, before) + "--", at + 1)) {
+            size_t stop = at + 3;
+            while (stop < text.size() && (std::islower(static_cast<unsigned char>(text[stop])) || text[stop] == '-')) {
+                ++stop;
+            }
+            options.insert(text.substr(at + 1, stop - at - 1));
+        }
+        return options;
+    };
+    const std::set<std::string> shown = optionsIn(usage, '[');
+    EXPECT_GE(shown.size(), 14u) << usage;
+    EXPECT_EQ(optionsIn(sentence, '`'), shown) << sentence;
 }
 
 // 200 frames at the display's pace take the start scene past its 2 s splash

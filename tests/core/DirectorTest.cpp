@@ -4,6 +4,7 @@
 // process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -303,6 +304,75 @@ TEST_F(DirectorTest, PopToRootSceneLetsTheScenesAboveGoAndRunsTheRootAgain) {
         ASSERT_EQ(director->getSceneStack().size(), 1u);
         EXPECT_EQ(director->getRunningScene(), director->getSceneStack().front());
         EXPECT_EQ(director->getNextScene(), nullptr);
+    }
+}
+
+TEST_F(DirectorTest, EveryDiscardedSceneIsCleanedUpOnceWhateverCallFollowsInTheSameFrame) {
+    using Act = std::function<void(Director*, CallLog*)>;
+    std::vector<std::string> made;  // the scenes of one case
+    const auto make = [&made](const char* name, CallLog* l) {
+        made.push_back(name);
+        return RecordingScene::create(name, l);
+    };
+    const Act popToRoot = [](Director* d, CallLog*) { d->popToRootScene(); };
+    const auto push = [&make](const char* name) {
+        return Act([&make, name](Director* d, CallLog* l) { d->pushScene(make(name, l)); });
+    };
+    const auto replace = [&make](const char* name) {
+        return Act([&make, name](Director* d, CallLog* l) { d->replaceScene(make(name, l)); });
+    };
+    const Act replaceByRunning = [](Director* d, CallLog*) { d->replaceScene(d->getRunningScene()); };
+    const Act pushRunning = [](Director* d, CallLog*) { d->pushScene(d->getRunningScene()); };
+    struct Case {
+        const char* what;
+        std::vector<Act> calls;  // all in one frame
+        const char* stack;       // the scene stack after it, bottom first
+    };
+    // A is the root and B, pushed over it, runs when the calls are made.
+    const std::vector<Case> cases = {
+        {"pop to root, push", {popToRoot, push("C")}, "A C"},
+        {"pop to root, replace", {popToRoot, replace("C")}, "C"},
+        {"pop to root twice", {popToRoot, popToRoot}, "A"},
+        {"push, pop to root", {push("C"), popToRoot}, "A"},
+        {"push, push", {push("C"), push("D")}, "A B C D"},
+        {"push, replace", {push("C"), replace("D")}, "A B D"},
+        {"replace, push", {replace("C"), push("D")}, "A C D"},
+        {"replace, replace", {replace("C"), replace("D")}, "A D"},
+        {"replace, pop to root", {replace("C"), popToRoot}, "A"},
+        {"pop to root, push, replace", {popToRoot, push("C"), replace("D")}, "A D"},
+        {"pop to root, replace, push", {popToRoot, replace("C"), push("D")}, "C D"},
+        {"replace by the running scene", {replaceByRunning}, "A B"},
+        {"pop to root, push the running scene back", {popToRoot, pushRunning}, "A B"},
+    };
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        destroyDirector();
+        SetUp();
+        made.clear();
+        director->startWithScene(make("A", &log));
+        director->runFrameWithDelta(0.1f);
+        director->pushScene(make("B", &log));
+        director->runFrameWithDelta(0.1f);
+        log.clear();
+
+        for (const Act& call : c.calls) call(director, &log);
+        director->runFrameWithDelta(0.1f);
+        director->runFrameWithDelta(0.1f);
+
+        std::string stack;
+        for (Scene* scene : director->getSceneStack()) stack += (stack.empty() ? "" : " ") + scene->getName();
+        EXPECT_EQ(stack, c.stack);
+        EXPECT_EQ(director->getRunningScene(), director->getSceneStack().back());
+        // A scene that stays has had no cleanup; every other one had one, and
+        // is gone.
+        for (const std::string& name : made) {
+            const bool stays = stack.find(name) != std::string::npos;
+            const auto cleanups = std::count(log.begin(), log.end(), name + ".cleanup");
+            const auto deaths = std::count(log.begin(), log.end(), name + ".deleted");
+            EXPECT_EQ(cleanups, stays ? 0 : 1) << name << " in " << joined(log);
+            EXPECT_EQ(deaths, stays ? 0 : 1) << name << " in " << joined(log);
+        }
     }
 }
 
