@@ -214,8 +214,11 @@ void MoUITextInput::resignFirstResponder() {
         _firstResponder = true;
         return;
     }
-    kit::currentTextInput()->hide();
     drawCaret();
+    // Told of the end, the edit box's delegate may have begun editing again,
+    // in this field or another: the window's text input stays on for it.
+    MoEAGLView* view = engineView();
+    if (!_firstResponder && !(view && view->editingTextField())) kit::currentTextInput()->hide();
 }
 
 // --- Typed text ---

@@ -117,6 +117,32 @@ protected:
 
     static ui::MoUITextInput* input(EditBox* box) { return box->getImpl()->getSystemControl()->textInput(); }
 
+    // A popup: a layer holding a panel holding the box, in a scene of its
+    // own; the test holds a reference to each until release().
+    struct Popup {
+        Node* layer;
+        Node* panel;
+        EditBox* box;
+        void release() {
+            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->release();
+        }
+    };
+    Popup showPopup(EditBox::InputMode mode, EditBoxDelegate* boxDelegate) {
+        Scene* popupScene = Scene::create();
+        director->replaceScene(popupScene);
+        frame();
+        Popup popup{Node::create(), Node::create(), EditBox::create(Size(600.0f, 200.0f))};
+        popupScene->addChild(popup.layer);
+        popup.layer->addChild(popup.panel);
+        popup.box->setPosition(Vec2(100.0f, 600.0f));
+        popup.box->setDelegate(boxDelegate);
+        popup.box->setInputMode(mode);
+        popup.panel->addChild(popup.box);
+        for (Ref* kept : std::initializer_list<Ref*>{popup.layer, popup.panel, popup.box}) kept->retain();
+        frame();
+        return popup;
+    }
+
     Scene* scene = nullptr;
     RecordingDelegate delegate;
 };
@@ -559,22 +585,10 @@ TEST_F(EditBoxTest, ABoxNoLongerOnScreenThroughAnAncestorEndsItsEditingOnce) {
     for (const auto& leave : leaves) {
         for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
             SCOPED_TRACE(std::string(leave.what) + (mode == EditBox::InputMode::ANY ? ", several lines" : ", one line"));
-            // A popup: a layer holding a panel holding the box, in a scene
-            // of its own.
-            Scene* popupScene = Scene::create();
-            director->replaceScene(popupScene);
-            frame();
-            Node* layer = Node::create();
-            Node* panel = Node::create();
-            popupScene->addChild(layer);
-            layer->addChild(panel);
-            EditBox* box = EditBox::create(Size(600.0f, 200.0f));
-            box->setPosition(Vec2(100.0f, 600.0f));
-            box->setDelegate(&delegate);
-            box->setInputMode(mode);
-            panel->addChild(box);
-            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->retain();
-            frame();
+            Popup popup = showPopup(mode, &delegate);
+            Node* layer = popup.layer;
+            Node* panel = popup.panel;
+            EditBox* box = popup.box;
             box->openKeyboard();
             type("ab");
             delegate.take();
@@ -605,7 +619,81 @@ TEST_F(EditBoxTest, ABoxNoLongerOnScreenThroughAnAncestorEndsItsEditingOnce) {
             type("later");
             EXPECT_EQ(delegate.take(), "");
             EXPECT_EQ(box->getText(), "ab");
-            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->release();
+            popup.release();
+        }
+    }
+}
+
+TEST_F(EditBoxTest, ADelegateThatOpensTheBoxAgainOnHearingTheEndIsHeardOnce) {
+    // On hearing "ended", the delegate opens the box again, as a form that
+    // keeps its field editing until the text is right does.
+    class Reopening : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override {
+            RecordingDelegate::editBoxEditingDidEnd(box);
+            if (reopen) box->openKeyboard();
+        }
+        bool reopen = true;
+    };
+    enum class End { PROGRAM_CLOSE, RETURN_KEY, PARENT_HIDDEN, GRANDPARENT_HIDDEN, SELF_HIDDEN, PARENT_REMOVED };
+    const struct {
+        const char* what;
+        End how;
+        bool stillShown;  // the reopening stands; else it is refused
+    } ends[] = {{"closed by the program", End::PROGRAM_CLOSE, true},
+                {"the return key", End::RETURN_KEY, true},
+                {"parent hidden", End::PARENT_HIDDEN, false},
+                {"grandparent hidden", End::GRANDPARENT_HIDDEN, false},
+                {"box hidden", End::SELF_HIDDEN, false},
+                {"parent removed", End::PARENT_REMOVED, false}};
+    for (const auto& end : ends) {
+        for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
+            SCOPED_TRACE(std::string(end.what) + (mode == EditBox::InputMode::ANY ? ", several lines" : ", one line"));
+            Reopening reopening;
+            Popup popup = showPopup(mode, &reopening);
+            EditBox* box = popup.box;
+            // The return key ends the editing of a multi-line view too.
+            box->setReturnType(EditBox::KeyboardReturnType::DONE);
+            box->openKeyboard();
+            type("ab");
+            reopening.take();
+
+            switch (end.how) {
+                case End::PROGRAM_CLOSE: box->closeKeyboard(); break;
+                case End::RETURN_KEY: key(SDLK_RETURN); break;
+                case End::PARENT_HIDDEN: popup.panel->setVisible(false); break;
+                case End::GRANDPARENT_HIDDEN: popup.layer->setVisible(false); break;
+                case End::SELF_HIDDEN: box->setVisible(false); break;
+                case End::PARENT_REMOVED: popup.panel->removeFromParent(); break;
+            }
+            frame();
+            frame();
+            if (end.stillShown) {
+                // Heard once, and the box edits again: it takes the typing,
+                // and the return that ended it left no line break.
+                EXPECT_EQ(reopening.take(), "endedWith:0 ended began return");
+                EXPECT_TRUE(box->isEditing());
+                EXPECT_TRUE(textInput->isActive());
+                EXPECT_TRUE(input(box)->isInGLView());
+                EXPECT_FALSE(input(box)->isHidden());
+                type("c");
+                EXPECT_EQ(reopening.take(), "changed:abc");
+                EXPECT_EQ(box->getText(), "abc");
+                reopening.reopen = false;
+                box->closeKeyboard();
+                EXPECT_EQ(reopening.take(), "endedWith:0 ended return");
+            } else {
+                // Heard once; no longer on screen, the box is not opened.
+                EXPECT_EQ(reopening.take(), "endedWith:0 ended return");
+                EXPECT_FALSE(box->isEditing());
+                EXPECT_FALSE(textInput->isActive());
+                EXPECT_FALSE(input(box)->isInGLView());
+                type("late");
+                frame();
+                EXPECT_EQ(reopening.take(), "");
+                EXPECT_EQ(box->getText(), "ab");
+            }
+            popup.release();
         }
     }
 }
