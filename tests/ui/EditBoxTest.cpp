@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ScriptEngine.h"
+#include "core/Vector.h"
 #include "kit/ApplicationState.h"
 #include "kit/Clock.h"
 #include "kit/GLSurface.h"
@@ -699,11 +700,17 @@ TEST_F(EditBoxTest, ADelegateThatOpensTheBoxAgainOnHearingTheEndIsHeardOnce) {
 }
 
 TEST_F(EditBoxTest, ABoxDestroyedWhileEditingTellsItsDelegateOnce) {
-    // The delegate, on hearing the end, reads the box and tries to edit it
-    // again.
+    // The delegate, on hearing the end, takes and drops a reference to the
+    // box (as a smart pointer on the stack does, or a list the box goes in
+    // and out of), reads it and tries to edit it again.
     class Touching : public RecordingDelegate {
     public:
         void editBoxEditingDidEnd(EditBox* box) override {
+            box->retain();
+            box->release();
+            Vector<EditBox*> held;
+            held.pushBack(box);
+            held.eraseObject(box);
             log.push_back("ended:" + box->getText());
             box->setText(box->getText() + "!");
             box->openKeyboard();
