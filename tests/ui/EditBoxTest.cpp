@@ -513,6 +513,51 @@ TEST_F(EditBoxTest, OpeningAnotherBoxEndsTheEditingOfTheFirst) {
     }
 }
 
+TEST_F(EditBoxTest, ADelegateMayOpenTheNextBoxOnHearingTheEnd) {
+    // "Next" on the keyboard moves to the next field, as forms do.
+    class MovingOn : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEndWithAction(EditBox* box, EditBoxEndAction action) override {
+            RecordingDelegate::editBoxEditingDidEndWithAction(box, action);
+            next->openKeyboard();
+        }
+        EditBox* next = nullptr;
+    } movingOn;
+    enum class End { RETURN_KEY, PROGRAM_CLOSE };
+    for (End how : {End::RETURN_KEY, End::PROGRAM_CLOSE}) {
+        SCOPED_TRACE(how == End::RETURN_KEY ? "the return key" : "closed by the program");
+        RecordingDelegate other;
+        EditBox* first = addBox(EditBox::InputMode::SINGLE_LINE);
+        first->setDelegate(&movingOn);
+        first->setReturnType(EditBox::KeyboardReturnType::NEXT);
+        EditBox* second = addBox(EditBox::InputMode::SINGLE_LINE);
+        second->setPosition(Vec2(100.0f, 300.0f));
+        second->setDelegate(&other);
+        movingOn.next = second;
+        frame();
+        first->openKeyboard();
+        type("one");
+        movingOn.take();
+        if (how == End::RETURN_KEY) {
+            key(SDLK_RETURN);
+        } else {
+            first->closeKeyboard();
+        }
+        frame();
+        EXPECT_EQ(movingOn.take(), how == End::RETURN_KEY ? "endedWith:1 ended return" : "endedWith:0 ended return");
+        EXPECT_EQ(other.take(), "began");
+        EXPECT_FALSE(first->isEditing());
+        EXPECT_TRUE(second->isEditing());
+        EXPECT_TRUE(textInput->isActive());
+        type("two");
+        EXPECT_EQ(second->getText(), "two");
+        EXPECT_EQ(first->getText(), "one");
+        second->closeKeyboard();
+        first->removeFromParent();
+        second->removeFromParent();
+    }
+}
+
 TEST_F(EditBoxTest, ABoxDroppedWhileAnotherEndsItsEditingTakesNoTyping) {
     class DroppingOther : public RecordingDelegate {
     public:
