@@ -811,6 +811,29 @@ TEST_F(EditBoxTest, ABoxDestroyedWhileEditingTellsItsDelegateOnce) {
     }
 }
 
+TEST_F(EditBoxTest, AReferenceKeptFromABoxBeingDestroyedIsNamed) {
+    // The box goes all the same: a reference the delegate keeps cannot be
+    // honoured, and the log says so.
+    class Keeping : public EditBoxDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override { box->retain(); }
+        void editBoxReturn(EditBox*) override {}
+    } keeping;
+    EditBox* box = EditBox::create(Size(600.0f, 200.0f));
+    box->setDelegate(&keeping);
+    box->retain();
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    box->openKeyboard();
+    testing::internal::CaptureStdout();
+    box->release();
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("EditBox::~EditBox error: a reference taken while the box was destroyed outlives it"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(textInput->isActive());
+}
+
 TEST_F(EditBoxTest, ADelegateMayDropTheLastReferenceWhenAnAncestorIsHidden) {
     class Dropping : public RecordingDelegate {
     public:
