@@ -5,9 +5,10 @@
 // same checks for composed text however it is committed (also when the
 // input mode replaces the view); one box editing at a time, and editing
 // ending when the box or an ancestor is hidden, when it is removed or its
-// scene replaced, and when it is destroyed; line breaks and wrapping in the
-// multi-line view; input modes and flags; the placeholder's fade; script
-// events; bad sizes.
+// scene replaced, and when it is destroyed (the delegate taking and dropping
+// a reference to it); a delegate that opens the box, or the next one, on
+// hearing the end; line breaks and wrapping in the multi-line view; input
+// modes and flags; the placeholder's fade; script events; bad sizes.
 #include "ui/EditBox.h"
 
 #include <SDL.h>
