@@ -225,8 +225,9 @@ void EditBoxImplIOS::notifyEditingEnded(const std::string& text, int endAction) 
     sendScriptEvent("return");
     // A delegate that opened the box again on hearing of the end has begun a
     // new editing, which stands: closing it here would end it again, and a
-    // delegate that opens it each time would never be done.
-    if (_editBox && !isEditing()) editBoxEditingDidEnd(text);
+    // delegate that opens it each time would never be done. A text it set
+    // meanwhile is the box's text from now on.
+    if (_editBox && !isEditing()) editBoxEditingDidEnd(_text);
 }
 
 void EditBoxImplIOS::notifyTextChanged(const std::string& text) {

@@ -959,6 +959,28 @@ TEST_F(EditBoxTest, BackspaceDeletesFromATextLongerThanTheMaximum) {
     EXPECT_EQ(box->getText(), "abcdef");
 }
 
+TEST_F(EditBoxTest, ATextTheDelegateSetsOnHearingTheEndIsKept) {
+    // As a form that trims what was typed does.
+    class Trimming : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override { box->setText("trimmed"); }
+    } trimming;
+    for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
+        SCOPED_TRACE(mode == EditBox::InputMode::ANY ? "several lines" : "one line");
+        EditBox* box = addBox(mode);
+        box->setDelegate(&trimming);
+        box->openKeyboard();
+        type("  typed  ");
+        box->closeKeyboard();
+        EXPECT_EQ(box->getText(), "trimmed");
+        EXPECT_EQ(box->getImpl()->getLabel()->getString(), "trimmed");
+        box->openKeyboard();
+        EXPECT_EQ(input(box)->moui_text(), "trimmed");
+        box->closeKeyboard();
+        box->removeFromParent();
+    }
+}
+
 TEST_F(EditBoxTest, AbsurdSizesAreRefused) {
     for (const Size& size : {Size(0.0f, 40.0f), Size(200.0f, -1.0f), Size(1e9f, 40.0f)}) {
         testing::internal::CaptureStdout();
