@@ -1069,17 +1069,30 @@ TextDefinition Label::makeTextDefinition() const {
     return definition;
 }
 
-bool Label::getLastLineEnd(float* x) const {
+bool Label::getLastLineEnd(float* x, float* bottom) const {
     if (_fontKind != FontKind::SYSTEM_FONT) return false;
+    float right = 0.0f;
+    float fromTop = 0.0f;
     if (_utf8Text.empty()) {
+        // The line's height is that of a line holding a space, laid out from
+        // the top.
+        if (bottom) {
+            TextDefinition definition = makeTextDefinition();
+            definition._dimensions.height = 0.0f;
+            if (!Texture2D::lastLineEndOfString(" ", definition, &right, &fromTop)) return false;
+            *bottom = -fromTop;
+        }
         const float share = _hAlignment == TextHAlignment::LEFT     ? 0.0f
                             : _hAlignment == TextHAlignment::CENTER ? 0.5f
                                                                     : 1.0f;
         *x = _labelWidth * share;
         return true;
     }
-    // The text sprite fills the label from its left edge.
-    return Texture2D::lastLineEndOfString(_utf8Text.c_str(), makeTextDefinition(), x);
+    // The text sprite fills the label from its left edge and its top.
+    if (!Texture2D::lastLineEndOfString(_utf8Text.c_str(), makeTextDefinition(), &right, &fromTop)) return false;
+    *x = right;
+    if (bottom) *bottom = getContentSize().height - fromTop;
+    return true;
 }
 
 void Label::createSystemFontSprite(const TextDefinition& definition) {

@@ -218,12 +218,14 @@ public:
     const std::u32string& getUtf32Text() const { return _utf32Text; }
     int getStringLength() const { return static_cast<int>(_utf32Text.size()); }
     int getStringNumLines();
-    // Where a caret after the text stands: the right edge of the last line's
-    // last glyph, or that line's start when it has none (the text ends in a
-    // line break, or there is no text), in the label's own coordinates.
-    // System font only: false for the other kinds, and when the text cannot
-    // be laid out.
-    bool getLastLineEnd(float* x) const;
+    // Where a caret after the text stands, in the label's own coordinates:
+    // x, the right edge of the last line's last glyph, or that line's start
+    // when it has none (the text ends in a line break, holds nothing else,
+    // or is empty); bottom, when asked, that line's bottom. An empty text is
+    // one empty line under the label's position, for it has no size. System
+    // font only: false for the other kinds, and when the text cannot be laid
+    // out.
+    bool getLastLineEnd(float* x, float* bottom = nullptr) const;
     const std::vector<LetterPlacement>& getLetterPlacements() const { return _letters; }
     const std::vector<float>& getLinesWidth() const { return _linesWidth; }
     const std::vector<float>& getLinesOffsetX() const { return _linesOffsetX; }

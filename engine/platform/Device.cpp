@@ -99,6 +99,11 @@ struct TextPlan {
     int offsetY = 0;
 };
 
+void logNoSize(const char* operation, const TextPlan& plan) {
+    log("%s error: a text of %zu characters has no size in font \"%s\" at %d", operation, plan.text.size(),
+        plan.style.fontName.c_str(), int(plan.style.fontSize));
+}
+
 // Lays the text out for the definition's font, box and alignment; false,
 // with a log line naming operation, when it cannot be.
 bool planText(kit::TextRasteriser* rasteriser, const char* text, const FontDefinition& definition,
@@ -146,9 +151,12 @@ bool planText(kit::TextRasteriser* rasteriser, const char* text, const FontDefin
             textSize = {};
         }
     }
-    if (textSize.width <= 0 || textSize.height <= 0) {
-        log("%s error: a text of %zu characters has no size in font \"%s\" at %d", operation, utf32.size(),
-            fontName.c_str(), int(style.fontSize));
+    // A text of line breaks or spaces only inks nothing but has its lines:
+    // it is laid out, with a last line that starts where the alignment puts
+    // it (in a box with a width, its bitmap is a transparent one as high as
+    // its lines).
+    if (textSize.height <= 0) {
+        logNoSize(operation, *plan);
         return false;
     }
 
@@ -209,6 +217,10 @@ Data Device::renderTextToBitmap(const char* text, const FontDefinition& definiti
     if (!planText(rasteriser.get(), text, definition, alignment, "Device::renderTextToBitmap", &plan)) {
         return Data();
     }
+    if (plan.bitmapWidth <= 0) {
+        logNoSize("Device::renderTextToBitmap", plan);
+        return Data();
+    }
     const int bitmapWidth = plan.bitmapWidth;
     const int bitmapHeight = plan.bitmapHeight;
 
@@ -233,7 +245,8 @@ Data Device::renderTextToBitmap(const char* text, const FontDefinition& definiti
     return data;
 }
 
-bool Device::lastLineEnd(const char* text, const FontDefinition& definition, std::uint8_t alignment, float& right) {
+bool Device::lastLineEnd(const char* text, const FontDefinition& definition, std::uint8_t alignment, float& right,
+                         float& bottom) {
     TextPlan plan;
     if (!planText(kit::currentTextRasteriser().get(), text, definition, alignment, "Device::lastLineEnd", &plan)) {
         return false;
@@ -249,6 +262,7 @@ bool Device::lastLineEnd(const char* text, const FontDefinition& definition, std
         start += room / 2.0f;
     }
     right = start + plan.extent.lastLineWidth;
+    bottom = float(plan.offsetY + plan.extent.height);
     return true;
 }
 

@@ -34,11 +34,13 @@ public:
     static Data renderTextToBitmap(const char* text, const FontDefinition& definition, std::uint8_t alignment,
                                    int& width, int& height, bool& premultiplied);
     // Where the last line of the text ends in the bitmap renderTextToBitmap
-    // makes of it: the right edge of the line's last glyph that is not a
-    // space, or the line's start when it has none, in pixels from the
-    // bitmap's left. False (logged) when the text cannot be laid out.
+    // makes of it: right, the right edge of the line's last glyph that is
+    // not a space, or the line's start when it has none (as in a text of
+    // line breaks only), in pixels from the bitmap's left; bottom, the
+    // line's bottom, in pixels from the bitmap's top. False (logged) when
+    // the text cannot be laid out.
     static bool lastLineEnd(const char* text, const FontDefinition& definition, std::uint8_t alignment,
-                            float& right);
+                            float& right, float& bottom);
 };
 
 }  // namespace mosaic

@@ -360,15 +360,18 @@ bool deviceRequest(const char* text, const FontDefinition& definition, const cha
 
 }  // namespace
 
-bool Texture2D::lastLineEndOfString(const char* text, const FontDefinition& definition, float* x) {
+bool Texture2D::lastLineEndOfString(const char* text, const FontDefinition& definition, float* x, float* bottom) {
     FontDefinition pixels;
     std::uint8_t alignment = 0;
     float right = 0.0f;
+    float lineBottom = 0.0f;
     if (!deviceRequest(text, definition, "Texture2D::lastLineEndOfString", &pixels, &alignment) ||
-        !Device::lastLineEnd(text, pixels, alignment, right)) {
+        !Device::lastLineEnd(text, pixels, alignment, right, lineBottom)) {
         return false;
     }
-    *x = right / Director::getInstance()->getContentScaleFactor();
+    const float scale = Director::getInstance()->getContentScaleFactor();
+    *x = right / scale;
+    *bottom = lineBottom / scale;
     return true;
 }
 

@@ -67,11 +67,11 @@ public:
     bool initWithImage(Image* image, PixelFormat format);
     // Text drawn with the definition's font by the device; premultiplied.
     bool initWithString(const char* text, const FontDefinition& definition);
-    // Where the last line of the text that initWithString draws ends: the
+    // Where the last line of the text that initWithString draws ends: x, the
     // right edge of its last glyph, or the line's start when it has none, in
-    // points from the texture's left. False (logged) when it cannot be laid
-    // out.
-    static bool lastLineEndOfString(const char* text, const FontDefinition& definition, float* x);
+    // points from the texture's left; bottom, the line's bottom, in points
+    // from the texture's top. False (logged) when it cannot be laid out.
+    static bool lastLineEndOfString(const char* text, const FontDefinition& definition, float* x, float* bottom);
     // Replaces a rectangle of level 0 with pixels in the texture's format.
     bool updateWithData(const void* data, int offsetX, int offsetY, int width, int height);
 

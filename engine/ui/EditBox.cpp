@@ -38,10 +38,18 @@ bool EditBox::initWithSize(const Size& size) {
 }
 
 EditBox::~EditBox() {
-    if (_impl) {
-        _impl->detachEditBox();
-        delete _impl;
+    if (!_impl) return;
+    // Detaching ends an editing under way, and the delegate hears "ended"
+    // with this box, whose count has reached 0: a reference it takes and
+    // drops there (a smart pointer on the stack, a list the box goes in and
+    // out of) must not bring the count to 0 again and destroy it twice. One
+    // that outlives the call cannot be honoured: the box goes all the same.
+    _referenceCount = 1;
+    _impl->detachEditBox();
+    if (_referenceCount != 1) {
+        log("EditBox::~EditBox error: a reference taken while the box was destroyed outlives it\n");
     }
+    delete _impl;
 }
 
 void EditBox::setText(const std::string& text) { _impl->setText(text); }

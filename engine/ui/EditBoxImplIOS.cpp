@@ -129,7 +129,9 @@ void EditBoxImplIOS::updateFrame(const Rect& viewFrame) {
 }
 
 void EditBoxImplIOS::openKeyboard() {
-    if (!_editBox || _detaching || !_visible) return;
+    // A box no longer on screen takes no typing, however it left the screen:
+    // a delegate that opens it again on hearing its editing end is refused.
+    if (!_editBox || _detaching || !_visible || !isShownOnScreen()) return;
     // Opening first ends another box's editing, whose delegate may drop this
     // box, and with it this object, while the opening goes on.
     keepEditBoxAlive();
@@ -221,7 +223,11 @@ void EditBoxImplIOS::notifyEditingEnded(const std::string& text, int endAction) 
     }
     sendScriptEvent("ended");
     sendScriptEvent("return");
-    if (_editBox) editBoxEditingDidEnd(text);
+    // A delegate that opened the box again on hearing of the end has begun a
+    // new editing, which stands: closing it here would end it again, and a
+    // delegate that opens it each time would never be done. A text it set
+    // meanwhile is the box's text from now on.
+    if (_editBox && !isEditing()) editBoxEditingDidEnd(_text);
 }
 
 void EditBoxImplIOS::notifyTextChanged(const std::string& text) {

@@ -214,8 +214,11 @@ void MoUITextInput::resignFirstResponder() {
         _firstResponder = true;
         return;
     }
-    kit::currentTextInput()->hide();
     drawCaret();
+    // Told of the end, the edit box's delegate may have begun editing again,
+    // in this field or another: the window's text input stays on for it.
+    MoEAGLView* view = engineView();
+    if (!_firstResponder && !(view && view->editingTextField())) kit::currentTextInput()->hide();
 }
 
 // --- Typed text ---
@@ -326,10 +329,13 @@ void MoUITextInput::drawCaret() {
     const float height = labelSize(_font);
     // After the last glyph of the last line as the text is laid out: a
     // multi-line label's box is the view's whole inner width, whatever its
-    // lines hold.
+    // lines hold. Several lines: on the last line, which for an empty text
+    // is the first, under the label's top.
     float end = 0.0f;
-    const float x = _label->getLastLineEnd(&end) ? box.origin.x + end : box.getMaxX();
-    const float y = isMultiline() ? box.origin.y : box.getMidY() - height / 2.0f;
+    float bottom = 0.0f;
+    const bool placed = _label->getLastLineEnd(&end, isMultiline() ? &bottom : nullptr);
+    const float x = placed ? box.origin.x + end : box.getMaxX();
+    const float y = !isMultiline() ? box.getMidY() - height / 2.0f : placed ? box.origin.y + bottom : box.origin.y;
     _caret->drawSolidRect(Vec2(x, y), Vec2(x + kCaretWidth, y + height), Color4F(_textColor));
 }
 

@@ -184,7 +184,10 @@ void UIEditBoxImplIOS_objc::openKeyboard() {
 void UIEditBoxImplIOS_objc::closeKeyboard() {
     if (!_textInput) return;
     _textInput->resignFirstResponder();
-    _textInput->removeFromSuperview();
+    // The edit box's delegate may have opened the keyboard again on hearing
+    // of the end (the view it opened is read afterwards): that editing stays
+    // over the game.
+    if (_textInput && !_textInput->isFirstResponder()) _textInput->removeFromSuperview();
 }
 
 void UIEditBoxImplIOS_objc::doAnimationWhenKeyboardMoveWithDuration(float duration, float distance) {
@@ -243,7 +246,12 @@ bool UIEditBoxImplIOS_objc::textInputShouldReturn(MoUITextInput* input) {
 
 bool UIEditBoxImplIOS_objc::textInputShouldChangeText(MoUITextInput* input, size_t location, size_t length,
                                                       const std::string& replacement) {
-    if (input->isMultiline() && replacement == "\n" && _keyboardReturnType == 1) closeKeyboard();
+    if (input->isMultiline() && replacement == "\n" && _keyboardReturnType == 1) {
+        closeKeyboard();
+        // The return ended the editing: its line break enters no text, nor
+        // that of an editing the delegate began again on hearing of the end.
+        return false;
+    }
     const int maxLength = _editBox ? _editBox->getMaxLength() : -1;
     if (maxLength < 0) return true;
     const size_t current = MoUITextInput::characterCount(input->moui_text());

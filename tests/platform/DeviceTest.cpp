@@ -105,28 +105,57 @@ TEST_F(DeviceTest, AnEmptyBoxTakesTheTextsSize) {
 }
 
 TEST_F(DeviceTest, TheLastLineEndsWhereItsAlignmentPutsItsLastGlyph) {
-    // Cells 10 wide at 20, in a box 200 wide; each line is aligned within
-    // the text's widest line, which is aligned within the box.
+    // Cells 10 wide and 20 high at 20, in a box 200 wide; each line is
+    // aligned within the text's widest line, which is aligned within the box.
     struct Case {
         const char* text;
         std::uint8_t code;
         float right;
+        float bottom;
     };
     const Case cases[] = {
-        {"abcdefgh\nab", 0x11, 20.0f}, {"abcdefgh\nab", 0x13, 110.0f}, {"abcdefgh\nab", 0x12, 200.0f},
+        {"abcdefgh\nab", 0x11, 20.0f, 40.0f}, {"abcdefgh\nab", 0x13, 110.0f, 40.0f},
+        {"abcdefgh\nab", 0x12, 200.0f, 40.0f},
         // An empty last line: its start.
-        {"abc\n", 0x11, 0.0f},         {"abc\n", 0x13, 100.0f},         {"abc\n", 0x12, 200.0f},
+        {"abc\n", 0x11, 0.0f, 40.0f},         {"abc\n", 0x13, 100.0f, 40.0f},
+        {"abc\n", 0x12, 200.0f, 40.0f},
+        // Nothing but line breaks: nothing inked, the lines all the same.
+        {"\n", 0x11, 0.0f, 40.0f},            {"\n", 0x13, 100.0f, 40.0f},
+        {"\n", 0x12, 200.0f, 40.0f},          {"\n\n", 0x11, 0.0f, 60.0f},
+        {"\n\n", 0x13, 100.0f, 60.0f},         {"\n\n", 0x12, 200.0f, 60.0f},
         // A trailing space is not a glyph.
-        {"ab ", 0x11, 20.0f},
+        {"ab ", 0x11, 20.0f, 20.0f},
     };
     for (const Case& c : cases) {
         float right = -1.0f;
-        ASSERT_TRUE(mosaic::Device::lastLineEnd(c.text, font(20, 200, 0), c.code, right)) << c.text;
+        float bottom = -1.0f;
+        ASSERT_TRUE(mosaic::Device::lastLineEnd(c.text, font(20, 200, 0), c.code, right, bottom)) << c.text;
         EXPECT_EQ(right, c.right) << c.text << " " << int(c.code);
+        EXPECT_EQ(bottom, c.bottom) << c.text << " " << int(c.code);
     }
+    // In a box 100 high, centred: the text's rectangle is.
     float right = -1.0f;
-    EXPECT_FALSE(mosaic::Device::lastLineEnd("\xff", font(20, 200, 0), 0x11, right));
+    float bottom = -1.0f;
+    ASSERT_TRUE(mosaic::Device::lastLineEnd("\n", font(20, 200, 100), 0x33, right, bottom));
+    EXPECT_EQ(bottom, 70.0f);
+    right = bottom = -1.0f;
+    EXPECT_FALSE(mosaic::Device::lastLineEnd("\xff", font(20, 200, 0), 0x11, right, bottom));
+    EXPECT_FALSE(mosaic::Device::lastLineEnd("", font(20, 200, 0), 0x11, right, bottom));
     EXPECT_EQ(right, -1.0f);
+    EXPECT_EQ(bottom, -1.0f);
+}
+
+TEST_F(DeviceTest, LineBreaksAloneInABoxMakeATransparentBitmapAsHighAsTheirLines) {
+    for (std::uint8_t code : {std::uint8_t(0x11), std::uint8_t(0x13), std::uint8_t(0x12)}) {
+        const mosaic::Data data = render("\n\n", font(20, 200, 0), code);
+        ASSERT_FALSE(data.isNull()) << int(code);
+        EXPECT_EQ(width, 200);
+        EXPECT_EQ(height, 60);
+        bool inked = false;
+        for (ssize_t i = 3; i < data.getSize(); i += 4) inked = inked || data.getBytes()[i] != 0;
+        EXPECT_FALSE(inked) << int(code);
+    }
+    // Without a box they have no width, and no bitmap: FailuresLeaveTheOutputsAlone.
 }
 
 TEST_F(DeviceTest, MeasuringWidthFollowsTheOverflowMode) {

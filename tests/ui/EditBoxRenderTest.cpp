@@ -2,7 +2,7 @@
 // placeholder (in its colour) while not editing; while editing, the text
 // field is drawn over the whole game, above nodes that cover the box, and
 // keeps its text inside its frame, scrolled to the caret, which stands after
-// the last glyph.
+// the last glyph, or at the start of an empty last line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -201,16 +201,23 @@ TEST_F(EditBoxRender, ALongTextStaysInsideTheBoxWhileNotEditing) {
 }
 
 TEST_F(EditBoxRender, TheCaretOfAMultiLineFieldStandsAfterTheLastGlyph) {
+    enum class Last { GLYPH, EMPTY_LINE, NO_INK };
     const struct {
         const char* what;
         std::vector<std::string> typed;  // a line break is typed alone
         int inkedLines;
-        bool lineBreakLast;
+        Last last;
     } texts[] = {
-        {"one letter", {"M"}, 1, false},
-        {"a short line under a long one", {"MMMMMMMM", "\n", "M"}, 2, false},
-        {"a long word wrapped", {std::string(16, 'M')}, 2, false},
-        {"a line break at the end", {"MMM", "\n"}, 1, true},
+        {"one letter", {"M"}, 1, Last::GLYPH},
+        {"a short line under a long one", {"MMMMMMMM", "\n", "M"}, 2, Last::GLYPH},
+        {"a long word wrapped", {std::string(16, 'M')}, 2, Last::GLYPH},
+        {"a line break at the end", {"MMM", "\n"}, 1, Last::EMPTY_LINE},
+        // Nothing inked: the caret's line is where it is after a letter
+        // followed by the same line breaks.
+        {"no text", {}, 0, Last::NO_INK},
+        {"a line break only", {"\n"}, 0, Last::NO_INK},
+        {"two line breaks only", {"\n", "\n"}, 0, Last::NO_INK},
+        {"line breaks past the bottom, scrolled", std::vector<std::string>(6, "\n"), 0, Last::NO_INK},
     };
     const struct {
         const char* what;
@@ -248,23 +255,45 @@ TEST_F(EditBoxRender, TheCaretOfAMultiLineFieldStandsAfterTheLastGlyph) {
             const Bounds lastLine = inkBounds(frame, caret.minY, caret.maxY);
             field->caretNode()->setVisible(true);
             ASSERT_FALSE(caret.empty());
-            ASSERT_FALSE(glyphs.empty());
+            // The whole caret is inside the field (which clips it): 20 rows.
+            EXPECT_NEAR(caret.maxY - caret.minY + 1, 20, 1);
 
-            if (text.lineBreakLast) {
-                // A new, empty line under the text, starting where the
-                // alignment puts it.
-                EXPECT_LT(caret.maxY, glyphs.minY);
-                EXPECT_NEAR(float(caret.minX), alignment.lineStart, 2.0f)
-                    << "frame saved as " << testsupport::saveFrameForTest();
-            } else {
-                // On the last line, right after its last glyph.
-                EXPECT_FALSE(lastLine.empty());
-                EXPECT_GE(glyphs.minY, caret.minY - 1);
-                EXPECT_NEAR(float(caret.minX), float(lastLine.maxX + 1), 2.0f)
-                    << "frame saved as " << testsupport::saveFrameForTest();
+            switch (text.last) {
+                case Last::GLYPH:
+                    // On the last line, right after its last glyph.
+                    EXPECT_FALSE(lastLine.empty());
+                    EXPECT_GE(glyphs.minY, caret.minY - 1);
+                    EXPECT_NEAR(float(caret.minX), float(lastLine.maxX + 1), 2.0f)
+                        << "frame saved as " << testsupport::saveFrameForTest();
+                    break;
+                case Last::EMPTY_LINE:
+                    // A new, empty line under the text, starting where the
+                    // alignment puts it.
+                    ASSERT_FALSE(glyphs.empty());
+                    EXPECT_LT(caret.maxY, glyphs.minY);
+                    EXPECT_NEAR(float(caret.minX), alignment.lineStart, 2.0f)
+                        << "frame saved as " << testsupport::saveFrameForTest();
+                    break;
+                case Last::NO_INK: {
+                    EXPECT_TRUE(glyphs.empty());
+                    EXPECT_NEAR(float(caret.minX), alignment.lineStart, 2.0f)
+                        << "frame saved as " << testsupport::saveFrameForTest();
+                    std::string after = "M";
+                    for (const std::string& piece : text.typed) after += piece;
+                    field->moui_setText(after);
+                    field->textLabel()->setVisible(false);
+                    drawFrame();
+                    const Bounds reference = inkBounds(frame);
+                    field->textLabel()->setVisible(true);
+                    EXPECT_NEAR(caret.minY, reference.minY, 1) << "frame saved as " << testsupport::saveFrameForTest();
+                    EXPECT_NEAR(caret.maxY, reference.maxY, 1);
+                    break;
+                }
             }
             // A letter is 14 pixels high, two lines of them over 30.
-            EXPECT_EQ(glyphs.maxY - glyphs.minY > 30, text.inkedLines == 2);
+            if (text.inkedLines > 0) {
+                EXPECT_EQ(glyphs.maxY - glyphs.minY > 30, text.inkedLines == 2);
+            }
             box->closeKeyboard();
             box->removeFromParent();
         }

@@ -5,9 +5,10 @@
 // same checks for composed text however it is committed (also when the
 // input mode replaces the view); one box editing at a time, and editing
 // ending when the box or an ancestor is hidden, when it is removed or its
-// scene replaced, and when it is destroyed; line breaks and wrapping in the
-// multi-line view; input modes and flags; the placeholder's fade; script
-// events; bad sizes.
+// scene replaced, and when it is destroyed (the delegate taking and dropping
+// a reference to it); a delegate that opens the box, or the next one, on
+// hearing the end; line breaks and wrapping in the multi-line view; input
+// modes and flags; the placeholder's fade; script events; bad sizes.
 #include "ui/EditBox.h"
 
 #include <SDL.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/ScriptEngine.h"
+#include "core/Vector.h"
 #include "kit/ApplicationState.h"
 #include "kit/Clock.h"
 #include "kit/GLSurface.h"
@@ -116,6 +118,32 @@ protected:
     }
 
     static ui::MoUITextInput* input(EditBox* box) { return box->getImpl()->getSystemControl()->textInput(); }
+
+    // A popup: a layer holding a panel holding the box, in a scene of its
+    // own; the test holds a reference to each until release().
+    struct Popup {
+        Node* layer;
+        Node* panel;
+        EditBox* box;
+        void release() {
+            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->release();
+        }
+    };
+    Popup showPopup(EditBox::InputMode mode, EditBoxDelegate* boxDelegate) {
+        Scene* popupScene = Scene::create();
+        director->replaceScene(popupScene);
+        frame();
+        Popup popup{Node::create(), Node::create(), EditBox::create(Size(600.0f, 200.0f))};
+        popupScene->addChild(popup.layer);
+        popup.layer->addChild(popup.panel);
+        popup.box->setPosition(Vec2(100.0f, 600.0f));
+        popup.box->setDelegate(boxDelegate);
+        popup.box->setInputMode(mode);
+        popup.panel->addChild(popup.box);
+        for (Ref* kept : std::initializer_list<Ref*>{popup.layer, popup.panel, popup.box}) kept->retain();
+        frame();
+        return popup;
+    }
 
     Scene* scene = nullptr;
     RecordingDelegate delegate;
@@ -486,6 +514,51 @@ TEST_F(EditBoxTest, OpeningAnotherBoxEndsTheEditingOfTheFirst) {
     }
 }
 
+TEST_F(EditBoxTest, ADelegateMayOpenTheNextBoxOnHearingTheEnd) {
+    // "Next" on the keyboard moves to the next field, as forms do.
+    class MovingOn : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEndWithAction(EditBox* box, EditBoxEndAction action) override {
+            RecordingDelegate::editBoxEditingDidEndWithAction(box, action);
+            next->openKeyboard();
+        }
+        EditBox* next = nullptr;
+    } movingOn;
+    enum class End { RETURN_KEY, PROGRAM_CLOSE };
+    for (End how : {End::RETURN_KEY, End::PROGRAM_CLOSE}) {
+        SCOPED_TRACE(how == End::RETURN_KEY ? "the return key" : "closed by the program");
+        RecordingDelegate other;
+        EditBox* first = addBox(EditBox::InputMode::SINGLE_LINE);
+        first->setDelegate(&movingOn);
+        first->setReturnType(EditBox::KeyboardReturnType::NEXT);
+        EditBox* second = addBox(EditBox::InputMode::SINGLE_LINE);
+        second->setPosition(Vec2(100.0f, 300.0f));
+        second->setDelegate(&other);
+        movingOn.next = second;
+        frame();
+        first->openKeyboard();
+        type("one");
+        movingOn.take();
+        if (how == End::RETURN_KEY) {
+            key(SDLK_RETURN);
+        } else {
+            first->closeKeyboard();
+        }
+        frame();
+        EXPECT_EQ(movingOn.take(), how == End::RETURN_KEY ? "endedWith:1 ended return" : "endedWith:0 ended return");
+        EXPECT_EQ(other.take(), "began");
+        EXPECT_FALSE(first->isEditing());
+        EXPECT_TRUE(second->isEditing());
+        EXPECT_TRUE(textInput->isActive());
+        type("two");
+        EXPECT_EQ(second->getText(), "two");
+        EXPECT_EQ(first->getText(), "one");
+        second->closeKeyboard();
+        first->removeFromParent();
+        second->removeFromParent();
+    }
+}
+
 TEST_F(EditBoxTest, ABoxDroppedWhileAnotherEndsItsEditingTakesNoTyping) {
     class DroppingOther : public RecordingDelegate {
     public:
@@ -559,22 +632,10 @@ TEST_F(EditBoxTest, ABoxNoLongerOnScreenThroughAnAncestorEndsItsEditingOnce) {
     for (const auto& leave : leaves) {
         for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
             SCOPED_TRACE(std::string(leave.what) + (mode == EditBox::InputMode::ANY ? ", several lines" : ", one line"));
-            // A popup: a layer holding a panel holding the box, in a scene
-            // of its own.
-            Scene* popupScene = Scene::create();
-            director->replaceScene(popupScene);
-            frame();
-            Node* layer = Node::create();
-            Node* panel = Node::create();
-            popupScene->addChild(layer);
-            layer->addChild(panel);
-            EditBox* box = EditBox::create(Size(600.0f, 200.0f));
-            box->setPosition(Vec2(100.0f, 600.0f));
-            box->setDelegate(&delegate);
-            box->setInputMode(mode);
-            panel->addChild(box);
-            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->retain();
-            frame();
+            Popup popup = showPopup(mode, &delegate);
+            Node* layer = popup.layer;
+            Node* panel = popup.panel;
+            EditBox* box = popup.box;
             box->openKeyboard();
             type("ab");
             delegate.take();
@@ -605,17 +666,97 @@ TEST_F(EditBoxTest, ABoxNoLongerOnScreenThroughAnAncestorEndsItsEditingOnce) {
             type("later");
             EXPECT_EQ(delegate.take(), "");
             EXPECT_EQ(box->getText(), "ab");
-            for (Ref* kept : std::initializer_list<Ref*>{layer, panel, box}) kept->release();
+            popup.release();
+        }
+    }
+}
+
+TEST_F(EditBoxTest, ADelegateThatOpensTheBoxAgainOnHearingTheEndIsHeardOnce) {
+    // On hearing "ended", the delegate opens the box again, as a form that
+    // keeps its field editing until the text is right does.
+    class Reopening : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override {
+            RecordingDelegate::editBoxEditingDidEnd(box);
+            if (reopen) box->openKeyboard();
+        }
+        bool reopen = true;
+    };
+    enum class End { PROGRAM_CLOSE, RETURN_KEY, PARENT_HIDDEN, GRANDPARENT_HIDDEN, SELF_HIDDEN, PARENT_REMOVED };
+    const struct {
+        const char* what;
+        End how;
+        bool stillShown;  // the reopening stands; else it is refused
+    } ends[] = {{"closed by the program", End::PROGRAM_CLOSE, true},
+                {"the return key", End::RETURN_KEY, true},
+                {"parent hidden", End::PARENT_HIDDEN, false},
+                {"grandparent hidden", End::GRANDPARENT_HIDDEN, false},
+                {"box hidden", End::SELF_HIDDEN, false},
+                {"parent removed", End::PARENT_REMOVED, false}};
+    for (const auto& end : ends) {
+        for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
+            SCOPED_TRACE(std::string(end.what) + (mode == EditBox::InputMode::ANY ? ", several lines" : ", one line"));
+            Reopening reopening;
+            Popup popup = showPopup(mode, &reopening);
+            EditBox* box = popup.box;
+            // The return key ends the editing of a multi-line view too.
+            box->setReturnType(EditBox::KeyboardReturnType::DONE);
+            box->openKeyboard();
+            type("ab");
+            reopening.take();
+
+            switch (end.how) {
+                case End::PROGRAM_CLOSE: box->closeKeyboard(); break;
+                case End::RETURN_KEY: key(SDLK_RETURN); break;
+                case End::PARENT_HIDDEN: popup.panel->setVisible(false); break;
+                case End::GRANDPARENT_HIDDEN: popup.layer->setVisible(false); break;
+                case End::SELF_HIDDEN: box->setVisible(false); break;
+                case End::PARENT_REMOVED: popup.panel->removeFromParent(); break;
+            }
+            frame();
+            frame();
+            if (end.stillShown) {
+                // Heard once, and the box edits again: it takes the typing,
+                // and the return that ended it left no line break.
+                EXPECT_EQ(reopening.take(), "endedWith:0 ended began return");
+                EXPECT_TRUE(box->isEditing());
+                EXPECT_TRUE(textInput->isActive());
+                EXPECT_TRUE(input(box)->isInGLView());
+                EXPECT_FALSE(input(box)->isHidden());
+                type("c");
+                EXPECT_EQ(reopening.take(), "changed:abc");
+                EXPECT_EQ(box->getText(), "abc");
+                reopening.reopen = false;
+                box->closeKeyboard();
+                EXPECT_EQ(reopening.take(), "endedWith:0 ended return");
+            } else {
+                // Heard once; no longer on screen, the box is not opened.
+                EXPECT_EQ(reopening.take(), "endedWith:0 ended return");
+                EXPECT_FALSE(box->isEditing());
+                EXPECT_FALSE(textInput->isActive());
+                EXPECT_FALSE(input(box)->isInGLView());
+                type("late");
+                frame();
+                EXPECT_EQ(reopening.take(), "");
+                EXPECT_EQ(box->getText(), "ab");
+            }
+            popup.release();
         }
     }
 }
 
 TEST_F(EditBoxTest, ABoxDestroyedWhileEditingTellsItsDelegateOnce) {
-    // The delegate, on hearing the end, reads the box and tries to edit it
-    // again.
+    // The delegate, on hearing the end, takes and drops a reference to the
+    // box (as a smart pointer on the stack does, or a list the box goes in
+    // and out of), reads it and tries to edit it again.
     class Touching : public RecordingDelegate {
     public:
         void editBoxEditingDidEnd(EditBox* box) override {
+            box->retain();
+            box->release();
+            Vector<EditBox*> held;
+            held.pushBack(box);
+            held.eraseObject(box);
             log.push_back("ended:" + box->getText());
             box->setText(box->getText() + "!");
             box->openKeyboard();
@@ -669,6 +810,29 @@ TEST_F(EditBoxTest, ABoxDestroyedWhileEditingTellsItsDelegateOnce) {
         frame();
         EXPECT_EQ(touching.take(), "");
     }
+}
+
+TEST_F(EditBoxTest, AReferenceKeptFromABoxBeingDestroyedIsNamed) {
+    // The box goes all the same: a reference the delegate keeps cannot be
+    // honoured, and the log says so.
+    class Keeping : public EditBoxDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override { box->retain(); }
+        void editBoxReturn(EditBox*) override {}
+    } keeping;
+    EditBox* box = EditBox::create(Size(600.0f, 200.0f));
+    box->setDelegate(&keeping);
+    box->retain();
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    box->openKeyboard();
+    testing::internal::CaptureStdout();
+    box->release();
+    AutoreleasePoolStack::getInstance()->getCurrentPool()->clear();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("EditBox::~EditBox error: a reference taken while the box was destroyed outlives it"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(textInput->isActive());
 }
 
 TEST_F(EditBoxTest, ADelegateMayDropTheLastReferenceWhenAnAncestorIsHidden) {
@@ -793,6 +957,28 @@ TEST_F(EditBoxTest, BackspaceDeletesFromATextLongerThanTheMaximum) {
     compose("xy");
     type("xy");
     EXPECT_EQ(box->getText(), "abcdef");
+}
+
+TEST_F(EditBoxTest, ATextTheDelegateSetsOnHearingTheEndIsKept) {
+    // As a form that trims what was typed does.
+    class Trimming : public RecordingDelegate {
+    public:
+        void editBoxEditingDidEnd(EditBox* box) override { box->setText("trimmed"); }
+    } trimming;
+    for (EditBox::InputMode mode : {EditBox::InputMode::SINGLE_LINE, EditBox::InputMode::ANY}) {
+        SCOPED_TRACE(mode == EditBox::InputMode::ANY ? "several lines" : "one line");
+        EditBox* box = addBox(mode);
+        box->setDelegate(&trimming);
+        box->openKeyboard();
+        type("  typed  ");
+        box->closeKeyboard();
+        EXPECT_EQ(box->getText(), "trimmed");
+        EXPECT_EQ(box->getImpl()->getLabel()->getString(), "trimmed");
+        box->openKeyboard();
+        EXPECT_EQ(input(box)->moui_text(), "trimmed");
+        box->closeKeyboard();
+        box->removeFromParent();
+    }
 }
 
 TEST_F(EditBoxTest, AbsurdSizesAreRefused) {
