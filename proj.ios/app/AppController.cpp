@@ -40,7 +40,7 @@ namespace {
 const char* const kNoHomeMessage =
     "The game cannot start: there is no home folder to keep your progress in.";
 const char* const kAlreadyRunningMessage = "The game is already running.";
-const char* const kNoMemoryMessage = "The game cannot start: there is not enough memory.";
+const char* const kNoMemoryMessage = AppDelegate::kNoMemoryMessage;
 
 // The message for a user folder nothing can be kept in, naming it as a
 // person would write it (no trailing slash before the full stop).
