@@ -4,10 +4,12 @@
 //  - to the first frame of the play screen of a returning player (defaults
 //    with an account and no terms due), which passes the 2 s splash and the
 //    launch preloading first.
-// Mesa keeps compiled shaders in a disk cache. The returning-player runs
-// and the baseline share one cache folder, warmed by an untimed run first,
-// as on a machine that has run the game before; the first-launch run gets
-// an empty one each time (every shader compiled by LLVM).
+// Mesa can keep compiled shaders in a disk cache, which the game keeps off
+// unless the user sets it (kit/ShaderCache.h): the plain runs are the
+// game's own, every shader compiled by LLVM at each start. The runs named
+// WarmDriverCache and the baseline set a cache folder, shared and warmed by
+// an untimed run first, as on a machine that has run the game before with
+// the cache set; the first-launch run sets an empty one each time.
 // Times are taken two ways: from exec as this program sees the line arrive
 // on the pipe (dynamic loading included), and as the program reports them
 // (from its static initialisation, after loading). Peak RSS is the child's
@@ -83,7 +85,11 @@ const std::string& sharedShaderCache() {
     return *folder;
 }
 
-Run startOnce(const std::string& program, int frames, bool returningPlayer, bool warmShaders = true) {
+// The GL driver's shader cache of a run: none set (the game keeps it off),
+// a folder shared by the runs and warmed, or an empty folder of its own.
+enum class DriverCache { Unset, Warm, Empty };
+
+Run startOnce(const std::string& program, int frames, bool returningPlayer, DriverCache cache) {
     Run run;
     char home[] = "/tmp/vantorel-bench-XXXXXX";
     if (!mkdtemp(home)) return run;
@@ -98,8 +104,10 @@ Run startOnce(const std::string& program, int frames, bool returningPlayer, bool
     std::vector<std::string> env = {"HOME=" + base, "XDG_DATA_HOME=" + base + "/data",
                                     "XDG_CONFIG_HOME=" + base + "/config", "XDG_CACHE_HOME=" + base + "/cache",
                                     "XDG_RUNTIME_DIR=" + base, "SDL_VIDEODRIVER=offscreen",
-                                    "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
-                                    "MESA_SHADER_CACHE_DIR=" + (warmShaders ? sharedShaderCache() : base + "/shaders")};
+                                    "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"};
+    if (cache != DriverCache::Unset) {
+        env.push_back("MESA_SHADER_CACHE_DIR=" + (cache == DriverCache::Warm ? sharedShaderCache() : base + "/shaders"));
+    }
     if (const char* threads = getenv("LP_NUM_THREADS")) env.push_back(std::string("LP_NUM_THREADS=") + threads);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -177,11 +185,11 @@ void report(benchmark::State& state, const std::vector<Run>& runs, bool play) {
 
 // Starts the program once per iteration (after one untimed start when the
 // shader cache is shared, to warm it) and times it to the frame asked for.
-void measure(benchmark::State& state, const std::string& program, int frames, bool play, bool warmShaders) {
-    if (warmShaders) startOnce(program, frames, play);
+void measure(benchmark::State& state, const std::string& program, int frames, bool play, DriverCache cache) {
+    if (cache == DriverCache::Warm) startOnce(program, frames, play, cache);
     std::vector<Run> runs;
     for (auto _ : state) {
-        const Run run = startOnce(program, frames, play, warmShaders);
+        const Run run = startOnce(program, frames, play, cache);
         if (!run.ok) {
             state.SkipWithError((program + (play ? " did not report a frame of the play screen"
                                                  : " did not report its first frame")).c_str());
@@ -193,30 +201,43 @@ void measure(benchmark::State& state, const std::string& program, int frames, bo
     report(state, runs, play);
 }
 
+// As the game starts for a player: the driver's cache off.
 void BM_ColdStartToFirstFrame(benchmark::State& state) {
-    measure(state, programPath(), 30, false, true);
+    measure(state, programPath(), 30, false, DriverCache::Unset);
 }
 BENCHMARK(BM_ColdStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
-// The very first launch on a machine: no compiled shader kept anywhere.
+// With the cache set by the user and warm: what the cache would save.
+void BM_ColdStartToFirstFrameWarmDriverCache(benchmark::State& state) {
+    measure(state, programPath(), 30, false, DriverCache::Warm);
+}
+BENCHMARK(BM_ColdStartToFirstFrameWarmDriverCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
+
+// The very first launch with the cache set: no compiled shader kept
+// anywhere, and each one written to it.
 void BM_FirstLaunchToFirstFrame(benchmark::State& state) {
-    measure(state, programPath(), 30, false, false);
+    measure(state, programPath(), 30, false, DriverCache::Empty);
 }
 BENCHMARK(BM_FirstLaunchToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The floor: an SDL2 + GL ES 2 program that only makes its context, one
 // program and one texture and presents one frame (mosaic-gl-baseline).
 void BM_BaselineSdlGlStartToFirstFrame(benchmark::State& state) {
-    measure(state, programPath("mosaic-gl-baseline"), 1, false, true);
+    measure(state, programPath("mosaic-gl-baseline"), 1, false, DriverCache::Warm);
 }
 BENCHMARK(BM_BaselineSdlGlStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // 200 frames at the display's pace: the 2 s splash, the launch work and
 // the first frames of the play screen.
 void BM_ColdStartToFirstPlayFrame(benchmark::State& state) {
-    measure(state, programPath(), 200, true, true);
+    measure(state, programPath(), 200, true, DriverCache::Unset);
 }
 BENCHMARK(BM_ColdStartToFirstPlayFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ColdStartToFirstPlayFrameWarmDriverCache(benchmark::State& state) {
+    measure(state, programPath(), 200, true, DriverCache::Warm);
+}
+BENCHMARK(BM_ColdStartToFirstPlayFrameWarmDriverCache)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -15,6 +15,8 @@
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
+#include "kit/MemoryShortage.h"
+
 namespace kit {
 
 void* JsonAllocator::Malloc(std::size_t size) {
@@ -136,6 +138,7 @@ bool parseBoundedJson(const std::string& text, JsonDocument* document, std::stri
         document->Populate(generate);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
+        noteMemoryShortage();
     }
     if (!outOfMemory && !result.IsError()) return true;
     document->SetNull();

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "kit/AlertBox.h"
 #include "kit/RunLoop.h"
+#include "kit/ShaderCache.h"
 
 extern char** environ;
 
@@ -124,7 +126,9 @@ bool XdgUrlOpener::launch(const std::string& url) {
     sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int error = posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
+    // Nor should it inherit the shader cache this program turned off.
+    std::vector<char*> environment = environmentForOtherPrograms(environ);
+    const int error = posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environment.data());
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
         std::fprintf(stderr, "kit::XdgUrlOpener::launch: cannot start xdg-open: %s\n", std::strerror(error));

@@ -8,6 +8,7 @@
 #include "game/BundleCheck.h"
 #include "game/GameConstants.h"
 #include "game/StartScene.h"
+#include "kit/MemoryShortage.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
 #include "nodes/Scene.h"
@@ -23,6 +24,8 @@ namespace {
 const char* const kDamagedBundleMessage =
     "The game cannot start: some of its files are missing or damaged. Please install it again.";
 }
+
+AppDelegate::AppDelegate() : _memoryShortagesBefore(kit::memoryShortages()) {}
 
 AppDelegate::~AppDelegate() { experimental::AudioEngine::shutdown(); }
 
@@ -77,9 +80,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director->setContentScaleFactor(2.0f);
     FileUtils::getInstance()->setSearchPaths({"sprite_frames", "textures"});
     _launchFailure.clear();
-    const std::string damage = bundleDamage();
-    if (!damage.empty()) {
-        failLaunch(damage, kDamagedBundleMessage);
+    const BundleProblem problem = checkBundle(_memoryShortagesBefore);
+    if (!problem.what.empty()) {
+        failLaunch(problem.what, problem.noMemory ? kNoMemoryMessage : kDamagedBundleMessage);
         return false;
     }
     director->startWithScene(createFirstScene());

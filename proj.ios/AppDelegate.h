@@ -1,8 +1,8 @@
 // The game as the engine's application: GL attributes, the engine set-up
 // (view, frame rate, design size, content scale, search paths, first scene;
-// no scene, but a message, when the bundle cannot be played) and the
-// background and foreground answers. One static instance lives in
-// the program. Main thread only.
+// no scene, but a message, when the bundle cannot be played or memory ran
+// out while it was checked) and the background and foreground answers. One
+// static instance lives in the program. Main thread only.
 #pragma once
 
 #include <string>
@@ -22,6 +22,10 @@ public:
     // stretched across: a 3:4 portrait screen's, the shortest screens the
     // game's layouts are made for.
     static constexpr float kShortestAspect = 4.0f / 3.0f;
+    // What the player is told when the launch finds no memory.
+    static constexpr const char* kNoMemoryMessage = "The game cannot start: there is not enough memory.";
+
+    AppDelegate();
 
     // The design resolution for the view's frame: a window at least as tall
     // as kShortestAspect shows the design 800 wide and as tall as the window;
@@ -52,6 +56,8 @@ public:
     void failLaunch(const std::string& why, const char* message);
 
 private:
-
     std::string _launchFailure;
+    // The memory shortages noted before the launch began: the bundle's
+    // sheets are decoded on a worker from early in it.
+    unsigned long _memoryShortagesBefore;
 };

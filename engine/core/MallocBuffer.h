@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "kit/MemoryShortage.h"
+
 namespace mosaic {
 
 struct FreeDeleter {
@@ -17,9 +19,11 @@ struct FreeDeleter {
 using MallocBuffer = std::unique_ptr<unsigned char, FreeDeleter>;
 
 // A buffer of size bytes (at least one, so a zero size still gives a
-// pointer to free), or null when memory is short.
+// pointer to free), or null when memory is short (noted: kit/MemoryShortage.h).
 inline MallocBuffer allocateBuffer(std::uint64_t size) {
-    return MallocBuffer(static_cast<unsigned char*>(std::malloc(std::size_t(std::max<std::uint64_t>(size, 1)))));
+    MallocBuffer buffer(static_cast<unsigned char*>(std::malloc(std::size_t(std::max<std::uint64_t>(size, 1)))));
+    if (!buffer) kit::noteMemoryShortage();
+    return buffer;
 }
 
 }  // namespace mosaic

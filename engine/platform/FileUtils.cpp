@@ -23,6 +23,7 @@
 #include "core/Log.h"
 #include "core/Scheduler.h"
 #include "kit/AtomicFile.h"
+#include "kit/MemoryShortage.h"
 #include "kit/PathNames.h"
 #include "kit/WholeFile.h"
 #include "platform/PropertyList.h"
@@ -435,6 +436,7 @@ FileUtils::FileReadStatus FileUtils::readFileContents(const std::string& filenam
             return errno == ENOENT ? FileReadStatus::ReadFailed : FileReadStatus::OpenFailed;
         default:
             if (noMemory) {
+                kit::noteMemoryShortage();
                 log("FileUtils::readFileContents: no memory for the bytes of %s", fullPath.c_str());
             } else {
                 buffer->resize(read);

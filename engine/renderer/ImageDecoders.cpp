@@ -6,6 +6,7 @@
 #include "renderer/Image.h"
 
 #include "core/MallocBuffer.h"
+#include "kit/MemoryShortage.h"
 #include "renderer/ImageFileBytes.h"
 #include "renderer/TGA.h"
 
@@ -199,11 +200,14 @@ bool Image::decodePng(const unsigned char* data, std::size_t dataLen) {
     context->length = dataLen;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context.get(), pngErrorCallback,
                                              pngWarningCallback);
+    // Both fail only for lack of memory.
     if (!png) {
+        kit::noteMemoryShortage();
         return fail("decodePng", "libpng cannot start");
     }
     png_infop info = png_create_info_struct(png);
     if (!info) {
+        kit::noteMemoryShortage();
         png_destroy_read_struct(&png, nullptr, nullptr);
         return fail("decodePng", "libpng cannot start");
     }

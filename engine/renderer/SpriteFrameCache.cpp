@@ -12,6 +12,7 @@
 #include "core/Geometry.h"
 #include "core/Log.h"
 #include "core/StringUtils.h"
+#include "kit/MemoryShortage.h"
 #include "platform/FileUtils.h"
 #include "renderer/Image.h"
 #include "renderer/NinePatchImageParser.h"
@@ -139,6 +140,7 @@ Mesh buildMesh(const ValueMap& frameDict, Texture2D* texture, const Size& untrim
     std::unique_ptr<VertexPosColorTex[]> verts(new (std::nothrow) VertexPosColorTex[vertexCount]);
     std::unique_ptr<unsigned short[]> triangleIndices(new (std::nothrow) unsigned short[indexCount]);
     if (!verts || !triangleIndices) {
+        kit::noteMemoryShortage();
         log("SpriteFrameCache::addSpriteFramesWithFile error: no memory for the mesh of frame \"%s\"",
             frameName.c_str());
         return Mesh::UNUSABLE;

@@ -11,6 +11,7 @@
 #include "core/Configuration.h"
 #include "core/Director.h"
 #include "core/Log.h"
+#include "kit/MemoryShortage.h"
 #include "platform/Device.h"
 #include "renderer/GL.h"
 #include "renderer/GLProgram.h"
@@ -122,6 +123,7 @@ PixelFormat Texture2D::convertDataToFormat(const unsigned char* data, size_t dat
     try {
         converted->resize(pixelCount * outBytes);
     } catch (const std::bad_alloc&) {
+        kit::noteMemoryShortage();
         log("Texture2D::convertDataToFormat error: no memory for %zu pixels in pixel format %d", pixelCount,
             int(format));
         return PixelFormat::NONE;
@@ -241,6 +243,7 @@ bool Texture2D::initWithMipmaps(const MipmapInfo* mipmaps, int mipmapsNum, Pixel
                            level.address);
         }
         if (GLenum error = gl::GetError()) {
+            if (error == GL_OUT_OF_MEMORY) kit::noteMemoryShortage();
             log("Texture2D::initWithMipmaps error: level %d (%d x %d) did not upload: GL error 0x%04X", i, width,
                 height, unsigned(error));
             return false;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "core/Director.h"
 #include "core/EventDispatcher.h"
@@ -39,13 +40,19 @@ namespace {
 const char* const kNoHomeMessage =
     "The game cannot start: there is no home folder to keep your progress in.";
 const char* const kAlreadyRunningMessage = "The game is already running.";
-const char* const kNoMemoryMessage = "The game cannot start: there is not enough memory.";
+const char* const kNoMemoryMessage = AppDelegate::kNoMemoryMessage;
 
 // The message for a user folder nothing can be kept in, naming it as a
 // person would write it (no trailing slash before the full stop).
 std::string unusableFolderMessage(std::string folder) {
     if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return "The game cannot start: your progress cannot be kept in " + folder + ".";
+}
+
+// The message for a one-copy lock that cannot be taken in a folder that
+// can be written.
+std::string lockMessage(const std::string& lock) {
+    return "The game cannot start: its lock file " + lock + " cannot be taken.";
 }
 
 // A disk with no room left never stops the launch: the store keeps its last
@@ -83,21 +90,31 @@ bool AppController::claimUserFolder() {
                       "relative, and the password database gives none)",
                       kNoHomeMessage);
     }
-    // A folder that cannot be made or written (a home that is a name only,
-    // its mode, a read-only mount) would lose the whole session without a
-    // word, and leave no lock to keep a second copy out.
+    // The store's folder must hold the store and the one-copy lock: one
+    // that cannot be made or written (a home that is a name only, its mode,
+    // a read-only mount) would lose the whole session without a word, and
+    // leave no lock to keep a second copy out. The others hold none of the
+    // player's progress (Documents: analytics lines, the push token, crash
+    // records; Caches: downloads, the old settings file): the game plays
+    // without what it would keep there.
     bool roomless = false;
-    for (const std::string& folder : {folders->preferences(), folders->documents(), folders->caches()}) {
+    const std::pair<std::string, bool> userFolders[] = {
+        {folders->preferences(), true}, {folders->documents(), false}, {folders->caches(), false}};
+    for (const auto& [folder, holdsStore] : userFolders) {
         const int error = kit::folderWriteError(folder);
         if (error == 0) continue;
         if (isLackOfRoom(error)) {
             roomless = true;
             mosaic::log("AppController::claimUserFolder: there is no room to make %s (%s)", folder.c_str(),
                         std::strerror(error));
-            continue;
+        } else if (holdsStore) {
+            return refuse("the user folder " + folder + " cannot be made or written (" + std::strerror(error) + ")",
+                          unusableFolderMessage(folder));
+        } else {
+            mosaic::log("AppController::claimUserFolder: the folder %s cannot be made or written (%s); the game "
+                        "plays without what it would keep there",
+                        folder.c_str(), std::strerror(error));
         }
-        return refuse("the user folder " + folder + " cannot be made or written (" + std::strerror(error) + ")",
-                      unusableFolderMessage(folder));
     }
     kit::InstanceLock lock(folders->preferences() + "instance.lock");
     switch (lock.state()) {
@@ -113,7 +130,7 @@ bool AppController::claimUserFolder() {
             if (!roomless && !isLackOfRoom(lock.error())) {
                 return refuse("the lock " + lock.path() + " that keeps a second copy out cannot be taken (" +
                                   std::strerror(lock.error()) + ")",
-                              unusableFolderMessage(folders->preferences()));
+                              lockMessage(lock.path()));
             }
             mosaic::log("AppController::claimUserFolder: cannot lock %s (%s) on a full disk; a second copy of the "
                         "game would not be kept out",

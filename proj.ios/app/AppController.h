@@ -52,10 +52,12 @@ public:
 private:
     bool launch();
     // Takes the user folder for this copy of the game: its folders made
-    // and writable, its one-copy lock held, the last run's crash record
-    // named. False, the launch failed with the player and the log told why,
-    // when there is none, nothing can be kept in it, or another copy has it.
-    // A disk with no room left is no reason to fail.
+    // (the store's writable), its one-copy lock held, the last run's crash
+    // record named. False, the launch failed with the player and the log
+    // told why, when there is none, the store cannot be kept in it, its lock
+    // cannot be taken, or another copy has it. A disk with no room left, or
+    // a folder that holds no progress and cannot be written, is no reason
+    // to fail: a log line.
     bool claimUserFolder();
     // Launch steps 3 to 6: the window and its GL view, installed.
     bool makeRootView();

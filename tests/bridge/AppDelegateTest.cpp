@@ -1,7 +1,8 @@
 // The game's application object: the GL attributes it asks for, the
 // engine set-up it makes before the first frame, and the launch that stops,
 // telling the player and the log and storing nothing, when the bundle lacks
-// the level data or a sheet of the play screen.
+// the level data or a sheet of the play screen, or when memory runs out
+// while a sheet loads (the files are not damaged then).
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -16,9 +17,12 @@
 #include "platform/FileUtils.h"
 #include "platform/GLView.h"
 #include "proj.ios/AppDelegate.h"
+#include "renderer/GLProgram.h"
+#include "renderer/GLProgramCache.h"
 #include "renderer/SpriteFrameCache.h"
 #include "renderer/TextureCache.h"
 #include "support/GameTestSupport.h"
+#include "support/MemoryExhaustion.h"
 
 namespace {
 
@@ -60,6 +64,46 @@ TEST_F(AppDelegateTest, BackgroundStopsTheFramesAndForegroundStartsThemAgain) {
     EXPECT_TRUE(director->isAnimationInvalid());
     app.applicationWillEnterForeground();
     EXPECT_FALSE(director->isAnimationInvalid());
+}
+
+// The game's own bundle, sound, with the sheets loaded while the process
+// has no memory to spare for a texture's pixels: the player hears that
+// memory ran out, not that the files are damaged, and nothing is stored.
+TEST_F(AppDelegateTest, ASheetWhoseTextureFindsNoMemoryIsToldAsALackOfMemory) {
+    ASSERT_TRUE(LevelHelper::getInstance()->hasLevelData()) << "loaded before memory runs short";
+    // So is the textures' program: Mesa's compiler does not live through a
+    // failed allocation.
+    ASSERT_NE(mosaic::GLProgramCache::getInstance()->findProgram(mosaic::GLProgram::SHADER_NAME_POSITION_TEXTURE),
+              nullptr);
+    auto box = std::make_shared<kit::RecordingAlertBox>();
+    kit::installAlertBox(box);
+    AppDelegate app;
+    testing::internal::CaptureStdout();
+    bool launched = true;
+    {
+        // Room for the sheets' lists, none for their pictures.
+        testsupport::MemoryExhaustion exhaustion(32 * 1024);
+        if (!exhaustion.active()) {
+            testing::internal::GetCapturedStdout();
+            kit::installAlertBox(nullptr);
+            GTEST_SKIP() << "the address-space limit cannot be lowered here";
+        }
+        launched = app.applicationDidFinishLaunching();
+    }
+    const std::string logged = testing::internal::GetCapturedStdout();
+    kit::installAlertBox(nullptr);
+    step();
+
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(app.launchFailure().rfind("there is not enough memory to load the sprite sheet game.plist", 0), 0u)
+        << app.launchFailure() << "\n" << logged;
+    EXPECT_NE(logged.find("AppDelegate: the game cannot start: " + app.launchFailure()), std::string::npos) << logged;
+    ASSERT_EQ(box->shown.size(), 1u);
+    EXPECT_EQ(box->shown[0].title, "Vantorel");
+    EXPECT_EQ(box->shown[0].message, "The game cannot start: there is not enough memory.");
+    EXPECT_EQ(director->getRunningScene(), nullptr);
+    mosaic::UserDefault::getInstance()->flush();
+    EXPECT_FALSE(testsupport::fileExists(defaultsPath())) << "nothing is stored";
 }
 
 class DamagedBundleLaunch : public testsupport::GameTest {

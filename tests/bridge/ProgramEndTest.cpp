@@ -396,10 +396,67 @@ TEST_F(ProgramEndTest, AHomeThatCannotHoldTheStoreRefusesTheLaunchNamingTheFolde
     }
 }
 
+// A folder that holds none of the player's progress (the cache folder,
+// Documents) and that the player cannot write stops no launch: the game
+// logs the folder and plays without what it would have kept there, and a
+// returning player's rewards add up run after run. In the read-only cache
+// folder lies an old-format settings file that cannot be removed, which
+// holds the first value. Runs as nobody, whom modes stop; that needs root.
+TEST_F(ProgramEndTest, AFolderThatHoldsNoProgressAndCannotBeWrittenLeavesTheGamePlaying) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: the game run as nobody";
+    const struct {
+        const char* what;
+        const char* folder;  // under the home
+        const char* make;    // makes it, given its path
+        bool oldFile;        // the first value is in an old settings file there
+    } cases[] = {
+        {"the cache folder read-only", "/cache/mosaic",
+         "mkdir -p '%1$s' && printf '<?xml version=\"1.0\" encoding=\"UTF-8\"?>\\n<userDefaultRoot><pending_coins>77"
+         "</pending_coins></userDefaultRoot>\\n' > '%1$s/UserDefault.xml' && chmod 0555 '%1$s'",
+         true},
+        {"the cache folder a file", "/cache/mosaic", "mkdir -p \"$(dirname '%1$s')\" && echo x > '%1$s'", false},
+        {"Documents read-only", "/data/mosaic/Documents", "mkdir -p '%1$s' && chmod 0555 '%1$s'", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshHome home("vantorel-unwritable");
+        mosaic::PropertyList::Dictionary values = {{"user_account", mosaic::PropertyList::makeString("sn7")},
+                                                   {"tut_shown", mosaic::PropertyList::makeBoolean(true)}};
+        if (!c.oldFile) values["pending_coins"] = mosaic::PropertyList::makeInteger(77);
+        std::string bytes;
+        ASSERT_TRUE(mosaic::PropertyList::makeDictionary(values).toBinary(bytes));
+        ASSERT_TRUE(kit::makeFolders(home.path() + "/config/mosaic", 0700));
+        ASSERT_TRUE(kit::FileDefaultsStore(home.defaultsFile()).save(bytes));
+        const std::string folder = home.path() + c.folder;
+        char make[1024];
+        std::snprintf(make, sizeof make, c.make, folder.c_str());
+        ASSERT_EQ(std::system((std::string(make) + " && chown -R 65534:65534 '" + home.path() + "'").c_str()), 0) << make;
+
+        for (int run = 1; run <= 2; ++run) {
+            RunningProgram game(
+                command(home, {"--frames", kRunLong, "--push-json", kVideoPush, "--ad-outcome", "complete"},
+                        {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"}));
+            ASSERT_TRUE(game.waitForLine(kVideoDone, kLineTimeout)) << game.seen();
+            game.signal(SIGHUP);
+            EXPECT_TRUE(endedWell(game.wait())) << game.seen();
+            EXPECT_NE(game.seen().find("AppController::claimUserFolder: the folder " + folder + "/ cannot be "
+                                       "made or written"),
+                      std::string::npos)
+                << game.seen();
+            EXPECT_EQ(stored(home, "pending_coins"), 77 + 5 * run) << game.seen();
+        }
+        if (c.oldFile) {
+            EXPECT_NE(testsupport::readFile(folder + "/UserDefault.xml").find("<pending_coins>77</pending_coins>"),
+                      std::string::npos)
+                << "the old file could not be rewritten";
+        }
+    }
+}
+
 // A one-copy lock that cannot be taken in a folder the program may write
 // (its lock file made a folder, or a link, which it never follows) would
-// let two copies play at once: the launch stops as for a folder nothing can
-// be kept in, and the store is left as it was.
+// let two copies play at once: the launch stops, the message box naming
+// the lock file, and the store is left as it was.
 TEST_F(ProgramEndTest, ALockThatCannotBeTakenRefusesTheLaunch) {
     const struct {
         const char* what;
@@ -424,10 +481,12 @@ TEST_F(ProgramEndTest, ALockThatCannotBeTakenRefusesTheLaunch) {
         EXPECT_NE(game.seen().find("AppDelegate: the game cannot start: the lock " + folder + "/instance.lock"),
                   std::string::npos)
             << game.seen();
-        EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: your progress cannot be kept in " +
-                                   folder + "."),
+        // The box names the lock, not the folder, which can be written.
+        EXPECT_NE(game.seen().find("Alert: Vantorel: The game cannot start: its lock file " + folder +
+                                   "/instance.lock cannot be taken."),
                   std::string::npos)
             << game.seen();
+        EXPECT_EQ(game.seen().find("your progress cannot be kept"), std::string::npos) << game.seen();
         EXPECT_EQ(testsupport::readFile(home.defaultsFile()), "the player's store");
     }
 }

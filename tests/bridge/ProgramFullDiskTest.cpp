@@ -1,10 +1,12 @@
 // The real program on a full disk: with the home folder, or only its config,
-// data or cache folder, on a small memory file system filled to the last
-// byte, a start plays and ends well, and so does a video's reward, never
-// ended by a signal (the GL driver's shader cache used to fault there). The
-// store parses and holds what it held, the reward in it where its folder had
-// room; where it had none the player is told once that progress cannot be
-// saved. Each run is in a mount namespace of its own, which needs root.
+// data or cache folder, or the GL driver's own cache folder in it, on a
+// small memory file system filled to the last byte, a start plays and ends
+// well, and so does a video's reward, never ended by a signal (the driver's
+// shader cache used to fault there, also on a disk that filled after the
+// launch). The store parses and holds what it held, the reward in it where
+// its folder had room; where it had none the player is told once that
+// progress cannot be saved. Each run is in a mount namespace of its own,
+// which needs root.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -57,7 +59,7 @@ protected:
              {"tut_shown", mosaic::PropertyList::makeBoolean(true)}});
         ASSERT_TRUE(values.toBinary(_saved));
         ASSERT_TRUE(kit::FileDefaultsStore(_home.defaultsFile()).save(_saved));
-        for (const char* folder : {"/data", "/cache"}) {
+        for (const char* folder : {"/data", "/cache", "/cache/mesa_shader_cache"}) {
             ASSERT_EQ(::mkdir((_home.path() + folder).c_str(), 0700), 0);
         }
     }
@@ -146,7 +148,44 @@ TEST_P(ProgramFullDiskTest, AVideosRewardPlaysAndIsKeptWhereTheStoreHasRoom) {
 
 INSTANTIATE_TEST_SUITE_P(FullFolders, ProgramFullDiskTest,
                          ::testing::Values(FullFolder{"Home", ""}, FullFolder{"Config", "/config"},
-                                           FullFolder{"Data", "/data"}, FullFolder{"Cache", "/cache"}),
+                                           FullFolder{"Data", "/data"}, FullFolder{"Cache", "/cache"},
+                                           // Full where the driver writes, with room where a check
+                                           // at launch would look (the cache folder).
+                                           FullFolder{"DriverCache", "/cache/mesa_shader_cache"}),
                          [](const ::testing::TestParamInfo<FullFolder>& info) { return info.param.name; });
+
+// The cache folder's disk has 40 MiB free at launch, more than any check
+// there asks for, and is filled to the last byte once the first frame is
+// drawn; the game goes on to the play screen, whose shaders are new, and
+// ends well. The fill is made from inside the program's mount namespace.
+TEST(ProgramFillingDiskTest, ACacheFolderFilledWhileTheGamePlaysEndsNothing) {
+    if (!testsupport::fileExists(kProgram)) GTEST_SKIP() << "vantorel is not built";
+    const std::string noNamespace =
+        testsupport::whyNoMountNamespace("a memory file system mounted in a namespace of its own");
+    if (!noNamespace.empty()) GTEST_SKIP() << noNamespace;
+    FreshHome home("vantorel-filling-disk");
+    ASSERT_TRUE(home.storeReturningPlayer());
+    const std::string cache = home.path() + "/cache";
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    std::string run;
+    for (const std::string& word : home.offscreenWords(kProgram, {"--frames", "1000", "--play-frames", "30"})) {
+        run += "'" + word + "' ";
+    }
+    RunningProgram game({"unshare", "--mount", "sh", "-c",
+                         "mount -t tmpfs -o size=40m tmpfs '" + cache + "' && cd / && " + run +
+                             "& pid=$!; echo \"pid $pid\"; wait $pid; echo \"status $?\""});
+    ASSERT_TRUE(game.waitForLine("pid ", kLineTimeout)) << game.seen();
+    const std::string pid = std::to_string(std::stol(game.seen().substr(game.seen().find("pid ") + 4)));
+    ASSERT_TRUE(game.waitForLine("vantorel: first frame after", kLineTimeout)) << game.seen();
+    int status = -1;
+    const std::string room = testsupport::runCommand(
+        "nsenter --mount --target " + pid + " sh -c \"dd if=/dev/zero of='" + cache +
+            "/fill' bs=4096 2>/dev/null; df --output=avail '" + cache + "' | tail -n 1 | tr -d ' '\"",
+        &status);
+    EXPECT_EQ(room, "0\n") << "the disk is full while the game plays";
+    game.wait();
+    EXPECT_NE(game.seen().find("vantorel: first play frame after"), std::string::npos) << game.seen();
+    EXPECT_NE(game.seen().find("\nstatus 0\n"), std::string::npos) << game.seen();
+}
 
 }  // namespace

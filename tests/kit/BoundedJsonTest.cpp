@@ -11,6 +11,7 @@
 #include <rapidjson/writer.h>
 
 #include "kit/BoundedJson.h"
+#include "kit/MemoryShortage.h"
 #include "support/MemoryExhaustion.h"
 #include "support/NestedText.h"
 
@@ -108,6 +109,7 @@ TEST(BoundedJson, TextsThatFindNoMemoryAreRefusedWithAReasonAndWrittenAsNothing)
     kit::JsonDocument document;
     std::string error;
     bool taken = true;
+    const unsigned long shortages = kit::memoryShortages();
     {
         testsupport::MemoryExhaustion exhaustion;
         if (!exhaustion.active()) GTEST_SKIP() << "the address-space limit cannot be lowered here";
@@ -115,6 +117,7 @@ TEST(BoundedJson, TextsThatFindNoMemoryAreRefusedWithAReasonAndWrittenAsNothing)
     }
     EXPECT_FALSE(taken);
     EXPECT_EQ(error, "out of memory");
+    EXPECT_EQ(kit::memoryShortages(), shortages + 1) << "told apart from bad input";
     EXPECT_TRUE(document.IsNull()) << "nothing half-built is left";
 
     ASSERT_TRUE(kit::parseBoundedJson(text, &document));

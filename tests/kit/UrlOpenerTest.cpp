@@ -15,6 +15,7 @@
 #include "kit/Locale.h"
 #include "kit/RecordingAlertBox.h"
 #include "kit/RunLoop.h"
+#include "kit/ShaderCache.h"
 #include "kit/TemporaryFolders.h"
 #include "support/FileTestSupport.h"
 #include "support/LocalHttpServer.h"
@@ -116,6 +117,32 @@ TEST_F(UrlOpenerAlerts, XdgOpenFindingNothingIsToldOnTheMainLoop) {
                            std::chrono::seconds(10));
     ASSERT_EQ(alerts->shown.size(), 1u);
     EXPECT_EQ(alerts->shown[0].message, "No mail program could be started to write to help@example.org.");
+}
+
+// The game turns the GL driver's shader cache off for itself; the browser
+// or mail program it starts keeps its own.
+TEST_F(UrlOpenerAlerts, XdgOpenGetsTheEnvironmentWithoutTheGamesShaderCacheSetting) {
+    for (const char* name : {"MESA_SHADER_CACHE_DIR", "MESA_GLSL_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE",
+                             "MESA_GLSL_CACHE_DISABLE"}) {
+        environment.set(name, nullptr);
+    }
+    ASSERT_TRUE(kit::placeShaderCache()) << "off for this process";
+    kit::TemporaryFolders folders;
+    const std::string script = folders.base() + "xdg-open";
+    const std::string seen = folders.base() + "environment";
+    ASSERT_TRUE(testsupport::writeFile(script, "#!/bin/sh\nenv > '" + seen + ".part' && mv '" + seen + ".part' '" +
+                                                   seen + "'\n"));
+    chmod(script.c_str(), 0755);
+    environment.set("PATH", (folders.base() + ":/usr/bin:/bin").c_str());
+
+    kit::XdgUrlOpener opener;
+    ASSERT_TRUE(opener.open("https://example.org/page"));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return testsupport::fileExists(seen); },
+                                       [] { kit::RunLoop::main().runOnce(); }, std::chrono::seconds(10)));
+    const std::string passed = testsupport::readFile(seen);
+    EXPECT_EQ(passed.find("MESA_SHADER_CACHE_DISABLE"), std::string::npos) << passed;
+    EXPECT_NE(passed.find("PATH=" + folders.base()), std::string::npos) << passed;
+    EXPECT_TRUE(alerts->shown.empty());
 }
 
 TEST(Locale, PreferredLanguageComesFromTheEnvironment) {

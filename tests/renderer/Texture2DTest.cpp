@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "kit/FreeTypeTextRasteriser.h"
+#include "kit/MemoryShortage.h"
 #include "kit/NullTextRasteriser.h"
 #include "renderer/GL.h"
 #include "renderer/GLProgramCache.h"
@@ -398,6 +399,7 @@ TEST_F(Texture2DTest, AConversionThatFindsNoMemoryRefusesTheTextureWithALogLine)
     auto texture = newTexture();
     LogCapture log;
     bool made = true;
+    const unsigned long shortages = kit::memoryShortages();
     {
         testsupport::MemoryExhaustion exhaustion;
         if (!exhaustion.active()) GTEST_SKIP() << "the address-space limit cannot be lowered here";
@@ -405,6 +407,7 @@ TEST_F(Texture2DTest, AConversionThatFindsNoMemoryRefusesTheTextureWithALogLine)
     }
     const std::vector<std::string> lines = log.lines();
     EXPECT_FALSE(made);
+    EXPECT_EQ(kit::memoryShortages(), shortages + 1) << "told apart from bad input";
     EXPECT_EQ(texture->getName(), 0u);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("Texture2D::convertDataToFormat error: no memory", 0), 0u) << lines[0];
