@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/RunLoop.h"
+#include "kit/SDLEventSource.h"
 
 namespace kit {
 
@@ -75,9 +76,7 @@ bool SDLAlertBox::show(const char* title, const char* message) {
         }
         // The box held the loop; what the player did to the game window
         // meanwhile waits in the queue and must not land once it is gone.
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-        SDL_FlushEvents(SDL_FINGERDOWN, SDL_FINGERMOTION);
+        SDLEventSource::shared().dropInputHeldByBox();
     });
     return true;
 }

@@ -43,6 +43,11 @@ public:
     // Handles one event (pump's step; tests may hand events in directly).
     void handle(const SDL_Event& event);
 
+    // After a message box that held the loop (SDL's): what the player did to
+    // the game window meanwhile, still in SDL's queue, is dropped as input
+    // under a box is.
+    void dropInputHeldByBox();
+
     // Presses of the mouse button or a finger that a message box held back
     // so far (a scripted run tells by it that the game saw its click).
     long heldPresses() const { return _heldPresses; }
@@ -63,6 +68,8 @@ private:
     Attached* find(std::uint32_t windowId);
     void touch(Attached& view, TouchPhase phase, const TouchPoint& point);
     void cancelTouches();
+    // What input that comes while a message box is up does.
+    void holdUnderBox(const SDL_Event& event);
     void windowEvent(const SDL_Event& event);
     void keyEvent(const SDL_Event& event);
     void controllerEvent(const SDL_Event& event);
