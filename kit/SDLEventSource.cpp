@@ -69,9 +69,9 @@ SDLEventSource::Attached* SDLEventSource::find(std::uint32_t windowId) {
 }
 
 void SDLEventSource::pump() {
-    // A hang-up (the terminal or session went away) ends the application as
-    // SDL's own quit on SIGTERM and SIGINT does.
-    if (takeHangupRequest()) {
+    // A request to end (SIGTERM, SIGINT, or a hang-up: the terminal or
+    // session went away) ends the application as closing the window does.
+    if (takeEndRequest()) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         handle(quit);

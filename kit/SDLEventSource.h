@@ -3,8 +3,8 @@
 // application state (touches still down are cancelled first); the left mouse
 // button and touch-screen fingers become touches; Escape and the back key
 // become the back key; typed and composed text, Backspace and Return reach
-// the view while text input is on; closing the last window, SIGTERM, SIGINT
-// and a hang-up (SIGHUP, see ProcessGuards.h) terminate the application and
+// the view while text input is on; closing the last window and a request to
+// end (SIGTERM, SIGINT, SIGHUP: see ProcessGuards.h) terminate the application and
 // stop the main run loop; game controllers plugged in and out are posted on
 // the default notification centre (once watchControllers was called). Events go to the view attached
 // for their window (or the only attached view). While a message box is up
@@ -38,7 +38,7 @@ public:
     // no controller support here.
     bool watchControllers();
 
-    // Handles a hang-up that arrived, then every event in SDL's queue.
+    // Handles a request to end that arrived, then every event in SDL's queue.
     void pump();
     // Handles one event (pump's step; tests may hand events in directly).
     void handle(const SDL_Event& event);
