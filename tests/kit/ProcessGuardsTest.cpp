@@ -109,9 +109,15 @@ TEST(ProcessGuards, TheProcessAWaitIsHeldOnTakesTheSignalsDefaultsAndDiesWithThe
 
 // A request to end that comes while the game waits on the process (here
 // the process asks for it itself, then would wait for ever) ends the
-// process, so the wait returns and the request is there for the game. One
-// already there when the wait would start keeps it from starting.
+// process, so the wait returns and the request is there for the game.
+// ThreadSanitizer holds a signal back while its thread waits in waitpid,
+// until the wait ends: there the handler cannot end the process. What the
+// skip lets through is a fault only that sanitizer's build would show; the
+// plain and AddressSanitizer builds run it.
 TEST(ProcessGuards, ARequestToEndEndsTheProcessAWaitIsHeldOn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs a signal's handler only once the thread's wait has ended";
+#endif
     kit::guardProcess();
     for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(number);
@@ -125,7 +131,12 @@ TEST(ProcessGuards, ARequestToEndEndsTheProcessAWaitIsHeldOn) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
         EXPECT_TRUE(kit::takeEndRequest());
     }
+}
 
+// One already there when the wait would start keeps it from starting, and
+// is left for the game.
+TEST(ProcessGuards, ARequestToEndAlreadyThereKeepsTheWaitFromStarting) {
+    kit::guardProcess();
     ASSERT_EQ(::raise(SIGTERM), 0);
     bool waited = false;
     EXPECT_FALSE(kit::waitEndingWithTheGame([&] { waited = true; }));

@@ -313,6 +313,9 @@ TEST_F(ProgramBoxTest, ALaunchRefusedForMemoryShowsItsBoxAloneAndEndsOnceItIsClo
 // toolkit unable to start (GTK finds no display for the back end it is
 // given) the box is SDL's, drawn by a process of its own that the game waits
 // on. The game is then ended from outside while the box is up.
+// ThreadSanitizer holds SIGTERM's handler back while the main thread waits
+// on the box, until the wait ends: that case runs in the plain and
+// AddressSanitizer builds only.
 TEST_F(ProgramBoxTest, SDLsBoxEndsWithTheGameAndSigtermEndsTheGameWhileItIsUp) {
     const struct {
         const char* name;
@@ -320,6 +323,9 @@ TEST_F(ProgramBoxTest, SDLsBoxEndsWithTheGameAndSigtermEndsTheGameWhileItIsUp) {
     } cases[] = {{"SIGTERM", SIGTERM}, {"kill -9", SIGKILL}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+#if defined(__SANITIZE_THREAD__)
+        if (c.signal == SIGTERM) continue;
+#endif
         FreshHome home("vantorel-box-end");
         ASSERT_TRUE(kit::FileDefaultsStore(home.defaultsFile()).save("bplist00 damaged"));
         RunningProgram game(command(home, {"GDK_BACKEND=wayland"}, {"--frames", "1000000"}));
