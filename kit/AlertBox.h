@@ -1,7 +1,8 @@
 // Short messages for the player with a single "OK" button, the stand-in for
 // the platform's alert view. The SDL back end (SDLAlertBox) shows a message
-// box over a visible window; the null one (RecordingAlertBox) keeps what it
-// was asked to show. Engine thread only.
+// box over a visible window, or alone on the display for a program that has
+// none; the null one (RecordingAlertBox) keeps what it was asked to show.
+// Engine thread only.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,16 @@ public:
     // over (no display, offscreen drawing, a hidden window): the caller then
     // tells the user another way.
     virtual bool show(const char* title, const char* message) = 0;
+    // For a program that ends once the player has read it and has no
+    // visible window (a launch refused before its window was made): the
+    // alert as a window of its own on the display, titled with the title,
+    // without waiting for the player. False where a window is visible
+    // (show() is for that) or there is no display to show it on.
+    virtual bool showWithoutWindow(const char* title, const char* message) {
+        (void)title;
+        (void)message;
+        return false;
+    }
     // True while an alert shown without holding the caller is still up
     // (the player has not dismissed it yet). The game under it takes no
     // touch or key meanwhile (SDLEventSource).

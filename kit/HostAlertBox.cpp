@@ -18,4 +18,9 @@ bool HostAlertBox::show(const char* title, const char* message) {
     return true;
 }
 
+bool HostAlertBox::showWithoutWindow(const char* title, const char* message) {
+    if (_windowVisible()) return false;
+    return _fallback.showWithoutWindow(title, message);
+}
+
 }  // namespace kit

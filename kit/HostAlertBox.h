@@ -2,7 +2,9 @@
 // the web host (WebKitGTK's toolkit: the desktop's fonts, the message
 // wrapped to fit, the game's run loop going on while it is up, the pages
 // drawn again once it closes); where the host can show nothing it falls
-// back to SDL's message box. Engine thread only.
+// back to SDL's message box. A program with no visible window gets SDL's box
+// alone: it needs no GL, and much less memory than the toolkit (a launch
+// refused for memory). Engine thread only.
 #pragma once
 
 #include <functional>
@@ -21,6 +23,7 @@ public:
     explicit HostAlertBox(std::function<bool()> windowVisible = {});
 
     bool show(const char* title, const char* message) override;
+    bool showWithoutWindow(const char* title, const char* message) override;
     bool isShowing() const override { return *_open > 0; }
 
     static constexpr const char* kButton = "OK";

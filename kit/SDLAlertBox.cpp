@@ -7,16 +7,22 @@
 #include <cstring>
 #include <string>
 
+#include "kit/ProcessGuards.h"
 #include "kit/RunLoop.h"
+#include "kit/SDLEventSource.h"
 
 namespace kit {
 
-bool SDLAlertBox::hasVisibleWindow() {
+bool SDLAlertBox::hasDisplay() {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         return false;
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+    return driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
+}
+
+bool SDLAlertBox::hasVisibleWindow() {
+    if (!hasDisplay()) {
         return false;
     }
     SDL_Window* window = SDL_GL_GetCurrentWindow();
@@ -62,24 +68,39 @@ bool SDLAlertBox::show(const char* title, const char* message) {
     if (!hasVisibleWindow()) {
         return false;
     }
-    // SDL's message box is modal and must run on the main thread: it is
-    // shown in the run loop's next turn, so the caller returns at once.
-    RunLoop::main().post([text = wrapText(dialogText(title, message), kColumns)] {
-        SDL_Window* parent = hasVisibleWindow() ? SDL_GL_GetCurrentWindow() : nullptr;
-        // Titled as the game window is, as the game's other boxes are.
-        const char* windowTitle = parent ? SDL_GetWindowTitle(parent) : "";
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, windowTitle, text.c_str(), parent) != 0) {
+    // Titled as the game window is, as the game's other boxes are.
+    post(true, std::string(), wrapText(dialogText(title, message), kColumns));
+    return true;
+}
+
+bool SDLAlertBox::showWithoutWindow(const char* title, const char* message) {
+    if (hasVisibleWindow() || !hasDisplay()) {
+        return false;
+    }
+    post(false, title ? title : "", wrapText(message ? message : "", kColumns));
+    return true;
+}
+
+void SDLAlertBox::post(bool parented, std::string title, std::string text) {
+    RunLoop::main().post([parented, title = std::move(title), text = std::move(text)] {
+        SDL_Window* parent = parented && hasVisibleWindow() ? SDL_GL_GetCurrentWindow() : nullptr;
+        const char* windowTitle = parent ? SDL_GetWindowTitle(parent) : title.c_str();
+        int result = 0;
+        // The box draws in a process of its own that SDL waits for: a
+        // request to end the game ends it, and the game then ends as it
+        // would without a box.
+        const bool held = waitEndingWithTheGame([&] {
+            result = SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, windowTitle, text.c_str(), parent);
+        });
+        if (held && result != 0) {
             // The box could not be drawn (an X server without its fonts):
             // what it should have said is not lost.
             std::fprintf(stderr, "kit::SDLAlertBox::show: %s; the alert was: %s\n", SDL_GetError(), text.c_str());
         }
         // The box held the loop; what the player did to the game window
         // meanwhile waits in the queue and must not land once it is gone.
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
-        SDL_FlushEvents(SDL_FINGERDOWN, SDL_FINGERMOTION);
+        SDLEventSource::shared().dropInputHeldByBox();
     });
-    return true;
 }
 
 }  // namespace kit

@@ -69,9 +69,9 @@ SDLEventSource::Attached* SDLEventSource::find(std::uint32_t windowId) {
 }
 
 void SDLEventSource::pump() {
-    // A hang-up (the terminal or session went away) ends the application as
-    // SDL's own quit on SIGTERM and SIGINT does.
-    if (takeHangupRequest()) {
+    // A request to end (SIGTERM, SIGINT, or a hang-up: the terminal or
+    // session went away) ends the application as closing the window does.
+    if (takeEndRequest()) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         handle(quit);
@@ -80,6 +80,26 @@ void SDLEventSource::pump() {
     while (SDL_PollEvent(&event)) {
         handle(event);
     }
+}
+
+void SDLEventSource::dropInputHeldByBox() {
+    // The touches down as the box came are over, whether or not their
+    // release came while it was up.
+    cancelTouches();
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_KEYDOWN, SDL_MOUSEWHEEL) > 0 ||
+           SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FINGERDOWN, SDL_FINGERMOTION) > 0) {
+        holdUnderBox(event);
+    }
+}
+
+void SDLEventSource::holdUnderBox(const SDL_Event& event) {
+    // A message box is modal over the game, as the platform's alert is:
+    // nothing under it takes a touch or a key until the player has
+    // dismissed it, and a touch it came over is gone.
+    cancelTouches();
+    if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN) ++_heldPresses;
 }
 
 void SDLEventSource::touch(Attached& view, TouchPhase phase, const TouchPoint& point) {
@@ -210,11 +230,7 @@ bool SDLEventSource::isInput(std::uint32_t type) {
 
 void SDLEventSource::handle(const SDL_Event& event) {
     if (isInput(event.type) && currentAlertBox()->isShowing()) {
-        // A message box is modal over the game, as the platform's alert is:
-        // nothing under it takes a touch or a key until the player has
-        // dismissed it, and a touch it came over is gone.
-        cancelTouches();
-        if (event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_FINGERDOWN) ++_heldPresses;
+        holdUnderBox(event);
         return;
     }
     switch (event.type) {

@@ -3,8 +3,8 @@
 // application state (touches still down are cancelled first); the left mouse
 // button and touch-screen fingers become touches; Escape and the back key
 // become the back key; typed and composed text, Backspace and Return reach
-// the view while text input is on; closing the last window, SIGTERM, SIGINT
-// and a hang-up (SIGHUP, see ProcessGuards.h) terminate the application and
+// the view while text input is on; closing the last window and a request to
+// end (SIGTERM, SIGINT, SIGHUP: see ProcessGuards.h) terminate the application and
 // stop the main run loop; game controllers plugged in and out are posted on
 // the default notification centre (once watchControllers was called). Events go to the view attached
 // for their window (or the only attached view). While a message box is up
@@ -38,10 +38,15 @@ public:
     // no controller support here.
     bool watchControllers();
 
-    // Handles a hang-up that arrived, then every event in SDL's queue.
+    // Handles a request to end that arrived, then every event in SDL's queue.
     void pump();
     // Handles one event (pump's step; tests may hand events in directly).
     void handle(const SDL_Event& event);
+
+    // After a message box that held the loop (SDL's): what the player did to
+    // the game window meanwhile, still in SDL's queue, is dropped as input
+    // under a box is.
+    void dropInputHeldByBox();
 
     // Presses of the mouse button or a finger that a message box held back
     // so far (a scripted run tells by it that the game saw its click).
@@ -63,6 +68,8 @@ private:
     Attached* find(std::uint32_t windowId);
     void touch(Attached& view, TouchPhase phase, const TouchPoint& point);
     void cancelTouches();
+    // What input that comes while a message box is up does.
+    void holdUnderBox(const SDL_Event& event);
     void windowEvent(const SDL_Event& event);
     void keyEvent(const SDL_Event& event);
     void controllerEvent(const SDL_Event& event);

@@ -8,6 +8,7 @@
 #include "game/BundleCheck.h"
 #include "game/GameConstants.h"
 #include "game/StartScene.h"
+#include "kit/AlertBox.h"
 #include "kit/MemoryShortage.h"
 #include "nodes/Label.h"
 #include "nodes/LayerColor.h"
@@ -92,7 +93,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::failLaunch(const std::string& why, const char* message) {
     _launchFailure = why;
     mosaic::log("AppDelegate: the game cannot start: %s", why.c_str());
-    showAlertBox(message, APP_NAME.c_str());
+    // Over the game window; a launch refused before that window was made
+    // (no memory for its GL surface) shows the box alone on the desktop.
+    // Without a display the player is told by a log line.
+    if (!kit::currentAlertBox()->showWithoutWindow(APP_NAME.c_str(), message)) showAlertBox(message, APP_NAME.c_str());
 }
 
 void AppDelegate::applicationDidEnterBackground() {

@@ -50,9 +50,10 @@ public:
     // a launch that did.
     const std::string& launchFailure() const { return _launchFailure; }
 
-    // Tells the player (`message` in the message box, where a window is
-    // visible) and the log (`why`) that the game cannot start; the launch
-    // then ends, storing nothing.
+    // Tells the player (`message` in the message box titled with the game's
+    // name: over the window where one is visible, else alone on the
+    // display; a log line without a display) and the log (`why`) that the
+    // game cannot start; the launch then ends, storing nothing.
     void failLaunch(const std::string& why, const char* message);
 
 private:

@@ -2,7 +2,8 @@
 // engine set-up it makes before the first frame, and the launch that stops,
 // telling the player and the log and storing nothing, when the bundle lacks
 // the level data or a sheet of the play screen, or when memory runs out
-// while a sheet loads (the files are not damaged then).
+// while a sheet loads (the files are not damaged then), and telling the
+// player in a box of its own when it stops before its window was made.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -104,6 +105,45 @@ TEST_F(AppDelegateTest, ASheetWhoseTextureFindsNoMemoryIsToldAsALackOfMemory) {
     EXPECT_EQ(director->getRunningScene(), nullptr);
     mosaic::UserDefault::getInstance()->flush();
     EXPECT_FALSE(testsupport::fileExists(defaultsPath())) << "nothing is stored";
+}
+
+// A launch refused before its window was made (the GL surface found no
+// memory) has no window to show its box over: on a display the box comes
+// alone, titled with the game's name; without one the log tells it. Over a
+// visible window it is the usual box.
+TEST_F(AppDelegateTest, ARefusalWithNoWindowShowsItsBoxAloneWhereThereIsADisplay) {
+    const char* const message = AppDelegate::kNoMemoryMessage;
+    const struct {
+        bool windowVisible;
+        bool hasDisplay;
+        bool shown;
+        bool withoutWindow;
+    } cases[] = {
+        {false, true, true, true},
+        {false, false, false, false},
+        {true, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.windowVisible ? "a window" : "no window") + (c.hasDisplay ? ", a display" : ""));
+        auto box = std::make_shared<kit::RecordingAlertBox>();
+        box->windowVisible = c.windowVisible;
+        box->hasDisplay = c.hasDisplay;
+        kit::installAlertBox(box);
+        AppDelegate app;
+        testing::internal::CaptureStdout();
+        app.failLaunch("there is not enough memory to start it", message);
+        const std::string logged = testing::internal::GetCapturedStdout();
+        kit::installAlertBox(nullptr);
+
+        EXPECT_EQ(app.launchFailure(), "there is not enough memory to start it");
+        ASSERT_EQ(box->shown.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_EQ(box->shown[0].title, "Vantorel");
+            EXPECT_EQ(box->shown[0].message, message);
+            EXPECT_EQ(box->shown[0].withoutWindow, c.withoutWindow);
+        }
+        EXPECT_EQ(logged.find("Alert: Vantorel: " + std::string(message)) != std::string::npos, !c.shown) << logged;
+    }
 }
 
 class DamagedBundleLaunch : public testsupport::GameTest {

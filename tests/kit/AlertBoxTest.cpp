@@ -1,7 +1,8 @@
 // The program's alerts: through the web host's dialog wherever the host can
 // show pages over a visible window, with the title and message as its text
-// and one "OK" button, up until dismissed; nothing where no window is seen;
-// and SDL's fallback box given lines short enough to fit a small screen.
+// and one "OK" button, up until dismissed; nothing where no window is seen,
+// and no box of its own without a display; and SDL's fallback box given
+// lines short enough to fit a small screen.
 #include "kit/HostAlertBox.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,18 @@ TEST_F(HostAlertBoxTest, NothingIsShownWhereNoWindowIsSeen) {
     kit::HostAlertBox box([] { return false; });
     EXPECT_FALSE(box.show("", kDecline));
     EXPECT_TRUE(host->alertsShown.empty());
+}
+
+// A box of its own is only for a program with no visible window, and needs
+// a display: over a window the host's dialog is the box; with SDL's
+// offscreen driver (the tests') there is no display to show one on.
+TEST_F(HostAlertBoxTest, ABoxWithoutAWindowIsForNoWindowAndNeedsADisplay) {
+    kit::HostAlertBox overWindow([] { return true; });
+    EXPECT_FALSE(overWindow.showWithoutWindow("Vantorel", kDecline));
+    kit::HostAlertBox noWindow([] { return false; });
+    EXPECT_FALSE(kit::SDLAlertBox::hasDisplay());
+    EXPECT_FALSE(noWindow.showWithoutWindow("Vantorel", kDecline));
+    EXPECT_TRUE(host->alertsShown.empty()) << "never the host's dialog";
 }
 
 TEST(SDLAlertBox, LongLinesAreBrokenBetweenWords) {

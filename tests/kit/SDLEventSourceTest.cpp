@@ -94,6 +94,16 @@ protected:
         e.motion.y = y;
         SDL_PushEvent(&e);
     }
+    void finger(Uint32 type, SDL_FingerID id, float x, float y) {
+        SDL_Event e{};
+        e.type = type;
+        e.tfinger.windowID = windowId();
+        e.tfinger.touchId = 3;
+        e.tfinger.fingerId = id;
+        e.tfinger.x = x;
+        e.tfinger.y = y;
+        SDL_PushEvent(&e);
+    }
     void window(Uint8 what) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
@@ -213,6 +223,32 @@ TEST_F(SDLEventSourceTest, NoTouchOrKeyReachesTheGameWhileAMessageBoxIsUp) {
     kit::installWebHost(nullptr);
     EXPECT_EQ(handler.calls, (std::vector<std::string>{"began 0 10,20", "cancelled 0 10,20", "began 0 50,60",
                                                        "ended 0 50,60", "insert b"}));
+}
+
+// SDL's message box holds the loop while it is up: what the player did to
+// the game window meanwhile is dropped once it is gone, releases too. The
+// press of the mouse and the finger that were down as it came (made before
+// it: the press that asked for it) are cancelled then, as under any box,
+// and are not left down until the next press.
+TEST_F(SDLEventSourceTest, AMessageBoxThatHeldTheLoopCancelsTheTouchesItCameOver) {
+    mouseButton(SDL_MOUSEBUTTONDOWN, 10, 20);
+    finger(SDL_FINGERDOWN, 4, 0.5f, 0.5f);
+    source.pump();
+    const long heldBefore = source.heldPresses();
+    // While the box is up.
+    mouseMotion(12, 22, SDL_BUTTON_LMASK);
+    mouseButton(SDL_MOUSEBUTTONUP, 12, 22);
+    finger(SDL_FINGERUP, 4, 0.5f, 0.5f);
+    mouseButton(SDL_MOUSEBUTTONDOWN, 30, 40);
+    key(SDL_KEYDOWN, SDLK_ESCAPE);
+    source.dropInputHeldByBox();
+    EXPECT_EQ(source.heldPresses(), heldBefore + 1) << "the press made on the game window while the box was up";
+    mouseButton(SDL_MOUSEBUTTONDOWN, 50, 60);
+    mouseButton(SDL_MOUSEBUTTONUP, 50, 60);
+    source.pump();
+    // Both cancelled in one call, the finger's touch id first.
+    EXPECT_EQ(handler.calls, (std::vector<std::string>{"began 0 10,20", "began 1 100,50", "cancelled 1 100,50",
+                                                       "cancelled 0 10,20", "began 0 50,60", "ended 0 50,60"}));
 }
 
 TEST_F(SDLEventSourceTest, QuitTerminatesAndStopsTheMainRunLoop) {
