@@ -22,15 +22,16 @@
  *     thread (a library thread pool's, or a thread from g_thread_new: one
  *     that runs a function of ours counts as the library's), and the other
  *     access is that family's on memory that is the family's (a heap block
- *     it allocated, one of its globals) or on a block being freed;
+ *     it allocated, one of its globals) or that the report names no place
+ *     for (a block being freed);
  *   - the thread has ended and the report keeps no record of it (its number
  *     went to a newer thread), and the other access is JavaScriptCore's
- *     allocator freeing a block that allocator made: the free called from
- *     inside libjavascriptcoregtk, the block allocated from inside it
- *     (WebKit's work queue threads end as a page closes, and the allocator
- *     frees what they wrote). A thread of ours that wrote into such a block
- *     (the characters of a JSStringRef, say) and ended before the free is
- *     passed over too.
+ *     allocator freeing a block that allocator made: the free (or realloc)
+ *     called from inside libjavascriptcoregtk, the block allocated from
+ *     inside it (WebKit's work queue threads end as a page closes, and the
+ *     allocator frees what they wrote). A thread of ours that wrote into
+ *     such a block (the characters of a JSStringRef, say), ended, and left
+ *     no record before the free is passed over too.
  * Every other race with an access of ours, or with a lost stack, is reported
  * as usual; so is every report that is not a data race. The check that it
  * stays so: the sanitizer pass-over test (tests/kit/SanitizerPassOverTest.cpp)
