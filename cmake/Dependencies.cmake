@@ -20,13 +20,14 @@ pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 x11)
+pkg_check_modules(JAVASCRIPTCORE REQUIRED IMPORTED_TARGET javascriptcoregtk-4.1)
 pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libswresample libavutil)
 
 foreach(pair sdl2:SDL2 gles2:GLES2 egl:EGL openal:OPENAL sndfile:SNDFILE curl:CURL
              freetype:FREETYPE fontconfig:FONTCONFIG png:PNG jpeg:JPEG tiff:TIFF
-             webp:WEBP tinyxml2:TINYXML2 minizip:MINIZIP xxhash:XXHASH webkit:WEBKIT gio:GIO
-             ffmpeg:FFMPEG)
+             webp:WEBP tinyxml2:TINYXML2 minizip:MINIZIP xxhash:XXHASH webkit:WEBKIT
+             javascriptcore:JAVASCRIPTCORE gio:GIO ffmpeg:FFMPEG)
   string(REPLACE ":" ";" parts ${pair})
   list(GET parts 0 short)
   list(GET parts 1 prefix)

@@ -12,11 +12,32 @@
  * made by the same family of libraries below. Which code made an access is
  * read from its stack: the first frame outside the sanitizer runtime and
  * the C and C++ runtimes (whose copy and free functions do the actual access
- * on a library's behalf). A race with an access of ours, or with a stack the
- * sanitizer could not restore, is reported as usual; so is every report that
- * is not a data race. The check that it stays so: the sanitizer pass-over
- * test (tests/kit/SanitizerPassOverTest.cpp) runs races of our own against
- * these libraries and expects each reported. */
+ * on a library's behalf).
+ *
+ * The sanitizer keeps a bounded history and cannot always restore the stack
+ * of the earlier access. Such an access is counted as a family's in two
+ * cases only, and these are all that is passed over beyond races whose two
+ * stacks are the family's:
+ *   - the report names the thread that made it and the family started that
+ *     thread (a library thread pool's, or a thread from g_thread_new: one
+ *     that runs a function of ours counts as the library's), and the other
+ *     access is that family's on memory that is the family's (a heap block
+ *     it allocated, one of its globals) or that the report names no place
+ *     for (a block being freed);
+ *   - the thread has ended and the report keeps no record of it (its number
+ *     went to a newer thread), and the other access is JavaScriptCore's
+ *     allocator freeing a block that allocator made: the free (or realloc)
+ *     called from inside libjavascriptcoregtk, the block allocated from
+ *     inside it (WebKit's work queue threads end as a page closes, and the
+ *     allocator frees what they wrote). A thread of ours that wrote into
+ *     such a block (the characters of a JSStringRef, say), ended, and left
+ *     no record before the free is passed over too.
+ * Every other race with an access of ours, or with a lost stack, is reported
+ * as usual; so is every report that is not a data race. The check that it
+ * stays so: the sanitizer pass-over test (tests/kit/SanitizerPassOverTest.cpp)
+ * runs races of our own against these libraries, from threads of ours whose
+ * record is kept and from threads whose number was reused, and expects each
+ * reported, and the JavaScriptCore case above passed over. */
 #include <sanitizer/common_interface_defs.h>
 #include <stdbool.h>
 #include <stddef.h>
@@ -47,6 +68,8 @@ static const struct LibraryFamily s_families[] = {
                    "libgio-2.0.so", "libfontconfig.so", NULL}},
 };
 
+static const char* const kJavaScriptCore = "libjavascriptcoregtk-";
+
 /* Modules that make an access for their caller: the sanitizer runtime (its
  * interceptors of memcpy, free and the like), the C and C++ runtimes. */
 static const char* const s_runtimeModules[] = {"libtsan.so", "libc.so", "libstdc++.so", "libgcc_s.so",
@@ -68,23 +91,39 @@ static bool isRuntimeModule(const char* name) {
     return false;
 }
 
-/* The family whose code made the access of this stack, or -1: ours, unknown
- * (no module, as for generated code) or no stack at all. */
-static int familyOfAccess(void* const* trace, size_t frames) {
+/* The file name of the module of the first frame of this stack outside the
+ * runtimes, written to `name`; false when there is none or it lies in no
+ * module (generated code). */
+static bool callerModule(void* const* trace, size_t frames, char* name, size_t size) {
     char path[512];
     for (size_t i = 0; i < frames && trace[i]; ++i) {
         void* offset = NULL;
-        if (!__sanitizer_get_module_and_offset_for_pc(trace[i], path, sizeof path, &offset)) return -1;
-        const char* name = baseName(path);
-        if (isRuntimeModule(name)) continue;
-        for (size_t family = 0; family < sizeof s_families / sizeof s_families[0]; ++family) {
-            for (const char* const* module = s_families[family].modules; *module; ++module) {
-                if (startsWith(name, *module)) return (int)family;
-            }
+        if (!__sanitizer_get_module_and_offset_for_pc(trace[i], path, sizeof path, &offset)) return false;
+        const char* base = baseName(path);
+        if (isRuntimeModule(base)) continue;
+        strncpy(name, base, size - 1);
+        name[size - 1] = '\0';
+        return true;
+    }
+    return false;
+}
+
+/* The family whose code made the access of this stack, or -1: ours, unknown
+ * (no module, as for generated code) or no stack at all. */
+static int familyOfAccess(void* const* trace, size_t frames) {
+    char name[256];
+    if (!callerModule(trace, frames, name, sizeof name)) return -1;
+    for (size_t family = 0; family < sizeof s_families / sizeof s_families[0]; ++family) {
+        for (const char* const* module = s_families[family].modules; *module; ++module) {
+            if (startsWith(name, *module)) return (int)family;
         }
-        return -1;
     }
     return -1;
+}
+
+static bool madeInside(void* const* trace, size_t frames, const char* module) {
+    char name[256];
+    return callerModule(trace, frames, name, sizeof name) && startsWith(name, module);
 }
 
 /* The runtime's report inspection functions (its debugger interface); a
@@ -99,7 +138,55 @@ int __tsan_get_report_loc(void* report, size_t index, const char** type, void** 
 int __tsan_get_report_thread(void* report, size_t index, int* tid, uint64_t* os_id, int* running,
                              const char** name, int* parent_tid, void** trace, size_t trace_size);
 
+size_t __sanitizer_get_allocated_size(const volatile void* block);
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
+int __tsan_get_alloc_stack(uintptr_t address, uintptr_t* trace, uintptr_t size, int* thread_id, uint64_t* os_id);
+
 enum { kFrames = 64 };
+
+/* The block this thread last freed (or reallocated) and the innermost frames
+ * of the stack that allocated it, kept by the free hook, which runs before
+ * the runtime frees: the runtime drops a block's record before it checks the
+ * freeing against earlier accesses, so the report of such a race names no
+ * place, and no allocation stack can be asked for then. */
+enum { kAllocationFrames = 8 };
+static __thread uintptr_t t_freeing;
+static __thread size_t t_freeingSize;
+static __thread void* t_allocation[kAllocationFrames];
+
+static void onMalloc(const volatile void* block, size_t size) {
+    (void)block;
+    (void)size;
+}
+
+static void onFree(const volatile void* block) {
+    uintptr_t trace[kAllocationFrames] = {0};
+    int tid = 0;
+    uint64_t osId = 0;
+    const int frames = __tsan_get_alloc_stack((uintptr_t)block, trace, kAllocationFrames, &tid, &osId);
+    t_freeing = (uintptr_t)block;
+    t_freeingSize = frames > 0 ? __sanitizer_get_allocated_size(block) : 0;
+    for (int i = 0; i < kAllocationFrames; ++i) t_allocation[i] = i < frames ? (void*)trace[i] : NULL;
+}
+
+__attribute__((constructor)) static void watchFrees(void) {
+    __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+}
+
+/* Whether this access, under way on this thread, is JavaScriptCore's
+ * allocator freeing a block that allocator made (WTF's fastFree: under the
+ * sanitizer it hands blocks to the C library's malloc and free). It is when
+ * it lies in the block this thread last freed, which the runtime no longer
+ * holds (so no other block has been allocated there since: the access is
+ * the free itself, as any later one would be a use after free), was made from
+ * inside libjavascriptcoregtk, and the block was allocated from inside it. */
+static bool javaScriptCoreFreesItsOwn(void* const* trace, const void* address) {
+    const uintptr_t at = (uintptr_t)address;
+    return t_freeingSize > 0 && at >= t_freeing && at < t_freeing + t_freeingSize &&
+           __sanitizer_get_allocated_size((const void*)t_freeing) == 0 && madeInside(trace, kFrames, kJavaScriptCore) &&
+           madeInside(t_allocation, kAllocationFrames, kJavaScriptCore);
+}
 
 static bool isDataRace(const char* description) {
     return strcmp(description, "data-race") == 0 || strcmp(description, "data-race-vptr") == 0 ||
@@ -107,9 +194,10 @@ static bool isDataRace(const char* description) {
            strcmp(description, "heap-use-after-free-vptr") == 0;
 }
 
-/* The family that started the report's thread tid, -1 for anyone else, or
- * kThreadGone when the report holds no record of it: the sanitizer leaves
- * out a thread that has ended and whose number a newer thread now has. */
+/* The family that started the report's thread tid, -1 for anyone else (our
+ * code), or kThreadGone when the report holds no record of it: the
+ * sanitizer leaves out a thread that has ended and whose number a newer
+ * thread now has. */
 enum { kThreadGone = -3 };
 
 static int familyOfThread(void* report, int threads, int tid) {
@@ -168,33 +256,30 @@ static bool madeWithinOneFamily(void* report) {
     int families[2];
     int tids[2];
     bool restored[2];
+    void* traces[2][kFrames] = {{0}};
+    void* addresses[2] = {NULL, NULL};
     for (int i = 0; i < 2; ++i) {
-        void* trace[kFrames] = {0};
         int size = 0, write = 0, atomic = 0;
-        void* address = NULL;
-        if (!__tsan_get_report_mop(report, (size_t)i, &tids[i], &address, &size, &write, &atomic, trace,
+        if (!__tsan_get_report_mop(report, (size_t)i, &tids[i], &addresses[i], &size, &write, &atomic, traces[i],
                                    kFrames)) {
             return false;
         }
-        restored[i] = trace[0] != NULL;
-        families[i] = familyOfAccess(trace, kFrames);
+        restored[i] = traces[i][0] != NULL;
+        families[i] = familyOfAccess(traces[i], kFrames);
     }
-    /* The sanitizer keeps a bounded history per thread and cannot always
-     * restore the stack of the earlier access. Such an access counts as the
-     * family's only when the thread that made it was started by the family,
-     * or has ended and left no record (WebKit's work queues end their threads
-     * as a page closes, and JavaScriptCore's allocator then frees what they
-     * wrote), and the memory is not known to be anyone else's: a block or
-     * global of ours, or of another library, keeps the race reported; so does
-     * one whose earlier access a running thread of ours or of another family
-     * made. */
+    /* An access whose stack was lost: the two cases of the file's comment.
+     * The first access of a report is the one under way on this thread, the
+     * only one whose free the free hook has just recorded. */
     for (int i = 0; i < 2; ++i) {
         const int other = 1 - i;
-        const int thread = restored[i] ? -1 : familyOfThread(report, threads, tids[i]);
-        if (!restored[i] && restored[other] && families[other] >= 0 &&
-            (thread == families[other] || thread == kThreadGone)) {
+        if (restored[i] || !restored[other] || families[other] < 0) continue;
+        const int thread = familyOfThread(report, threads, tids[i]);
+        if (thread == families[other]) {
             const int owner = familyOfLocation(report, locations);
             if (owner == families[other] || owner == kLocationUnknown) families[i] = families[other];
+        } else if (thread == kThreadGone && other == 0 && strcmp(description, "data-race") == 0 &&
+                   locations == 0 && javaScriptCoreFreesItsOwn(traces[other], addresses[other])) {
+            families[i] = families[other];
         }
     }
     return families[0] >= 0 && families[0] == families[1];
